@@ -1,0 +1,59 @@
+#include "device/DeviceLink.h"
+
+namespace qkal::device {
+
+DeviceLink::DeviceLink(platform::HidBackend& backend, platform::Clock& clock,
+                       std::unique_ptr<platform::ProcessLock> transportLock)
+    : backend_(backend),
+      clock_(clock),
+      transportLock_(transportLock ? std::move(transportLock) : std::make_unique<platform::InProcessLock>()) {}
+
+void DeviceLink::lockTransport() { transportLock_->lock(); }
+
+void DeviceLink::unlockTransport() { transportLock_->unlock(); }
+
+std::vector<std::string> DeviceLink::devicePaths() {
+  std::lock_guard lock(deviceListMutex_);
+  return deviceList_;
+}
+
+std::optional<DeviceRecord> DeviceLink::record(const std::string& path) const {
+  std::lock_guard lock(recordsMutex_);
+  auto it = records_.find(path);
+  if (it == records_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::vector<DeviceRecord> DeviceLink::records(const std::vector<std::string>& paths) const {
+  std::vector<DeviceRecord> out;
+  std::lock_guard lock(recordsMutex_);
+  for (const auto& p : paths) {
+    auto it = records_.find(p);
+    if (it != records_.end()) out.push_back(it->second);
+  }
+  return out;
+}
+
+std::optional<Generation> DeviceLink::generation(const std::string& path) const {
+  std::lock_guard lock(recordsMutex_);
+  auto it = records_.find(path);
+  if (it == records_.end()) return std::nullopt;
+  return it->second.generation();
+}
+
+void DeviceLink::storeRecord(const DeviceRecord& record) {
+  std::lock_guard lock(recordsMutex_);
+  records_[record.path] = record;
+}
+
+ProgrammingModeCounts DeviceLink::programmingModeCounts() const {
+  std::lock_guard lock(recordsMutex_);
+  return programmingCounts_;
+}
+
+void DeviceLink::setProgrammingModeCounts(ProgrammingModeCounts counts) {
+  std::lock_guard lock(recordsMutex_);
+  programmingCounts_ = counts;
+}
+
+}  // namespace qkal::device

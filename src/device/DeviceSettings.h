@@ -1,0 +1,113 @@
+#pragma once
+// The decoded configuration of the current mouse: what the windows, the backup file and the
+// macro store work on. The load fills it from the configuration memory; every change is made
+// here first and then written to the mouse.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "device/ButtonRecord.h"
+#include "device/Generation.h"
+#include "device/MemoryMap.h"
+
+namespace qkal::device {
+
+inline constexpr int kMaxButtons = 32;        // entries per profile; 16 or 24 are used
+inline constexpr int kFactoryButtons = 16;    // factory records kept per profile
+inline constexpr int kDefaultButtonNames = 24;
+inline constexpr int kMaxProfiles = 5;
+inline constexpr int kMaxLevels = 4;          // levels the user edits
+
+struct LevelPair {
+  uint8_t x = 0;  // steps of 50 DPI
+  uint8_t y = 0;
+  bool dirty = false;
+  friend bool operator==(const LevelPair&, const LevelPair&) = default;
+};
+
+struct ProfileColour {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const ProfileColour&, const ProfileColour&) = default;
+};
+
+struct ButtonEntry {
+  ButtonRecord record;
+  std::u16string displayName;  // filled by the button-function code
+};
+
+struct ProfileSettings {
+  std::u16string name;
+  ProfileColour colour;
+  int profileSkip = 0;
+  std::array<ButtonEntry, kMaxButtons> buttons{};
+  std::array<ButtonRecord, kFactoryButtons> factoryButtons{};
+};
+
+// Host copy of one entry of the mouse's macro directory.
+struct MacroSlot {
+  std::u16string name;
+  uint16_t start = 0;        // 0: the slot is empty
+  uint16_t dataAddress = 0;  // start + name field + 1
+  uint16_t totalLength = 0;
+  uint8_t mode = 8;          // 8, 9 or 10
+};
+
+struct DeviceSettings {
+  std::string currentDevicePath;  // empty when no device is loaded
+  int protocolRevision = 0;
+  int firmwareVersion = 0;
+  int maxDpiStep = 0;
+  uint32_t macroAreaEnd = kDefaultMemoryEnd;
+
+  int currentProfile = 0;  // 0..4
+  int currentLevel = 0;    // 0..4
+  int profileCount = 5;    // device value clamped to 5
+  int levelCount = 4;      // device value clamped to 4
+
+  std::array<LevelPair, kLevelPairCount> levels{};  // entry 4 mirrors the lift value's bytes
+  uint16_t liftValue = 0;
+  bool angleSnapping = false;
+  int liftLevel = 0;
+  int reportRateCode = 0;
+  uint8_t enableFlags = 0;  // five bits
+
+  std::array<ProfileSettings, kMaxProfiles> profiles{};
+  std::array<std::u16string, kDefaultButtonNames> defaultButtonNames{};
+  std::array<MacroSlot, kMacroSlotCount> macroSlots{};
+
+  int uiButtonCount = 0;
+  std::array<int, 18> buttonMap{};
+  int soleLeftClickButton = -1;
+
+  Generation generation() const { return generationOf(protocolRevision); }
+  bool levelOffered(int i) const { return levelCount > i; }
+};
+
+// The buttons the user interface shows, in its order, as device button indices.
+inline constexpr std::array<int, 12> kShort9ButtonMap{0, 1, 2, 15, 14, 3, 8, 9, 10, 11, 12, 13};
+inline constexpr std::array<int, 18> kLong64ButtonMap{0, 1, 2, 22, 23, 8, 7, 3, 9, 4, 5, 6, 10, 11, 12, 13, 14, 15};
+
+// Sets uiButtonCount and buttonMap for the generation.
+void applyButtonMap(DeviceSettings& s);
+
+// Index (0..15) of the only button of `profile` that performs a left click (function 4 with
+// parameter 1 equal to 1, or button 0 holding function 0); -1 when none or several do.
+int soleLeftClickButton(const ProfileSettings& profile);
+
+// The device's profile and level counts as the model keeps them.
+constexpr int clampProfileCount(int n) { return n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n); }
+constexpr int clampLevelCount(int n) { return n < 0 ? 0 : (n > kMaxLevels ? kMaxLevels : n); }
+
+// Reset defaults by model type: the four level steps (X and Y equal).
+std::array<uint8_t, 4> defaultLevelSteps(int modelType);
+// Reset default of the lift value.
+uint16_t defaultLiftValue(Generation g, int modelType);
+// The lift value as the model keeps it: models 12 and 13 drop a 0x12 high byte.
+uint16_t decodeLiftValue(uint16_t stored, int modelType);
+// The two bytes a manually set lift value is stored as: models 12 and 13 keep 0x12 as the
+// high byte.
+uint16_t encodeManualLiftValue(uint16_t value, int modelType);
+// Macro mode byte as the model keeps it: 8, 9 or 10; anything else reads as 8.
+constexpr uint8_t normaliseMacroMode(uint8_t mode) { return (mode >= 8 && mode <= 10) ? mode : 8; }
+
+}  // namespace qkal::device

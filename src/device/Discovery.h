@@ -1,0 +1,38 @@
+#pragma once
+// Finding the mice among the system's HID interfaces and keeping the list of attached ones.
+#include <cstddef>
+#include <string>
+
+#include "device/DeviceLink.h"
+
+namespace qkal::device {
+
+// Walks every present HID interface, fixes a '?' as second path character to '\', and
+// probes each candidate. Never clears the list: known paths are refreshed by their probe.
+// Returns how many interfaces were accepted in this pass.
+size_t EnumerateDevices(DeviceLink& link);
+
+// The cheap filter before the probe (path patterns compared without regard to case, then the
+// interface's collection and feature report length).
+bool IsCandidatePath(DeviceLink& link, const std::string& path);
+
+// Identifies one interface (vendor and product, identity string, run mode 3, factory table),
+// stores its DeviceRecord and appends it to the device list unless present. False when the
+// interface is not an accepted mouse or an exchange of the probe failed; the list and the
+// record are then left as they were.
+bool ProbeDevice(DeviceLink& link, const std::string& path);
+
+// Deletes a path from the device list (its record stays).
+void RemoveDevice(DeviceLink& link, const std::string& path);
+
+// A copy of list entry `index`; empty when out of range.
+std::string DevicePathAt(DeviceLink& link, size_t index);
+
+// Counts the interfaces of the microcontroller in programming mode and stores the counts in
+// the link.
+ProgrammingModeCounts CountProgrammingModeDevices(DeviceLink& link);
+
+// Substring search without regard to ASCII case, starting at `from`.
+bool containsNoCase(const std::string& text, const std::string& pattern, size_t from = 0);
+
+}  // namespace qkal::device
