@@ -1,11 +1,16 @@
 #include "cli/Commands.h"
 
+#include "cli/MacroTextCommands.h"
+#include "cli/TextCommands.h"
+
 namespace qkal::cli {
 
 void registerAllCommands(CLI::App& app, CliContext& ctx) {
   (void)app;
   (void)ctx;
   // Command groups add their registration call here.
+  registerTextCommands(app, ctx);
+  registerMacroTextCommands(app, ctx);
 }
 
 }  // namespace qkal::cli
