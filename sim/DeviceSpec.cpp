@@ -1,0 +1,179 @@
+#include "sim/DeviceSpec.h"
+
+#include <array>
+#include <optional>
+
+#include "base/Hex.h"
+
+namespace qkal::sim {
+
+std::string_view kindName(SimKind kind) {
+  switch (kind) {
+    case SimKind::Short9: return "short9";
+    case SimKind::Long64: return "long64";
+    case SimKind::Isp7500: return "isp7500";
+    case SimKind::Isp7B00: return "isp7b00";
+  }
+  return "?";
+}
+
+DeviceSpec defaultSpec(SimKind kind) {
+  DeviceSpec spec;
+  spec.kind = kind;
+  switch (kind) {
+    case SimKind::Short9:
+      break;
+    case SimKind::Long64:
+      spec.productId = 0x0E03;
+      spec.protocolRevision = 1;
+      spec.firmwareVersion = 12;
+      spec.firmwareVariant = 3;
+      break;
+    case SimKind::Isp7500:
+      spec.productId = 0x7500;
+      break;
+    case SimKind::Isp7B00:
+      spec.productId = 0x7B00;
+      break;
+  }
+  return spec;
+}
+
+namespace {
+
+constexpr std::array<SimKind, 4> kKinds = {SimKind::Short9, SimKind::Long64, SimKind::Isp7500, SimKind::Isp7B00};
+
+// Quotes user text for an error message: printable ASCII as is, everything else as \xNN, so
+// the message stays on one line whatever the input holds.
+std::string quoted(std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "\"";
+  const size_t limit = 60;
+  for (size_t i = 0; i < text.size() && i < limit; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out += "\\x";
+      out.push_back(kDigits[c >> 4]);
+      out.push_back(kDigits[c & 0x0F]);
+    }
+  }
+  if (text.size() > limit) out += "...";
+  out += '"';
+  return out;
+}
+
+class DeviceParser {
+ public:
+  DeviceParser(std::string_view text, size_t number) : text_(text), number_(number) {}
+
+  DeviceSpec parse() {
+    if (text_.empty()) fail("empty device (expected short9 or long64)");
+    const size_t colon = text_.find(':');
+    const std::string_view kindText = text_.substr(0, colon);
+    std::optional<SimKind> kind;
+    for (SimKind k : kKinds)
+      if (kindName(k) == kindText) kind = k;
+    if (!kind) fail("unknown device kind " + quoted(kindText) + " (expected short9, long64, isp7500 or isp7b00)");
+    if (*kind == SimKind::Isp7500 || *kind == SimKind::Isp7B00)
+      fail("device kind " + quoted(kindText) + " (programming mode) is not available yet");
+    spec_ = defaultSpec(*kind);
+    if (colon == std::string_view::npos) return spec_;
+
+    std::string_view rest = text_.substr(colon + 1);
+    if (rest.empty()) fail("empty option list after \":\"");
+    for (;;) {
+      const size_t comma = rest.find(',');
+      option(rest.substr(0, comma));
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    return spec_;
+  }
+
+ private:
+  [[noreturn]] void fail(const std::string& what) const {
+    throw SimSpecError("simulated device " + std::to_string(number_) + " " + quoted(text_) + ": " + what);
+  }
+
+  uint64_t number(std::string_view name, std::string_view value, uint64_t min, uint64_t max) const {
+    const auto n = parseNumber(value);
+    if (!n) fail("option " + std::string(name) + ": " + quoted(value) + " is not a number");
+    if (*n < min || *n > max)
+      fail("option " + std::string(name) + ": " + quoted(value) + " is out of range " + std::to_string(min) + ".." +
+           std::to_string(max));
+    return *n;
+  }
+
+  void option(std::string_view text) {
+    if (text.empty()) fail("empty option");
+    const size_t eq = text.find('=');
+    if (eq == std::string_view::npos) fail("option " + quoted(text) + " needs a value (name=value)");
+    const std::string_view name = text.substr(0, eq);
+    const std::string_view value = text.substr(eq + 1);
+    if (value.empty()) fail("option " + quoted(name) + " has an empty value");
+    for (const auto& seen : seen_)
+      if (seen == name) fail("option " + quoted(name) + " is given twice");
+    seen_.emplace_back(name);
+
+    const bool long64 = spec_.kind == SimKind::Long64;
+    if (name == "product") {
+      const uint16_t lo = long64 ? 0x0E03 : 0x0E01;
+      const auto n = number(name, value, 0, 0xFFFF);
+      if (n != lo && n != lo + 1u) {
+        fail(std::string("option product: ") + quoted(value) + " is not a " + std::string(kindName(spec_.kind)) +
+             " product (expected " + (long64 ? "0x0E03 or 0x0E04" : "0x0E01 or 0x0E02") + ")");
+      }
+      spec_.productId = static_cast<uint16_t>(n);
+    } else if (name == "firmware") {
+      spec_.firmwareVersion = static_cast<int>(number(name, value, 0, 255));
+    } else if (name == "variant") {
+      spec_.firmwareVariant = static_cast<int>(number(name, value, 0, 255));
+    } else if (name == "model") {
+      spec_.modelType = static_cast<int>(number(name, value, 0, 255));
+    } else if (name == "maxdpi") {
+      spec_.maxDpiStep = static_cast<int>(number(name, value, 1, 255));
+    } else if (name == "runmode") {
+      spec_.runMode = static_cast<int>(number(name, value, 0, 255));
+    } else if (name == "revision") {
+      if (!long64) fail("option revision applies to long64 devices only");
+      spec_.protocolRevision = static_cast<int>(number(name, value, 1, 255));
+    } else if (name == "memory") {
+      spec_.memoryBytes = static_cast<uint32_t>(number(name, value, kMinMemoryBytes, kMaxMemoryBytes));
+      spec_.memoryGiven = true;
+    } else if (name == "state") {
+      spec_.statePath = std::string(value);
+    } else if (name == "latency") {
+      spec_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
+    } else if (name == "busy") {
+      spec_.busyPolls = static_cast<int>(number(name, value, 0, 100000));
+    } else {
+      fail("unknown option " + quoted(name) +
+           " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency or busy)");
+    }
+  }
+
+  std::string_view text_;
+  size_t number_;
+  DeviceSpec spec_;
+  std::vector<std::string_view> seen_;
+};
+
+}  // namespace
+
+std::vector<DeviceSpec> parseDevices(std::string_view text) {
+  if (text.empty()) throw SimSpecError("no simulated device given (expected e.g. short9 or long64:product=0x0E04)");
+  std::vector<DeviceSpec> devices;
+  for (;;) {
+    if (devices.size() == kMaxSimDevices)
+      throw SimSpecError("more than " + std::to_string(kMaxSimDevices) + " simulated devices");
+    const size_t semi = text.find(';');
+    devices.push_back(DeviceParser(text.substr(0, semi), devices.size() + 1).parse());
+    if (semi == std::string_view::npos) break;
+    text.remove_prefix(semi + 1);
+  }
+  return devices;
+}
+
+}  // namespace qkal::sim

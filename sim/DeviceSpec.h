@@ -1,0 +1,72 @@
+#pragma once
+// What one simulated device is: its kind, identity, memory and transport behaviour, and the
+// parser of the device string given with --simulate=DEVICES or QKAL_SIMULATE:
+//   DEVICES = DEVICE *(";" DEVICE)
+//   DEVICE  = KIND [":" OPTION *("," OPTION)]
+//   KIND    = short9 | long64 | isp7500 | isp7b00
+//   OPTION  = product=N | firmware=N | variant=N | model=N | maxdpi=N | runmode=N
+//           | revision=N (long64 only) | memory=BYTES | state=PATH | latency=MS | busy=N
+// Numbers are decimal or 0x-prefixed hexadecimal.
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qkal::sim {
+
+// A device string or a device description that cannot be used; the message is one line.
+struct SimSpecError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+enum class SimKind { Short9, Long64, Isp7500, Isp7B00 };
+
+// The kind's keyword in device strings ("short9", "long64", "isp7500", "isp7b00").
+std::string_view kindName(SimKind kind);
+
+// One factory default assignment of a button: function, parameter 1, 2, 3.
+struct FactoryButton {
+  uint8_t function = 0;
+  uint8_t p1 = 0;
+  uint8_t p2 = 0;
+  uint8_t p3 = 0;
+};
+
+inline constexpr uint32_t kMinMemoryBytes = 2048;
+inline constexpr uint32_t kMaxMemoryBytes = 65536;
+inline constexpr uint32_t kDefaultMemoryBytes = 8192;
+inline constexpr size_t kMaxSimDevices = 16;
+
+struct DeviceSpec {
+  SimKind kind = SimKind::Short9;
+  uint16_t productId = 0x0E01;
+  int protocolRevision = 0;  // 0 on short9, 1 or more on long64
+  int firmwareVersion = 36;
+  int firmwareVariant = 1;
+  int modelType = 11;
+  int maxDpiStep = 64;
+  int runMode = 3;
+  uint32_t memoryBytes = kDefaultMemoryBytes;
+  bool memoryGiven = false;  // memory= was given; otherwise a state file may set the size
+  std::string statePath;     // raw memory image; empty: the memory lives only in the process
+  int latencyMs = 0;         // charged to the clock per feature transfer and string read
+  int busyPolls = 0;         // get-feature calls that read busy after each request
+  int profileCount = 5;      // answered by the counts request / factory table byte 12
+  int levelCount = 4;        // factory table byte 13
+  // Factory default buttons (16 on short9, 24 on long64); empty: the generation's defaults.
+  std::span<const FactoryButton> factoryButtons;
+};
+
+// The defaults of a kind: short9 = product 0x0E01, firmware 36, variant 1, model 11;
+// long64 = product 0x0E03, revision 1, firmware 12, variant 3, model 11; both maxdpi 64,
+// memory 8192, run mode 3.
+DeviceSpec defaultSpec(SimKind kind);
+
+// Parses a device string. Throws SimSpecError naming the device and the fault for an empty
+// string or device, an unknown kind or option, a repeated option, a malformed or
+// out-of-range value, or a kind that is not available.
+std::vector<DeviceSpec> parseDevices(std::string_view text);
+
+}  // namespace qkal::sim

@@ -1,0 +1,448 @@
+#include "sim/SimMouse.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "sim/SimLayout.h"
+
+namespace qkal::sim {
+
+namespace {
+
+constexpr const char* kHidClassGuid = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
+
+const DeviceSpec& checkedSpec(const DeviceSpec& spec) {
+  if (spec.kind != SimKind::Short9 && spec.kind != SimKind::Long64)
+    throw SimSpecError("simulated device kind \"" + std::string(kindName(spec.kind)) + "\" is not available yet");
+  if (spec.memoryBytes < kMinMemoryBytes || spec.memoryBytes > kMaxMemoryBytes)
+    throw SimSpecError("simulated memory of " + std::to_string(spec.memoryBytes) + " bytes (expected " +
+                       std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
+  return spec;
+}
+
+// The memory a mouse starts with: its state file when present (which also fixes the size when
+// memory= was not given), else the factory image, written to the state file at once.
+std::vector<uint8_t> initialImage(DeviceSpec& spec) {
+  if (spec.statePath.empty()) return factoryImage(spec);
+  if (auto image = loadMemoryImage(spec.statePath)) {
+    if (spec.memoryGiven && image->size() != spec.memoryBytes) {
+      throw SimSpecError("state file \"" + spec.statePath + "\" holds " + std::to_string(image->size()) +
+                         " bytes but memory=" + std::to_string(spec.memoryBytes) + " was given");
+    }
+    spec.memoryBytes = static_cast<uint32_t>(image->size());
+    return std::move(*image);
+  }
+  auto image = factoryImage(spec);
+  saveMemoryImage(spec.statePath, image);
+  return image;
+}
+
+std::string interfacePath(uint16_t product, int mi, int number) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, "\\\\?\\hid#vid_%04x&pid_%04x&mi_%02d#sim%d#%s", kSimVendorId, product, mi,
+                number, kHidClassGuid);
+  return buffer;
+}
+
+std::vector<uint8_t> utf16le(std::string_view ascii) {
+  std::vector<uint8_t> out;
+  for (char c : ascii) {
+    out.push_back(static_cast<uint8_t>(c));
+    out.push_back(0);
+  }
+  return out;
+}
+
+}  // namespace
+
+SimMouse::SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock)
+    : spec_(checkedSpec(spec)),
+      number_(number),
+      clock_(clock),
+      memory_(initialImage(spec_)),
+      firmware_(spec_, memory_),
+      transport_(spec_.busyPolls, spec_.latencyMs) {
+  platform::HidInterfaceInfo pointer;
+  pointer.vendorId = kSimVendorId;
+  pointer.productId = spec_.productId;
+  pointer.interfaceNumber = 0;
+  pointer.usagePage = 0x0001;
+  pointer.usage = 0x0002;
+  pointer.path = interfacePath(spec_.productId, 0, number);
+  if (spec_.kind == SimKind::Short9) {
+    pointer.featureReportLength = 9;
+    pointer.featureReportIdZero = true;
+    interfaces_.push_back(pointer);
+    featureIndex_ = 0;
+  } else {
+    pointer.featureReportLength = 0;
+    interfaces_.push_back(pointer);
+    platform::HidInterfaceInfo vendor = pointer;
+    vendor.interfaceNumber = 1;
+    vendor.usagePage = 0xFF18;
+    vendor.usage = 0x0001;
+    vendor.featureReportLength = 64;
+    vendor.featureReportIdZero = false;
+    vendor.path = interfacePath(spec_.productId, 1, number);
+    interfaces_.push_back(vendor);
+    featureIndex_ = 1;
+  }
+}
+
+SimMouse::~SimMouse() {
+  try {
+    saveState();
+  } catch (const SimSpecError&) {
+    // Nothing to report to from a destructor; saveState() called explicitly reports it.
+  }
+  std::lock_guard lock(mutex_);
+  for (auto& [index, weak] : inputs_)
+    if (auto queue = weak.lock()) queue->close();
+}
+
+bool SimMouse::plugged() const {
+  std::lock_guard lock(mutex_);
+  return plugged_;
+}
+
+// --- changes made on the mouse ---
+
+void SimMouse::sendLocked(std::vector<uint8_t> report) {
+  std::erase_if(inputs_, [](const auto& entry) { return entry.second.expired(); });
+  for (auto& [index, weak] : inputs_) {
+    if (index != featureIndex_) continue;
+    if (auto queue = weak.lock()) queue->push(report);
+  }
+}
+
+void SimMouse::pressDpiButton() {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  firmware_.cycleLevel();
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::pressProfileButton() {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  firmware_.cycleProfile();
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::setLevel(int level) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  firmware_.selectLevel(level);
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::setProfile(int profile) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  firmware_.selectProfile(profile);
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::setScrollMode(bool on) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  firmware_.live().scrollMode = on;
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::liftReading(uint16_t value) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  if (firmware_.live().calibrating) firmware_.live().lift = value;
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::sendStateReport() {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  sendLocked(firmware_.stateReport());
+}
+
+void SimMouse::tiltWheel(int steps) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  sendLocked(firmware_.eventReport(steps));
+}
+
+void SimMouse::setHeld(bool held) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_) return;
+  firmware_.live().held = held;
+  sendLocked(firmware_.eventReport(0));
+}
+
+// --- inspection ---
+
+std::vector<uint8_t> SimMouse::memory() const {
+  std::lock_guard lock(mutex_);
+  return memory_.bytes();
+}
+
+uint8_t SimMouse::peek(uint32_t address) const {
+  std::lock_guard lock(mutex_);
+  return memory_.read(address);
+}
+
+void SimMouse::poke(uint32_t address, std::span<const uint8_t> data) {
+  std::lock_guard lock(mutex_);
+  memory_.write(address, data);
+}
+
+LiveState SimMouse::live() const {
+  std::lock_guard lock(mutex_);
+  return firmware_.live();
+}
+
+std::array<uint8_t, kFactoryTableSize> SimMouse::factoryTable() const {
+  std::lock_guard lock(mutex_);
+  return firmware_.table();
+}
+
+std::vector<uint8_t> SimMouse::stateReport() const {
+  std::lock_guard lock(mutex_);
+  return firmware_.stateReport();
+}
+
+// --- transport settings ---
+
+void SimMouse::setBusyPolls(int n) {
+  std::lock_guard lock(mutex_);
+  transport_.setBusyPolls(n);
+}
+void SimMouse::busyFor(int n) {
+  std::lock_guard lock(mutex_);
+  transport_.busyFor(n);
+}
+void SimMouse::setBusyForever(bool on) {
+  std::lock_guard lock(mutex_);
+  transport_.setBusyForever(on);
+}
+void SimMouse::failGetFeature(int n) {
+  std::lock_guard lock(mutex_);
+  transport_.failGetFeature(n);
+}
+void SimMouse::failSetFeature(int n) {
+  std::lock_guard lock(mutex_);
+  transport_.failSetFeature(n);
+}
+void SimMouse::unplugAtTransfer(uint64_t n) {
+  std::lock_guard lock(mutex_);
+  transport_.unplugAtTransfer(n);
+}
+void SimMouse::replugAtTransfer(uint64_t n) {
+  std::lock_guard lock(mutex_);
+  transport_.replugAtTransfer(n);
+}
+void SimMouse::setLatencyMs(int ms) {
+  std::lock_guard lock(mutex_);
+  transport_.setLatencyMs(ms);
+}
+void SimMouse::setLogLimit(size_t n) {
+  std::lock_guard lock(mutex_);
+  transport_.setLogLimit(n);
+}
+TransferCounts SimMouse::counts() const {
+  std::lock_guard lock(mutex_);
+  return transport_.counts();
+}
+std::vector<TransferRecord> SimMouse::log() const {
+  std::lock_guard lock(mutex_);
+  return transport_.log();
+}
+std::vector<std::vector<uint8_t>> SimMouse::requests() const {
+  std::lock_guard lock(mutex_);
+  std::vector<std::vector<uint8_t>> out;
+  for (const auto& r : transport_.log())
+    if (r.kind == TransferRecord::Kind::SetFeature && r.ok) out.push_back(r.bytes);
+  return out;
+}
+void SimMouse::clearLog() {
+  std::lock_guard lock(mutex_);
+  transport_.clearLog();
+}
+
+// --- plugging ---
+
+void SimMouse::setPluggedLocked(bool plugged) {
+  plugged_ = plugged;
+  ++session_;
+  if (plugged) {
+    firmware_.powerOn();
+    transport_.pluggedIn();
+  } else {
+    for (auto& [index, weak] : inputs_)
+      if (auto queue = weak.lock()) queue->close();
+    inputs_.clear();
+  }
+}
+
+SimMouse::PlugChange SimMouse::applyPlugAction(SimTransport::PlugAction action) {
+  if (action == SimTransport::PlugAction::Unplug && plugged_) {
+    setPluggedLocked(false);
+    return PlugChange::Removed;
+  }
+  if (action == SimTransport::PlugAction::Replug && !plugged_) {
+    setPluggedLocked(true);
+    return PlugChange::Arrived;
+  }
+  return PlugChange::None;
+}
+
+void SimMouse::notify(PlugChange change) {
+  if (change == PlugChange::None) return;
+  std::function<void(bool)> listener;
+  {
+    std::lock_guard lock(mutex_);
+    listener = plugListener_;
+  }
+  if (listener) listener(change == PlugChange::Arrived);
+}
+
+void SimMouse::unplug() {
+  PlugChange change;
+  {
+    std::lock_guard lock(mutex_);
+    change = applyPlugAction(SimTransport::PlugAction::Unplug);
+  }
+  notify(change);
+}
+
+void SimMouse::replug() {
+  PlugChange change;
+  {
+    std::lock_guard lock(mutex_);
+    change = applyPlugAction(SimTransport::PlugAction::Replug);
+  }
+  notify(change);
+}
+
+void SimMouse::setPlugListener(std::function<void(bool)> listener) {
+  std::lock_guard lock(mutex_);
+  plugListener_ = std::move(listener);
+}
+
+void SimMouse::saveState() const {
+  if (spec_.statePath.empty()) return;
+  std::vector<uint8_t> image;
+  {
+    std::lock_guard lock(mutex_);
+    image = memory_.bytes();
+  }
+  saveMemoryImage(spec_.statePath, image);
+}
+
+// --- transfers ---
+
+uint64_t SimMouse::session() const {
+  std::lock_guard lock(mutex_);
+  return plugged_ ? session_ : 0;
+}
+
+void SimMouse::chargeLatency() {
+  int ms;
+  {
+    std::lock_guard lock(mutex_);
+    ms = transport_.latencyMs();
+  }
+  if (ms > 0) clock_.sleepMs(ms);
+}
+
+bool SimMouse::getFeature(size_t interfaceIndex, uint64_t session, std::span<uint8_t> report) {
+  PlugChange change;
+  bool ok = false;
+  {
+    std::lock_guard lock(mutex_);
+    change = applyPlugAction(transport_.beginTransfer());
+    auto& counts = transport_.counts();
+    const bool alive = plugged_ && session == session_ && change != PlugChange::Arrived;
+    if (!alive || interfaceIndex != featureIndex_ || report.empty() || report[0] != firmware_.reportId() ||
+        transport_.takeGetFailure()) {
+      ++counts.failedGet;
+      transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
+    } else {
+      const auto& reply = firmware_.reply();
+      const size_t n = std::min(report.size(), reply.size());
+      std::copy_n(reply.begin(), n, report.begin());
+      const bool busy = transport_.takeBusy();
+      if (busy && n > 1) report[1] |= kStatusBusy;
+      ++counts.getFeature;
+      if (busy) ++counts.busyReads;
+      transport_.record(TransferRecord::Kind::GetFeature, true, busy, report.first(n));
+      ok = true;
+    }
+  }
+  notify(change);
+  chargeLatency();
+  return ok;
+}
+
+bool SimMouse::setFeature(size_t interfaceIndex, uint64_t session, std::span<const uint8_t> report) {
+  PlugChange change;
+  bool ok = false;
+  {
+    std::lock_guard lock(mutex_);
+    change = applyPlugAction(transport_.beginTransfer());
+    auto& counts = transport_.counts();
+    const bool alive = plugged_ && session == session_ && change != PlugChange::Arrived;
+    if (!alive || interfaceIndex != featureIndex_ || transport_.takeSetFailure()) {
+      ++counts.failedSet;
+      transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
+    } else if (report.size() != firmware_.reportLength() || report[0] != firmware_.reportId()) {
+      // The report does not match the interface's feature report: the system rejects it.
+      ++counts.failedSet;
+      ++counts.malformed;
+      transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
+    } else {
+      const ReplyStatus status = firmware_.handle(report);
+      ++counts.setFeature;
+      if (status == ReplyStatus::Malformed) ++counts.malformed;
+      if (status == ReplyStatus::Unknown || status == ReplyStatus::BadArgument || status == ReplyStatus::NotReady)
+        ++counts.rejected;
+      transport_.requestReceived();
+      transport_.record(TransferRecord::Kind::SetFeature, true, false, report);
+      ok = true;
+    }
+  }
+  notify(change);
+  chargeLatency();
+  return ok;
+}
+
+std::optional<std::vector<uint8_t>> SimMouse::indexedString(uint64_t session, int index, size_t maxBytes) {
+  std::optional<std::vector<uint8_t>> result;
+  {
+    std::lock_guard lock(mutex_);
+    ++transport_.counts().stringReads;
+    const uint8_t indexByte = static_cast<uint8_t>(index);
+    if (plugged_ && session == session_) {
+      if (index == 199) {
+        result = firmware_.identityString();
+      } else if (index == 198) {
+        result = firmware_.infoString();
+      } else if (index == 1) {
+        result = utf16le("KORVEN");
+      } else if (index == 2) {
+        result = utf16le(spec_.kind == SimKind::Long64 ? "Q-KAL20 Gaming Mouse" : "Q-KAL10 Gaming Mouse");
+      }
+      if (result && result->size() > maxBytes) result->resize(maxBytes);
+    }
+    transport_.record(TransferRecord::Kind::String, result.has_value(), false, std::span<const uint8_t>(&indexByte, 1));
+  }
+  chargeLatency();
+  return result;
+}
+
+std::shared_ptr<InputQueue> SimMouse::openInput(size_t interfaceIndex, uint64_t session) {
+  std::lock_guard lock(mutex_);
+  if (!plugged_ || session != session_ || interfaceIndex >= interfaces_.size()) return nullptr;
+  auto queue = std::make_shared<InputQueue>();
+  inputs_.emplace_back(interfaceIndex, queue);
+  return queue;
+}
+
+}  // namespace qkal::sim

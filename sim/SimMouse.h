@@ -1,0 +1,130 @@
+#pragma once
+// One simulated mouse: configuration memory, firmware and transport behind its HID
+// interfaces. Every public call is thread-safe; the transfer calls take the mouse's lock for
+// one report at a time, so exchanges of two threads interleave report by report as on the
+// real bus.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/clock/Clock.h"
+#include "platform/hid/HidBackend.h"
+#include "sim/DeviceSpec.h"
+#include "sim/SimFirmware.h"
+#include "sim/SimInput.h"
+#include "sim/SimMemory.h"
+#include "sim/SimTransport.h"
+
+namespace qkal::sim {
+
+inline constexpr uint16_t kSimVendorId = 0x5A17;
+
+class SimMouse {
+ public:
+  // Builds the mouse; with a state path, loads the memory image from it or creates it from
+  // the factory configuration. Throws SimSpecError for a kind that cannot be simulated or a
+  // state file that cannot be used. `number` makes the interface paths unique.
+  SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock);
+  // Writes the memory image back to the state file (errors are swallowed here; call
+  // saveState() to see them).
+  ~SimMouse();
+  SimMouse(const SimMouse&) = delete;
+  SimMouse& operator=(const SimMouse&) = delete;
+
+  const DeviceSpec& spec() const { return spec_; }
+  int number() const { return number_; }
+  // mi_00 on short9; mi_00 (pointer, no feature report) and mi_01 (vendor) on long64.
+  const std::vector<platform::HidInterfaceInfo>& interfaces() const { return interfaces_; }
+  // The interface that carries feature reports and the state and event input reports.
+  const platform::HidInterfaceInfo& featureInterface() const { return interfaces_[featureIndex_]; }
+  const std::string& path() const { return featureInterface().path; }
+  bool plugged() const;
+
+  // --- changes made on the mouse (ignored while unplugged) ---
+  // Each sends a state report; level and profile changes persist in memory.
+  void pressDpiButton();      // next level, wrapping at the level count
+  void pressProfileButton();  // next profile not marked as skipped
+  void setLevel(int level);   // 0..4
+  void setProfile(int profile);  // 0..4
+  void setScrollMode(bool on);
+  // A lift reading during calibration (while calibrating: becomes the live lift value).
+  void liftReading(uint16_t value);
+  void sendStateReport();
+  // Event reports: tilt steps (signed, byte 9) and the held-state bit (byte 2).
+  void tiltWheel(int steps);
+  void setHeld(bool held);
+
+  // --- inspection ---
+  std::vector<uint8_t> memory() const;
+  uint8_t peek(uint32_t address) const;
+  void poke(uint32_t address, std::span<const uint8_t> data);
+  LiveState live() const;
+  std::array<uint8_t, kFactoryTableSize> factoryTable() const;
+  std::vector<uint8_t> stateReport() const;
+
+  // --- transport: faults, latency, counts and log (see SimTransport) ---
+  void setBusyPolls(int n);
+  void busyFor(int n);
+  void setBusyForever(bool on);
+  void failGetFeature(int n);
+  void failSetFeature(int n);
+  void unplugAtTransfer(uint64_t n);
+  void replugAtTransfer(uint64_t n);
+  void setLatencyMs(int ms);
+  void setLogLimit(size_t n);
+  TransferCounts counts() const;
+  std::vector<TransferRecord> log() const;
+  // The set-feature requests the firmware received (accepted or not), in order.
+  std::vector<std::vector<uint8_t>> requests() const;
+  void clearLog();
+
+  // --- plugging ---
+  void unplug();
+  void replug();
+  // Called (outside the mouse's lock) whenever the mouse is unplugged or plugged in.
+  void setPlugListener(std::function<void(bool plugged)> listener);
+
+  // Writes the memory image to the state file, if there is one. Throws SimSpecError.
+  void saveState() const;
+
+  // --- for the backend's handles: `session` is the value of session() at open; a handle
+  // of an earlier session (before an unplug) fails every call. ---
+  uint64_t session() const;
+  bool getFeature(size_t interfaceIndex, uint64_t session, std::span<uint8_t> report);
+  bool setFeature(size_t interfaceIndex, uint64_t session, std::span<const uint8_t> report);
+  std::optional<std::vector<uint8_t>> indexedString(uint64_t session, int index, size_t maxBytes);
+  // A new input stream of an interface; nullptr when the session is over.
+  std::shared_ptr<InputQueue> openInput(size_t interfaceIndex, uint64_t session);
+
+ private:
+  enum class PlugChange { None, Removed, Arrived };
+  PlugChange applyPlugAction(SimTransport::PlugAction action);  // mutex_ held
+  void setPluggedLocked(bool plugged);
+  void sendLocked(std::vector<uint8_t> report);
+  void notify(PlugChange change);
+  void chargeLatency();
+
+  DeviceSpec spec_;
+  int number_;
+  platform::Clock& clock_;
+  std::vector<platform::HidInterfaceInfo> interfaces_;
+  size_t featureIndex_ = 0;
+
+  mutable std::mutex mutex_;
+  SimMemory memory_;
+  SimFirmware firmware_;
+  SimTransport transport_;
+  bool plugged_ = true;
+  uint64_t session_ = 1;
+  std::vector<std::pair<size_t, std::weak_ptr<InputQueue>>> inputs_;  // interface index, stream
+  std::function<void(bool)> plugListener_;
+};
+
+}  // namespace qkal::sim
