@@ -48,8 +48,9 @@ constexpr std::array<SimKind, 4> kKinds = {SimKind::Short9, SimKind::Long64, Sim
 std::string quoted(std::string_view text) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out = "\"";
-  const size_t limit = 60;
-  for (size_t i = 0; i < text.size() && i < limit; ++i) {
+  const size_t limit = 60;  // characters of output
+  size_t i = 0;
+  for (; i < text.size() && out.size() <= limit; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
       out.push_back(static_cast<char>(c));
@@ -59,7 +60,7 @@ std::string quoted(std::string_view text) {
       out.push_back(kDigits[c & 0x0F]);
     }
   }
-  if (text.size() > limit) out += "...";
+  if (i < text.size()) out += "...";
   out += '"';
   return out;
 }

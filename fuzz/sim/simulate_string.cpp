@@ -1,0 +1,30 @@
+// Fuzzes the --simulate device string parser: any input either parses into devices whose
+// fields lie in their ranges or throws SimSpecError with a one-line message.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "sim/DeviceSpec.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace qkal::sim;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  try {
+    const auto devices = parseDevices(text);
+    if (devices.empty() || devices.size() > kMaxSimDevices) std::abort();
+    for (const auto& d : devices) {
+      if (d.kind != SimKind::Short9 && d.kind != SimKind::Long64) std::abort();
+      if (d.memoryBytes < kMinMemoryBytes || d.memoryBytes > kMaxMemoryBytes) std::abort();
+      const bool long64 = d.kind == SimKind::Long64;
+      if (long64 != (d.protocolRevision >= 1)) std::abort();
+      if (long64 ? (d.productId != 0x0E03 && d.productId != 0x0E04) : (d.productId != 0x0E01 && d.productId != 0x0E02))
+        std::abort();
+      if (d.firmwareVersion < 0 || d.firmwareVersion > 255 || d.latencyMs < 0 || d.busyPolls < 0) std::abort();
+    }
+  } catch (const SimSpecError& e) {
+    const std::string_view what = e.what();
+    if (what.empty() || what.find('\n') != std::string_view::npos || what.size() > 600) std::abort();
+  }
+  return 0;
+}

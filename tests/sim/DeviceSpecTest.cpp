@@ -1,0 +1,120 @@
+// The --simulate device string.
+#include <gtest/gtest.h>
+
+#include "platform/clock/Clock.h"
+#include "sim/DeviceSpec.h"
+#include "sim/SimHidBackend.h"
+
+namespace qkal::sim {
+namespace {
+
+TEST(DeviceSpec, DefaultsOfEachKind) {
+  const auto devices = parseDevices("short9;long64");
+  ASSERT_EQ(devices.size(), 2u);
+  const DeviceSpec& s = devices[0];
+  EXPECT_EQ(s.kind, SimKind::Short9);
+  EXPECT_EQ(s.productId, 0x0E01);
+  EXPECT_EQ(s.protocolRevision, 0);
+  EXPECT_EQ(s.firmwareVersion, 36);
+  EXPECT_EQ(s.firmwareVariant, 1);
+  EXPECT_EQ(s.modelType, 11);
+  EXPECT_EQ(s.memoryBytes, 8192u);
+  EXPECT_EQ(s.runMode, 3);
+  const DeviceSpec& l = devices[1];
+  EXPECT_EQ(l.kind, SimKind::Long64);
+  EXPECT_EQ(l.productId, 0x0E03);
+  EXPECT_EQ(l.protocolRevision, 1);
+  EXPECT_EQ(l.firmwareVersion, 12);
+  EXPECT_EQ(l.firmwareVariant, 3);
+  EXPECT_EQ(l.modelType, 11);
+  EXPECT_EQ(l.maxDpiStep, 64);
+  EXPECT_EQ(l.memoryBytes, 8192u);
+  EXPECT_EQ(l.runMode, 3);
+}
+
+TEST(DeviceSpec, EveryOption) {
+  const auto d = parseDevices(
+      "long64:product=0x0E04,firmware=20,variant=7,model=12,maxdpi=70,runmode=2,revision=3,memory=0x4000,"
+      "state=/tmp/a=b.bin,latency=4,busy=9");
+  ASSERT_EQ(d.size(), 1u);
+  EXPECT_EQ(d[0].productId, 0x0E04);
+  EXPECT_EQ(d[0].firmwareVersion, 20);
+  EXPECT_EQ(d[0].firmwareVariant, 7);
+  EXPECT_EQ(d[0].modelType, 12);
+  EXPECT_EQ(d[0].maxDpiStep, 70);
+  EXPECT_EQ(d[0].runMode, 2);
+  EXPECT_EQ(d[0].protocolRevision, 3);
+  EXPECT_EQ(d[0].memoryBytes, 16384u);
+  EXPECT_TRUE(d[0].memoryGiven);
+  EXPECT_EQ(d[0].statePath, "/tmp/a=b.bin");
+  EXPECT_EQ(d[0].latencyMs, 4);
+  EXPECT_EQ(d[0].busyPolls, 9);
+  EXPECT_EQ(parseDevices("short9:product=3586")[0].productId, 0x0E02);
+}
+
+TEST(DeviceSpec, RejectsBadStringsWithOneLineNamingTheFault) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"", "no simulated device"},
+      {"short9;", "device 2 \"\": empty device"},
+      {";long64", "device 1 \"\": empty device"},
+      {"short10", "unknown device kind \"short10\""},
+      {"Short9", "unknown device kind"},
+      {"isp7500", "not available yet"},
+      {"isp7b00:latency=1", "not available yet"},
+      {"short9:", "empty option list"},
+      {"short9:firmware=1,", "empty option"},
+      {"short9:firmware", "needs a value"},
+      {"short9:firmware=", "empty value"},
+      {"short9:colour=1", "unknown option \"colour\""},
+      {"short9:firmware=1,firmware=2", "given twice"},
+      {"short9:firmware=x1", "not a number"},
+      {"short9:firmware=256", "out of range 0..255"},
+      {"short9:firmware=-1", "not a number"},
+      {"short9:firmware=99999999999999999999999", "not a number"},
+      {"short9:product=0x0E03", "not a short9 product"},
+      {"long64:product=0x0E01", "not a long64 product"},
+      {"short9:revision=1", "long64 devices only"},
+      {"long64:revision=0", "out of range 1..255"},
+      {"long64:memory=2047", "out of range 2048..65536"},
+      {"long64:memory=65537", "out of range"},
+      {"short9:maxdpi=0", "out of range"},
+      {"short9:latency=10001", "out of range"},
+      {"short9:busy=100001", "out of range"},
+      {"short9:firmware=1\n", "\\x0a"},
+      {"short9 ", "unknown device kind \"short9 \""},
+  };
+  for (const auto& c : cases) {
+    try {
+      parseDevices(c.text);
+      ADD_FAILURE() << "accepted: " << c.text;
+    } catch (const SimSpecError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(c.message), std::string::npos) << c.text << " -> " << what;
+      EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+  }
+}
+
+TEST(DeviceSpec, LimitsTheNumberOfDevices) {
+  std::string text = "short9";
+  for (size_t i = 1; i < kMaxSimDevices; ++i) text += ";long64";
+  EXPECT_EQ(parseDevices(text).size(), kMaxSimDevices);
+  EXPECT_THROW(parseDevices(text + ";short9"), SimSpecError);
+}
+
+TEST(DeviceSpec, BuildsABackendOrThrows) {
+  platform::VirtualClock clock;
+  const auto backend = makeSimBackend("short9;long64:product=0x0E04", clock);
+  ASSERT_EQ(backend->deviceCount(), 2u);
+  EXPECT_EQ(backend->device(1).spec().productId, 0x0E04);
+  EXPECT_EQ(backend->enumerate().size(), 3u);
+  EXPECT_NE(backend->device(0).path(), backend->device(1).path());
+  EXPECT_THROW(makeSimBackend("short9:memory=10", clock), SimSpecError);
+  EXPECT_THROW(makeSimBackend("short9:state=/tmp/x.bin;long64:state=/tmp/x.bin", clock), SimSpecError);
+}
+
+}  // namespace
+}  // namespace qkal::sim
