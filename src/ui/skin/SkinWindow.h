@@ -1,0 +1,81 @@
+#pragma once
+
+#include "ui/skin/SkinItem.h"
+
+#include <QtWidgets/QWidget>
+
+#include <vector>
+
+namespace qkal::ui {
+
+// Base of every skinned window: a frameless, fixed-size surface that paints a background picture,
+// the window's fixed art, its SkinItems and its own content in one paint event (Qt composes the
+// paint in the window's back buffer and shows it in one step), and turns pointer events into
+// hover feedback and item clicks.
+//
+// A click dispatches only when the left button goes down and comes up on the same item; a press
+// dragged off the item dispatches nothing. A press on no item drags the window.
+class SkinWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit SkinWindow(int backgroundImage, QSize size = QSize(1024, 768), QWidget* parent = nullptr);
+
+    std::vector<SkinItem>& items() { return items_; }
+    const std::vector<SkinItem>& items() const { return items_; }
+    SkinItem& item(int index) { return items_.at(static_cast<size_t>(index)); }
+    int addItem(const SkinItem& item);
+
+    int hoverIndex() const { return state_.hoverIndex; }
+    int pressedIndex() const { return pressedIndex_; }
+    int currentPage() const { return state_.page; }
+    void setCurrentPage(int page);
+    bool deviceConnected() const { return state_.connected; }
+    void setDeviceConnected(bool connected);
+    void setCaptionCommand(int command) { state_.captionCommand = command; }
+    const SkinState& skinState() const { return state_; }
+    int backgroundImage() const { return backgroundImage_; }
+    void setBackgroundImage(int number);
+
+    // The item under a point in window coordinates, by the hit-test rules, or -1.
+    int itemAt(QPointF point);
+
+    // Clips the window to a rounded rectangle (the pop-ups use 10-pixel corners).
+    void setRoundedShape(qreal radius);
+
+signals:
+    // An item was clicked (pressed and released on it). Emitted after onItemClicked.
+    void itemClicked(int index);
+
+protected:
+    // Paint steps, in order. The default background draws the background picture at 0, 0.
+    virtual void paintBackground(QPainter& painter);
+    virtual void paintFixedArt(QPainter& painter);
+    virtual void paintContent(QPainter& painter);
+
+    // Called on a click; the default does nothing. The signal itemClicked follows.
+    virtual void onItemClicked(int index);
+
+    // A left press on no item. Return true when the window handled it; the default starts a
+    // window drag and returns true.
+    virtual bool pressOnEmpty(QMouseEvent* event);
+
+    // Sets hoverIndex and repaints the two items whose look changed.
+    void setHoverIndex(int index);
+    void repaintItem(int index);
+
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    std::vector<SkinItem> items_;
+    SkinState state_;
+    int pressedIndex_ = -1;
+    int backgroundImage_ = 0;
+    bool dragging_ = false;
+    QPoint dragOffset_;
+};
+
+}  // namespace qkal::ui
