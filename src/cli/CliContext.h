@@ -7,6 +7,13 @@
 #include "platform/clock/Clock.h"
 #include "platform/hid/HidBackend.h"
 
+namespace qkal::device {
+class DeviceLink;
+}
+namespace qkal::sim {
+class SimHidBackend;
+}
+
 namespace qkal::cli {
 
 // Thrown by a command for a failure the user must see: printed as one line on stderr, exit 1.
@@ -27,16 +34,27 @@ class CliContext {
 
   // The backend the options select: the simulator when a device string is given, the real
   // Linux backend otherwise; wrapped in the HID trace when a trace file is given. Built once.
+  // Throws UsageError for a malformed device string, CommandError when the trace file cannot
+  // be written.
   platform::HidBackend& backend();
+  // Virtual time for simulated mice (their latencies cost no real time), the system clock
+  // otherwise.
   platform::Clock& clock();
-  // Writes back simulated memory images (state=PATH) before the program ends.
+  // The device link over backend() and clock(), with the cross-process transport lock.
+  // Built once.
+  device::DeviceLink& link();
+  // Writes back simulated memory images (state=PATH) before the program ends. Never throws:
+  // a failure is printed on stderr.
   void finish();
 
+  CliContext();
   ~CliContext();
 
  private:
-  std::shared_ptr<void> simHost_;  // keeps the simulated devices alive
+  std::unique_ptr<platform::VirtualClock> virtualClock_;
+  sim::SimHidBackend* sim_ = nullptr;  // owned by backend_ (possibly through the trace)
   std::unique_ptr<platform::HidBackend> backend_;
+  std::unique_ptr<device::DeviceLink> link_;
 };
 
 }  // namespace qkal::cli

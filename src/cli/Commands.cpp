@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/DeviceCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "cli/TextCommands.h"
 
@@ -11,6 +12,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   // Command groups add their registration call here.
   registerTextCommands(app, ctx);
   registerMacroTextCommands(app, ctx);
+  registerDeviceCommands(app, ctx);
 }
 
 }  // namespace qkal::cli

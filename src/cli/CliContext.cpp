@@ -1,0 +1,74 @@
+#include "cli/CliContext.h"
+
+#include <iostream>
+
+#include "device/DeviceLink.h"
+#include "platform/hid/TracingHidBackend.h"
+#include "platform/hid/linux/LinuxHidBackend.h"
+#include "platform/lock/ProcessLock.h"
+#include "sim/SimHidBackend.h"
+
+namespace qkal::cli {
+
+CliContext::CliContext() = default;
+
+CliContext::~CliContext() {
+  // The link refers to the backend; the simulated devices write their images back when the
+  // backend goes.
+  link_.reset();
+  try {
+    backend_.reset();
+  } catch (...) {
+  }
+}
+
+platform::Clock& CliContext::clock() {
+  if (simulate.empty()) return platform::systemClock();
+  if (!virtualClock_) virtualClock_ = std::make_unique<platform::VirtualClock>();
+  return *virtualClock_;
+}
+
+platform::HidBackend& CliContext::backend() {
+  if (backend_) return *backend_;
+  std::unique_ptr<platform::HidBackend> inner;
+  if (!simulate.empty()) {
+    try {
+      auto sim = sim::makeSimBackend(simulate, clock());
+      sim_ = sim.get();
+      inner = std::move(sim);
+    } catch (const sim::SimSpecError& e) {
+      throw UsageError(std::string("--simulate: ") + e.what());
+    }
+  } else {
+    inner = platform::makeLinuxHidBackend();
+  }
+  if (!traceFile.empty()) {
+    std::string error;
+    inner = platform::withHidTrace(std::move(inner), traceFile, &error);
+    if (!error.empty()) {
+      backend_ = std::move(inner);  // keep the simulated devices owned until the end
+      throw CommandError("cannot write the trace file " + traceFile + ": " + error);
+    }
+  }
+  backend_ = std::move(inner);
+  return *backend_;
+}
+
+device::DeviceLink& CliContext::link() {
+  if (!link_) {
+    platform::HidBackend& b = backend();
+    link_ = std::make_unique<device::DeviceLink>(b, clock(), platform::makeProcessLock(platform::kTransportLockName));
+  }
+  return *link_;
+}
+
+void CliContext::finish() {
+  if (!sim_) return;
+  try {
+    sim_->saveState();
+  } catch (const std::exception& e) {
+    std::cerr << "qkalctl: " << e.what() << "\n";
+  }
+}
+
+}  // namespace qkal::cli
