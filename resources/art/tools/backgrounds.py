@@ -26,9 +26,9 @@ def _base(svg, header=100):
 def main_background():
     svg = Svg(W, H)
     _base(svg)
-    # floor spotlight where the mouse picture sits
-    spot = svg.radial([(0, "#3a4048", 0.55), (0.6, "#22262b", 0.2), (1, "#000", 0)], cx=0.5, cy=0.5, r=0.5)
-    svg.add(f'<ellipse cx="315" cy="330" rx="330" ry="210" fill="{spot}"/>')
+    # soft light behind the picture area
+    spot = svg.radial([(0, "#343a42", 0.5), (0.6, "#22262b", 0.15), (1, "#000", 0)], cx=0.5, cy=0.5, r=0.5)
+    svg.add(f'<ellipse cx="330" cy="400" rx="420" ry="300" fill="{spot}"/>')
     # footer line for the version text
     svg.add(f'<rect x="0" y="738" width="{W}" height="30" fill="#000" opacity="0.25"/>')
     svg.add(f'<rect x="0" y="738" width="{W}" height="1" fill="{G4}"/>')
@@ -36,24 +36,28 @@ def main_background():
 
 
 def panel_overlay():
-    """Drawn over 370 while a mouse is connected: profile tab rail, button list, levels, commands."""
+    """Drawn over 370 while a mouse is connected: a stage card on the left for the profile tabs, the
+    mouse picture and the level plates (12, 104 to 620, 732), the button list card on the right
+    (624, 104 to 994, 492; the list itself is 629, 160 to 983, 481) and the command card below it
+    (636, 512 to 982, 732)."""
     svg = Svg(W, H)
-    # profile tab rail above the mouse picture
-    rail = svg.linear([(0, RED, 0), (0.1, RED, 0.85), (0.9, RED, 0.85), (1, RED, 0)], x2=1, y2=0)
-    svg.add(f'<rect x="14" y="146" width="600" height="2" fill="{rail}"/>')
-    svg.add(f'<rect x="14" y="148" width="600" height="8" fill="{svg.linear([(0, "#000", 0.45), (1, "#000", 0)])}"/>')
+    panel(svg, 12, 104, 608, 628, 12, top="#23272c", bottom="#15171a")
+    # floor spotlight under the mouse and a rail under the profile tabs
+    spot = svg.radial([(0, "#3e454e", 0.6), (0.6, "#252a30", 0.25), (1, "#000", 0)], cx=0.5, cy=0.5, r=0.5)
+    svg.add(f'<ellipse cx="316" cy="340" rx="300" ry="190" fill="{spot}"/>')
+    rail = svg.linear([(0, RED, 0), (0.08, RED, 0.85), (0.92, RED, 0.85), (1, RED, 0)], x2=1, y2=0)
+    svg.add(f'<rect x="20" y="146" width="592" height="2" fill="{rail}"/>')
+    svg.add(f'<rect x="20" y="148" width="592" height="8" fill="{svg.linear([(0, "#000", 0.45), (1, "#000", 0)])}"/>')
+    svg.add(f'<path d="M28,512 H604" stroke="{G5}" stroke-width="1" opacity="0.7"/>')
     # button list
-    panel(svg, 619, 112, 374, 380, 10)
-    svg.add(f'<path d="M631,150 H981" stroke="{G6}" stroke-width="1" opacity="0.6"/>')
-    svg.add(f'<path d="{rrect(627, 122, 8, 18, 2)}" fill="{RED}"/>')
-    inset(svg, 628, 159, 356, 323, 6)
-    # levels
-    panel(svg, 12, 520, 608, 212, 10)
-    svg.add(f'<path d="{rrect(20, 530, 8, 18, 2)}" fill="{RED}"/>')
+    panel(svg, 624, 104, 370, 388, 12)
+    svg.add(f'<path d="{rrect(634, 118, 6, 24, 2)}" fill="{RED}"/>')
+    svg.add(f'<path d="M634,152 H984" stroke="{G6}" stroke-width="1" opacity="0.6"/>')
+    inset(svg, 628, 158, 358, 326, 6)
     # commands
-    panel(svg, 636, 512, 346, 220, 10)
-    svg.add(f'<path d="{rrect(644, 522, 8, 18, 2)}" fill="{CYAN}"/>')
-    svg.add(f'<path d="M648,566 H970" stroke="{G6}" stroke-width="1" opacity="0.6"/>')
+    panel(svg, 636, 512, 346, 220, 12)
+    svg.add(f'<path d="{rrect(646, 526, 6, 24, 2)}" fill="{CYAN}"/>')
+    svg.add(f'<path d="M646,566 H972" stroke="{G6}" stroke-width="1" opacity="0.6"/>')
     return svg.render()
 
 
@@ -152,8 +156,8 @@ def _keys_from_ini():
 
 def keyboard(lit):
     svg = Svg(1000, 316)
-    panel(svg, 2, 2, 996, 312, 14, top="#262a2f", bottom="#121416", shadow=False)
-    inset(svg, 8, 6, 984, 304, 10, top="#08090a", bottom="#15171a")
+    panel(svg, 0, 0, 1000, 316, 10, top="#262a2f", bottom="#121416", shadow=False)
+    inset(svg, 1, 35, 998, 280, 8, top="#08090a", bottom="#15171a")
     if lit:
         cap = svg.linear([(0, RED_HOT), (0.55, RED), (1, RED_DEEP)])
         edge = RED_HOT

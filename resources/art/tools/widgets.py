@@ -154,8 +154,7 @@ def logo():
     svg.add(f'<path d="{shield}" fill="{fill}"/>')
     svg.add(f'<path d="M{cx - 6},{cy - 10} V{cy + 10} M{cx + 7},{cy - 10} L{cx - 4},{cy} L{cx + 7},{cy + 10}" '
             f'fill="none" stroke="{INK}" stroke-width="3" stroke-linecap="round" stroke-linejoin="round"/>')
-    svg.text(50, 33, "KORVEN", 28, fill=INK, weight="bold", spacing=5)
-    svg.text(203, 33, "Q-KAL", 13, fill=RED, weight="bold", spacing=1)
+    svg.text(52, 34, "KORVEN", 29, fill=INK, weight="bold", spacing=4)
     return svg.render()
 
 
@@ -164,8 +163,8 @@ def title_strip():
     svg = Svg(w, h)
     line = svg.linear([(0, RED, 1), (0.25, RED, 0.6), (1, RED, 0)], x2=1, y2=0)
     svg.add(f'<path d="M0,17 H{w}" stroke="{line}" stroke-width="1.5"/>')
-    svg.add(f'<path d="M0,13 L8,17 L0,17 Z" fill="{RED}"/>')
-    svg.text(4, 11, "GAMING MOUSE CONFIGURATION", 10, fill=INK_DIM, weight="bold", spacing=3.2)
+    svg.text(2, 11, "Q-KAL SERIES", 10, fill=RED, weight="bold", spacing=3.2)
+    svg.text(136, 11, "GAMING MOUSE CONFIGURATION", 10, fill=INK_DIM, weight="bold", spacing=3.2)
     return svg.render()
 
 
