@@ -1,0 +1,17 @@
+#pragma once
+// The HID backend of Linux: hidraw nodes found through libudev, feature reports through the
+// hidraw ioctls, input reports by reading the node, indexed strings through libusb and hot-plug
+// through a udev monitor. Paths take the Windows interface-path form (see HidPath.h).
+//
+// open() and openInput() accept only a path whose node still belongs to the device the path
+// names, so a node number the kernel reuses for another device after an unplug does not reach it.
+// watchHotplug() returns nullptr when no udev monitor can be created.
+#include <memory>
+
+#include "platform/hid/HidBackend.h"
+
+namespace qkal::platform {
+
+std::unique_ptr<HidBackend> makeLinuxHidBackend();
+
+}  // namespace qkal::platform
