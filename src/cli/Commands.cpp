@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 
 #include "cli/DeviceCommands.h"
+#include "cli/MacroFileCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "cli/TextCommands.h"
 
@@ -12,6 +13,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   // Command groups add their registration call here.
   registerTextCommands(app, ctx);
   registerMacroTextCommands(app, ctx);
+  registerMacroFileCommands(app, ctx);
   registerDeviceCommands(app, ctx);
 }
 
