@@ -150,6 +150,11 @@ void SimMouse::setScrollMode(bool on) {
   sendLocked(firmware_.stateReport());
 }
 
+void SimMouse::setModeBit(bool on) {
+  std::lock_guard lock(mutex_);
+  firmware_.live().modeBit = on && spec_.kind == SimKind::Long64;
+}
+
 void SimMouse::liftReading(uint16_t value) {
   std::lock_guard lock(mutex_);
   if (!plugged_) return;

@@ -54,6 +54,8 @@ class SimMouse {
   void setLevel(int level);   // 0..4
   void setProfile(int profile);  // 0..4
   void setScrollMode(bool on);
+  // Long64: sets or clears the mode bit (e.g. to let a host meet a device that left the mode).
+  void setModeBit(bool on);
   // A lift reading during calibration (while calibrating: becomes the live lift value).
   void liftReading(uint16_t value);
   void sendStateReport();

@@ -327,6 +327,9 @@ TEST_P(SimProtocol, ModeRequestSetsTheModeBit) {
   EXPECT_EQ(link_.ask({}).at(10) & 0x40, 0x40);
   ASSERT_TRUE(link_.send({0x00, 0x12, 0x12}));
   EXPECT_EQ(link_.ask({}).at(10) & 0x40, 0x40);
+  mouse_.setModeBit(false);
+  EXPECT_EQ(link_.ask({}).at(10) & 0x40, 0);
+  mouse_.setModeBit(true);
   backend_.unplug(0);
   backend_.replug(0);
   SimLink again(backend_, mouse_.path());

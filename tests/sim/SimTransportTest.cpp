@@ -149,6 +149,18 @@ TEST(SimTransport, UnplugAndReplugNotifySubscribersAndKillOldHandles) {
   EXPECT_TRUE(events.take().empty());
 }
 
+TEST(SimTransport, SubscriptionMayOutliveTheBackend) {
+  platform::VirtualClock clock;
+  auto backend = makeSimBackend("short9", clock);
+  Events events;
+  auto subscription = backend->watchHotplug(events.callback());
+  backend->unplug(0);
+  backend->drainHotplug();
+  EXPECT_EQ(events.take().size(), 1u);
+  backend.reset();
+  subscription.reset();  // must not touch the destroyed backend (checked under AddressSanitizer)
+}
+
 TEST(SimTransport, UnplugsAndReplugsAtGivenTransferNumbers) {
   platform::VirtualClock clock;
   auto backend = makeSimBackend("short9", clock);
