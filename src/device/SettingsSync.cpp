@@ -1,0 +1,513 @@
+#include "device/SettingsSync.h"
+
+#include <algorithm>
+#include <span>
+
+#include "device/ButtonText.h"
+#include "device/Commands.h"
+#include "device/Discovery.h"
+#include "device/MemoryMap.h"
+#include "device/Requests.h"
+
+namespace qkal::device {
+
+namespace {
+
+constexpr uint32_t kShort9ConfigBlock = 0x400;
+constexpr uint32_t kLong64ConfigBlock = 0x800;
+constexpr size_t kNameReadLimit = 100;  // bytes of a stored macro name the load decodes
+constexpr int64_t kUpgradeSettleMs = 1000;
+constexpr int64_t kResetSettleMs = 10;
+constexpr uint8_t kLong64LightingReset = 7;
+constexpr std::array<ProfileColour, kProfileCount> kLong64ResetColours{
+    {{0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0xFF, 0, 0xFF}, {0, 0xFF, 0xFF}}};
+// Buttons a reset sets to "No function" on Long64 devices (unless that is their default).
+constexpr std::array<int, 10> kLong64ResetNoFunction{3, 4, 5, 6, 10, 11, 12, 13, 14, 15};
+constexpr int kShort9ResetNoFunction = 3;
+constexpr uint8_t kShort9ColourScale = 85;
+
+uint16_t le16(std::span<const uint8_t> bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::u16string decodeName(std::span<const uint8_t> bytes, size_t units) {
+  std::u16string name;
+  for (size_t k = 0; k < units && 2 * k + 1 < bytes.size(); ++k) {
+    const char16_t c = static_cast<char16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8);
+    if (c == 0) break;
+    name.push_back(c);
+  }
+  return name;
+}
+
+}  // namespace
+
+std::string describe(const SyncResult& result) {
+  switch (result.status) {
+    case SyncStatus::Ok: return "ok";
+    case SyncStatus::NoDevice: return "No device !!";
+    case SyncStatus::Cancelled: return "cancelled";
+    case SyncStatus::AlreadyLoading: return "a load is already running";
+    case SyncStatus::InvalidArgument: return "value out of range for this mouse";
+    case SyncStatus::DeviceFailed: return std::string(describe(result.device));
+  }
+  return "unknown";
+}
+
+// ---- ReloadEvent -----------------------------------------------------------------------------
+
+int ReloadEvent::add(Listener listener) {
+  std::lock_guard lock(mutex_);
+  listeners_.emplace_back(nextId_, std::move(listener));
+  return nextId_++;
+}
+
+void ReloadEvent::remove(int id) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(listeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void ReloadEvent::pulse() {
+  std::vector<Listener> now;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& l : listeners_) now.push_back(l.second);
+  }
+  pulses_.fetch_add(1);
+  for (const auto& l : now)
+    if (l) l();
+}
+
+// ---- SettingsSync ----------------------------------------------------------------------------
+
+SettingsSync::SettingsSync(DeviceLink& link, DeviceSettings& settings, const settings::StringTable& strings)
+    : link_(link), settings_(settings), strings_(strings) {}
+
+void SettingsSync::publishProgress(double value) {
+  value = std::clamp(value, 0.0, 1.0);
+  progress_.store(value);
+  if (hooks_.progress) hooks_.progress(value);
+}
+
+void SettingsSync::showProgress(bool shown) { progressShown_.store(shown); }
+
+int SettingsSync::modelType() const {
+  if (!deviceCurrent()) return 0;
+  const auto rec = link_.record(settings_.currentDevicePath);
+  return rec ? rec->modelType : 0;
+}
+
+ButtonRecord SettingsSync::modelRecord(int button, const ButtonRecord& stored) const {
+  if (stored.function != 0) return stored;
+  const auto rec = link_.record(settings_.currentDevicePath);
+  if (!rec) return stored;
+  return rec->table().button(button, settings_.generation());
+}
+
+void SettingsSync::storeModelButton(int profile, int button, const ButtonRecord& stored) {
+  ButtonEntry& entry = settings_.profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)];
+  entry.record = modelRecord(button, stored);
+  entry.displayName = ButtonText(entry.record, strings_);
+  if (profile == settings_.currentProfile)
+    settings_.soleLeftClickButton = soleLeftClickButton(settings_.profiles[static_cast<size_t>(profile)]);
+}
+
+SyncResult SettingsSync::RunLoader() {
+  if (loading_.exchange(true)) return {SyncStatus::AlreadyLoading};
+  EnumerateDevices(link_);
+  return loadHeld();
+}
+
+SyncResult SettingsSync::LoadDevice() {
+  // A second load while one runs would interleave two selections and two model rebuilds.
+  if (loading_.exchange(true)) return {SyncStatus::AlreadyLoading};
+  return loadHeld();
+}
+
+SyncResult SettingsSync::loadHeld() {
+  settings_.currentDevicePath.clear();
+  const SyncResult result = loadSteps();
+  publishProgress(0.0);
+  showProgress(false);
+  loading_.store(false);
+  reload_.pulse();
+  return result;
+}
+
+SyncResult SettingsSync::loadSteps() {
+  for (int round = 0; hooks_.upgradeCheck && round < kMaxUpgradeRounds && hooks_.upgradeCheck(); ++round) {
+    link_.clock().sleepMs(kUpgradeSettleMs);
+    EnumerateDevices(link_);
+  }
+
+  const std::string path = DevicePathAt(link_, 0);
+  if (path.empty()) return {SyncStatus::NoDevice};
+  const auto rec = link_.record(path);
+  if (!rec) return {SyncStatus::NoDevice};
+
+  // The new model is built aside and replaces the old one only when every read succeeded.
+  DeviceSettings next;
+  next.firmwareVersion = rec->firmwareVersion;
+  if (Status s = SelectDevice(link_, path); !ok(s)) return SyncResult::from(s);
+
+  next.protocolRevision = rec->protocolRevision;
+  const Generation g = rec->generation();
+  if (Status s = ModeRequest(link_, path); !ok(s)) return SyncResult::from(s);
+  applyButtonMap(next);
+  const MemoryMap& map = memoryMap(g);
+
+  const int model = rec->modelType;
+  bool capability = model == 11 || model == 6;
+  if (model == 12 || model == 13) capability = rec->protocolRevision > 1 || rec->firmwareVersion > 35;
+  next.maxDpiStep = rec->maxDpiStep;
+
+  if (Status s = ProbeMemoryEnd(link_, path, next.macroAreaEnd); !ok(s)) return SyncResult::from(s);
+
+  DeviceState state;
+  if (Status s = ReadState(link_, state, path); !ok(s)) return SyncResult::from(s);
+  next.currentLevel = std::min(state.level(), 4);
+  next.currentProfile = std::min<int>(state.profile, kProfileCount - 1);
+
+  DeviceCounts counts;
+  if (Status s = ReadCounts(link_, counts, path); !ok(s)) return SyncResult::from(s);
+  next.profileCount = clampProfileCount(counts.profiles);
+  next.levelCount = clampLevelCount(counts.levels);
+
+  // The whole configuration block, in the largest reads the generation has.
+  const uint32_t blockSize = g == Generation::Short9 ? kShort9ConfigBlock : kLong64ConfigBlock;
+  const size_t chunk = g == Generation::Short9 ? requests::kShort9ReadChunk : requests::kLong64ReadChunk;
+  std::vector<uint8_t> block(blockSize);
+  showProgress(true);
+  for (size_t offset = 0; offset < blockSize; offset += chunk) {
+    const size_t n = std::min<size_t>(chunk, blockSize - offset);
+    if (Status s = ReadMemory(link_, static_cast<uint32_t>(offset), std::span(block).subspan(offset, n), true, path);
+        !ok(s))
+      return SyncResult::from(s);
+    publishProgress(0.6 * static_cast<double>(offset + n) / blockSize);
+  }
+
+  next.enableFlags = static_cast<uint8_t>(block[map.enableFlags] & ((1u << map.enableFlagBits) - 1));
+  const ControlByte control = ControlByte::decode(block[map.controlByte]);
+  next.angleSnapping = control.angleSnapping;
+  next.liftLevel = control.liftLevel;
+  next.reportRateCode = control.reportRateCode;
+  next.liftValue = decodeLiftValue(le16(block, map.liftValue), model);
+  for (int p = 0; p < kProfileCount; ++p) {
+    const uint32_t base = profileAddress(map, p);
+    ProfileSettings& prof = next.profiles[static_cast<size_t>(p)];
+    if (g == Generation::Short9) {
+      const uint8_t packed = block[base + map.profile.colourOffset];
+      prof.colour = {static_cast<uint8_t>((packed & 3) * kShort9ColourScale),
+                     static_cast<uint8_t>(((packed >> 2) & 3) * kShort9ColourScale),
+                     static_cast<uint8_t>(((packed >> 4) & 3) * kShort9ColourScale)};
+      prof.profileSkip = (block[base] == kFormatMarker && block[base + 1] == kFormatMarker) ? 0 : 1;
+    } else {
+      const uint32_t c = base + map.profile.colourOffset;
+      prof.colour = {block[c], block[c + 1], block[c + 2]};
+      prof.profileSkip = (block[base] & 0x80) ? 1 : 0;
+    }
+    prof.name = decodeName(std::span(block).subspan(base + map.profile.nameOffset),
+                           static_cast<size_t>(map.profile.nameUnits));
+  }
+
+  // Macro directory: the entries and mode bytes lie inside the block; names are read from the
+  // images (through the cache, so names inside the block cost nothing).
+  for (int slot = 0; slot < kMacroSlotCount; ++slot) {
+    const uint32_t entry = map.directoryBase + kMacroDirectoryEntrySize * static_cast<uint32_t>(slot);
+    MacroSlot& ms = next.macroSlots[static_cast<size_t>(slot)];
+    ms.start = le16(block, entry);
+    ms.totalLength = le16(block, entry + 2);
+    ms.mode = normaliseMacroMode(block[map.directoryBase + kMacroModeBytesOffset + static_cast<uint32_t>(slot)]);
+    if (ms.start != 0) {
+      uint8_t n = 0;
+      Status s = ReadMemory(link_, ms.start, std::span(&n, 1), true, path);
+      if (!ok(s) && s != Status::BadArgument) return SyncResult::from(s);
+      ms.dataAddress = static_cast<uint16_t>(ms.start + n + 1);
+      std::vector<uint8_t> name(std::min<size_t>(n, kNameReadLimit));
+      if (ok(s) && !name.empty()) {
+        s = ReadMemory(link_, ms.start + 1u, name, true, path);
+        // An entry pointing past the address space has no readable name; it is kept as stored.
+        if (!ok(s) && s != Status::BadArgument) return SyncResult::from(s);
+        if (ok(s)) ms.name = decodeName(name, name.size() / 2);
+      }
+    }
+    publishProgress(0.6 + 0.2 * slot / (kMacroSlotCount - 1));
+  }
+
+  const FactoryTable& table = rec->table();
+  for (int p = 0; p < kProfileCount; ++p) {
+    next.levels[static_cast<size_t>(p)] = {block[levelAddress(map, p)], block[levelAddress(map, p) + 1], false};
+    ProfileSettings& prof = next.profiles[static_cast<size_t>(p)];
+    for (int b = 0; b < map.profile.buttonCount; ++b) {
+      ButtonRecord stored;
+      uint8_t* bytes[4] = {&stored.function, &stored.p1, &stored.p2, &stored.p3};
+      for (int plane = 0; plane < 4; ++plane) *bytes[plane] = block[buttonAddress(map, p, b, plane)];
+      const ButtonRecord factory = table.button(b, g);
+      if (b < kFactoryButtons) prof.factoryButtons[static_cast<size_t>(b)] = factory;
+      if (p == 0 && b < kFactoryButtons) next.defaultButtonNames[static_cast<size_t>(b)] = ButtonText(factory, strings_);
+      ButtonEntry& e = prof.buttons[static_cast<size_t>(b)];
+      e.record = stored.function == 0 ? factory : stored;
+      e.displayName = ButtonText(e.record, strings_);
+      publishProgress(0.8 + 0.2 * (16.0 * p + b) / 80.0);
+    }
+  }
+  const std::u16string noFunction = ButtonText(ButtonRecord{1, 0, 0, 0}, strings_);
+  for (int b = kFactoryButtons; b < kDefaultButtonNames; ++b) next.defaultButtonNames[static_cast<size_t>(b)] = noFunction;
+  next.soleLeftClickButton = soleLeftClickButton(next.profiles[static_cast<size_t>(next.currentProfile)]);
+
+  capability_ = capability;
+  enableFlagsOffered_ = g == Generation::Long64 || rec->firmwareVersion >= 34;
+  persistMask_.store(0);
+  next.currentDevicePath = path;
+  settings_ = std::move(next);
+  return {};
+}
+
+Status ProbeMemoryEnd(DeviceLink& link, const std::string& path, uint32_t& end) {
+  constexpr uint32_t kTop = 0xFFFF;
+  constexpr uint32_t kLastCandidate = 0x07FF;
+  // Both top bytes in one read; the candidate loop below then finds them in the cache.
+  uint8_t top[2] = {};
+  if (Status s = ReadMemory(link, kTop - 1, top, true, path); !ok(s)) return s;
+  if (top[1] != kFormatMarker && top[0] != kFormatMarker) {
+    if (Status s = WriteByte(link, kTop - 1, kFormatMarker, path); !ok(s)) return s;
+    if (Status s = WriteByte(link, kTop, kFormatMarker, path); !ok(s)) return s;
+  }
+  uint32_t found = 0;
+  for (uint32_t candidate = kTop; candidate >= kLastCandidate; candidate >>= 1) {
+    uint8_t pair[2] = {};
+    if (Status s = ReadMemory(link, candidate - 1, pair, true, path); !ok(s)) return s;
+    if (pair[0] != kFormatMarker && pair[1] != kFormatMarker) break;
+    found = candidate;
+  }
+  end = found == 0 ? kDefaultMemoryEnd : found;
+  return Status::Ok;
+}
+
+// ---- write-back ------------------------------------------------------------------------------
+
+SyncResult SettingsSync::SetLevelValues(int level, uint8_t x, uint8_t y) {
+  if (level < 0 || level >= kLevelPairCount) return {SyncStatus::InvalidArgument};
+  LevelPair& pair = settings_.levels[static_cast<size_t>(level)];
+  pair.x = x;
+  pair.y = y;
+  pair.dirty = true;
+  return {};
+}
+
+SyncResult SettingsSync::FlushLevels() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  const std::string path = settings_.currentDevicePath;
+  for (int i = 0; i < kLevelPairCount; ++i) {
+    LevelPair& pair = settings_.levels[static_cast<size_t>(i)];
+    if (!pair.dirty) continue;
+    if (i == settings_.currentLevel) {
+      if (Status s = ApplyLevelValues(link_, static_cast<uint8_t>(i), pair.x, pair.y, path); !ok(s))
+        return SyncResult::from(s);
+    }
+    if (Status s = StoreLevelValues(link_, i, pair.x, pair.y, path); !ok(s)) return SyncResult::from(s);
+    pair.dirty = false;
+  }
+  return {};
+}
+
+SyncResult SettingsSync::SelectLevel(int level) {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  if (level < 0 || level >= kMaxLevels) return {SyncStatus::InvalidArgument};
+  settings_.currentLevel = level;
+  persistMask_.fetch_or(kPersistLevel);
+  return SyncResult::from(SetLevel(link_, static_cast<uint8_t>(level), settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::SelectProfile(int profile) {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  if (profile < 0 || profile >= kProfileCount) return {SyncStatus::InvalidArgument};
+  settings_.currentProfile = profile;
+  settings_.soleLeftClickButton = soleLeftClickButton(settings_.profiles[static_cast<size_t>(profile)]);
+  persistMask_.fetch_or(kPersistProfile);
+  return SyncResult::from(SetProfile(link_, static_cast<uint8_t>(profile), settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::PersistSelection() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  const std::string path = settings_.currentDevicePath;
+  const MemoryMap& map = memoryMap(settings_.generation());
+  const unsigned mask = persistMask_.exchange(0);
+  if (mask & kPersistProfile) {
+    if (Status s = WriteByte(link_, map.currentProfile, static_cast<uint8_t>(settings_.currentProfile), path); !ok(s)) {
+      persistMask_.fetch_or(mask);
+      return SyncResult::from(s);
+    }
+  }
+  if (mask & kPersistLevel) {
+    if (Status s = WriteByte(link_, map.currentLevel, static_cast<uint8_t>(settings_.currentLevel), path); !ok(s)) {
+      persistMask_.fetch_or(kPersistLevel);
+      return SyncResult::from(s);
+    }
+  }
+  return {};
+}
+
+SyncResult SettingsSync::AssignButton(int profile, int button, const ButtonRecord& record) {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  const MemoryMap& map = memoryMap(settings_.generation());
+  if (profile < 0 || profile >= kProfileCount || button < 0 || button >= map.profile.buttonCount)
+    return {SyncStatus::InvalidArgument};
+  storeModelButton(profile, button, record);
+  const std::string& path = settings_.currentDevicePath;
+  if (Status s = ModeRequest(link_, path); !ok(s)) return SyncResult::from(s);
+  return SyncResult::from(WriteButton(link_, profile, button, record, true, path));
+}
+
+SyncResult SettingsSync::WriteReportRate() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  return SyncResult::from(
+      SetReportRate(link_, static_cast<uint8_t>(settings_.reportRateCode & 7), settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::WriteAngleSnapping() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  return SyncResult::from(SetAngleSnapping(link_, settings_.angleSnapping, settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::WriteLiftLevel() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  return SyncResult::from(SetLiftLevel(link_, static_cast<uint8_t>(settings_.liftLevel & 7), settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::CalibrateLift() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  const std::string path = settings_.currentDevicePath;
+  const uint16_t saved = settings_.liftValue;
+  const int model = modelType();
+  FlagGuard guard(calibrating_);
+  if (Status s = BeginLiftCalibration(link_, path); !ok(s)) return SyncResult::from(s);
+  const bool accepted = hooks_.calibrationDialog && hooks_.calibrationDialog();
+  if (accepted) return SyncResult::from(EndLiftCalibration(link_, 1, path));
+  if (Status s = EndLiftCalibration(link_, 0, path); !ok(s)) return SyncResult::from(s);
+  const uint16_t restore = (model == 12 || model == 13) ? static_cast<uint16_t>(saved | 0x1200) : saved;
+  settings_.liftValue = saved;
+  if (Status s = SetLiftValue(link_, restore, path); !ok(s)) return SyncResult::from(s);
+  return {SyncStatus::Cancelled};
+}
+
+SyncResult SettingsSync::SetManualLiftValue(uint16_t value) {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  const std::string path = settings_.currentDevicePath;
+  const uint16_t stored = encodeManualLiftValue(value, modelType());
+  settings_.liftValue = value;
+  settings_.levels[kLevelPairCount - 1] = {static_cast<uint8_t>(stored & 0xFF), static_cast<uint8_t>(stored >> 8), false};
+  const uint32_t at = memoryMap(settings_.generation()).liftValue;
+  if (Status s = WriteByte(link_, at, static_cast<uint8_t>(stored & 0xFF), path); !ok(s)) return SyncResult::from(s);
+  return SyncResult::from(WriteByte(link_, at + 1, static_cast<uint8_t>(stored >> 8), path));
+}
+
+SyncResult SettingsSync::ReapplyProfileIfCurrent(int profile) {
+  if (!deviceCurrent() || profile != settings_.currentProfile) return {};
+  return SyncResult::from(SetProfile(link_, static_cast<uint8_t>(profile), settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::ResetToDefaults() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  if (hooks_.beforeResetConfirmation) hooks_.beforeResetConfirmation();
+  if (!hooks_.confirmReset || !hooks_.confirmReset()) return {SyncStatus::Cancelled};
+
+  const std::string path = settings_.currentDevicePath;
+  const auto rec = link_.record(path);
+  if (!rec) return {SyncStatus::NoDevice};
+  const Generation g = rec->generation();
+  const MemoryMap& map = memoryMap(g);
+  const int model = rec->modelType;
+
+  SyncResult result;
+  {
+    FlagGuard busy(bulkWriteBusy_);
+    showProgress(true);
+    publishProgress(0.0);
+    auto fail = [&](Status s) {
+      showProgress(false);
+      publishProgress(0.0);
+      return SyncResult::from(s);
+    };
+    for (uint32_t marker : {0x1FFFu, 0x3FFFu, 0x7FFFu})
+      if (Status s = WriteByte(link_, marker, 0, path); !ok(s)) return fail(s);
+
+    const auto steps = defaultLevelSteps(model);
+    const int levelIndex = defaultLevelIndex(model);
+    for (size_t i = 0; i < steps.size(); ++i) settings_.levels[i] = {steps[i], steps[i], false};
+    settings_.currentLevel = levelIndex;
+
+    std::vector<uint8_t> image(map.macroAreaStart, 0);
+    image[map.formatMarker] = kFormatMarker;
+    image[map.currentLevel] = static_cast<uint8_t>(levelIndex);
+    for (size_t i = 0; i < steps.size(); ++i) {
+      image[levelAddress(map, static_cast<int>(i))] = steps[i];
+      image[levelAddress(map, static_cast<int>(i)) + 1] = steps[i];
+    }
+    const uint16_t lift = defaultLiftValue(g, model);
+    image[map.liftValue] = static_cast<uint8_t>(lift & 0xFF);
+    image[map.liftValue + 1] = static_cast<uint8_t>(lift >> 8);
+    image[map.controlByte] = kResetControlByte;
+    const FactoryTable& table = rec->table();
+    for (int p = 0; p < kProfileCount; ++p) {
+      const uint32_t base = profileAddress(map, p);
+      if (g == Generation::Long64) {
+        image[base + map.profile.lightingOffset] = kLong64LightingReset;
+        const ProfileColour& c = kLong64ResetColours[static_cast<size_t>(p)];
+        image[base + map.profile.colourOffset] = c.r;
+        image[base + map.profile.colourOffset + 1] = c.g;
+        image[base + map.profile.colourOffset + 2] = c.b;
+        for (int b : kLong64ResetNoFunction)
+          if (table.button(b, g).function != 1) image[buttonAddress(map, p, b, 0)] = 1;
+      } else {
+        image[base] = kFormatMarker;
+        image[base + 1] = kFormatMarker;
+        image[buttonAddress(map, p, kShort9ResetNoFunction, 0)] = 1;
+        const ProfileColour& c = settings_.profiles[static_cast<size_t>(p)].colour;
+        image[base + map.profile.colourOffset] =
+            static_cast<uint8_t>((c.r / kShort9ColourScale) | (c.g / kShort9ColourScale) << 2 |
+                                 (c.b / kShort9ColourScale) << 4);
+      }
+    }
+
+    if (Status s = ModeRequest(link_, path); !ok(s)) return fail(s);
+    for (size_t offset = 0; offset < image.size(); offset += requests::kMaxBlock) {
+      const size_t n = std::min(requests::kMaxBlock, image.size() - offset);
+      if (Status s = WriteMemory(link_, static_cast<uint32_t>(offset), std::span(image).subspan(offset, n), path); !ok(s))
+        return fail(s);
+      publishProgress(static_cast<double>(offset + n) / static_cast<double>(image.size()));
+    }
+    if (Status s = WriteByte(link_, map.enableFlags, 0, path); !ok(s)) return fail(s);
+    if (Status s = SetLevel(link_, static_cast<uint8_t>(levelIndex), path); !ok(s)) return fail(s);
+  }
+  if (Status s = ApplyConfiguration(link_, path); !ok(s)) {
+    showProgress(false);
+    return SyncResult::from(s);
+  }
+  link_.clock().sleepMs(kResetSettleMs);
+  result = LoadDevice();
+  if (result.ok()) result = SyncResult::from(SetProfile(link_, 0, path));
+  showProgress(false);
+  return result;
+}
+
+// ---- firmware test -----------------------------------------------------------------------------
+
+bool FirmwareNeedsUpgrade(const DeviceRecord& r) {
+  if (r.generation() == Generation::Short9)
+    return r.firmwareVersion < 36 || (r.firmwareVariant == 1 && r.productId == 0x0E02) ||
+           (r.firmwareVariant == 2 && r.productId == 0x0E01);
+  return r.firmwareVersion < 12 || (r.firmwareVariant == 3 && r.productId == 0x0E04) ||
+         (r.firmwareVariant == 4 && r.productId == 0x0E03);
+}
+
+UpgradeCounts FirmwareNeedsUpgrade(DeviceLink& link) {
+  UpgradeCounts counts;
+  for (const DeviceRecord& r : link.records(link.devicePaths())) {
+    if (!FirmwareNeedsUpgrade(r)) continue;
+    (r.generation() == Generation::Short9 ? counts.short9 : counts.long64)++;
+  }
+  return counts;
+}
+
+}  // namespace qkal::device

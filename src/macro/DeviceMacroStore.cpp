@@ -1,0 +1,360 @@
+#include "macro/DeviceMacroStore.h"
+
+#include <algorithm>
+#include <map>
+
+#include "device/ButtonFunctions.h"
+#include "device/Commands.h"
+#include "device/MemoryMap.h"
+
+namespace qkal::macro {
+
+using device::ButtonRecord;
+using device::MacroSlot;
+using device::Status;
+
+namespace {
+
+bool occupied(const MacroSlot& s) { return s.start != 0; }
+
+bool runsMacro(const ButtonRecord& r) {
+  return r.function >= device::kFnMacroOneTime && r.function <= device::kFnMacroFirekey && r.p3 == 0;
+}
+
+uint16_t recordAddress(const ButtonRecord& r) { return static_cast<uint16_t>(r.p1 | r.p2 << 8); }
+
+ButtonRecord withAddress(ButtonRecord r, uint16_t address) {
+  r.p1 = static_cast<uint8_t>(address & 0xFF);
+  r.p2 = static_cast<uint8_t>(address >> 8);
+  return r;
+}
+
+void report(const ProgressCallback& progress, double value) {
+  if (progress) progress(std::clamp(value, 0.0, 1.0));
+}
+
+}  // namespace
+
+// ---- placement -------------------------------------------------------------------------------
+
+std::vector<MacroGap> CollectMacroGaps(const MacroSlotTable& slots, uint32_t areaStart, uint32_t areaEnd) {
+  std::vector<MacroGap> gaps;
+  if (areaEnd < 2) return gaps;
+  const int64_t usableEnd = static_cast<int64_t>(areaEnd) - 2;
+  auto consider = [&](int64_t p) {
+    if (p > usableEnd) return;
+    int64_t end = usableEnd;
+    for (const MacroSlot& s : slots) {
+      if (!occupied(s)) continue;
+      const int64_t start = s.start;
+      if (p >= start && p < start + s.totalLength) return;  // an image begins or lies here
+      if (start > p) end = std::min(end, start - 1);
+    }
+    if (end < p) return;
+    gaps.push_back({static_cast<uint32_t>(p), static_cast<uint32_t>(end - p + 1)});
+  };
+  consider(areaStart);
+  for (const MacroSlot& s : slots)
+    if (occupied(s)) consider(static_cast<int64_t>(s.start) + s.totalLength);
+  return gaps;
+}
+
+int64_t FreeMacroMemory(const MacroSlotTable& slots, uint32_t areaStart, uint32_t areaEnd, int excludedSlot) {
+  int64_t used = 0;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (static_cast<int>(i) != excludedSlot && occupied(slots[i])) used += slots[i].totalLength;
+  return static_cast<int64_t>(areaEnd) - areaStart - used - 1;
+}
+
+std::optional<MacroGap> BestFit(std::span<const MacroGap> gaps, uint32_t size) {
+  std::optional<MacroGap> best;
+  for (const MacroGap& g : gaps)
+    if (g.size >= size && (!best || g.size < best->size)) best = g;
+  return best;
+}
+
+std::vector<uint8_t> BuildMacroImage(std::u16string_view name, std::span<const MacroItem> items) {
+  std::vector<uint8_t> image(kMacroHeaderSize, 0);
+  image[0] = kMacroNameFieldSize;
+  for (size_t k = 0; k < name.size() && k < kMacroNameUnits; ++k) {
+    image[1 + 2 * k] = static_cast<uint8_t>(name[k] & 0xFF);
+    image[2 + 2 * k] = static_cast<uint8_t>(name[k] >> 8);
+  }
+  for (const MacroItem& given : items) {
+    MacroItem item;
+    MacroItemLength(given.code, item);
+    const auto bytes = item.bytes();
+    image.insert(image.end(), bytes.begin(), bytes.end());
+  }
+  image.push_back(kOpEnd);
+  return image;
+}
+
+// ---- DeviceMacroStore ------------------------------------------------------------------------
+
+DeviceMacroStore::DeviceMacroStore(device::SettingsSync& sync) : sync_(sync) {}
+
+uint32_t DeviceMacroStore::macroAreaStart() const {
+  return device::memoryMap(sync_.settings().generation()).macroAreaStart;
+}
+
+int64_t DeviceMacroStore::FreeMacroMemory(int excludedSlot) const {
+  return macro::FreeMacroMemory(sync_.settings().macroSlots, macroAreaStart(), macroAreaEnd(), excludedSlot);
+}
+
+StoreStatus DeviceMacroStore::fail(Status s) {
+  lastDeviceStatus_ = s;
+  return StoreStatus::DeviceError;
+}
+
+void DeviceMacroStore::notifySlotsChanged() {
+  if (slotsChanged_) slotsChanged_();
+}
+
+std::vector<DeviceMacroStore::ButtonRef> DeviceMacroStore::referencesTo(uint16_t dataAddress) const {
+  std::vector<ButtonRef> refs;
+  const auto& s = sync_.settings();
+  const int buttons = device::memoryMap(s.generation()).profile.buttonCount;
+  for (int p = 0; p < device::kProfileCount; ++p)
+    for (int b = 0; b < buttons; ++b) {
+      const ButtonRecord& r = s.profiles[static_cast<size_t>(p)].buttons[static_cast<size_t>(b)].record;
+      if (runsMacro(r) && recordAddress(r) == dataAddress) refs.push_back({p, b});
+    }
+  return refs;
+}
+
+Status DeviceMacroStore::rewriteButtons(const std::vector<ButtonRef>& refs,
+                                        const std::function<ButtonRecord(ButtonRef)>& make) {
+  const std::string path = sync_.settings().currentDevicePath;
+  bool currentTouched = false;
+  for (const ButtonRef& ref : refs) {
+    const ButtonRecord stored = make(ref);
+    sync_.storeModelButton(ref.profile, ref.button, stored);
+    if (Status s = device::WriteButton(sync_.link(), ref.profile, ref.button, stored, false, path); !device::ok(s))
+      return s;
+    currentTouched = currentTouched || ref.profile == sync_.settings().currentProfile;
+  }
+  if (currentTouched) {
+    const device::SyncResult r = sync_.ReapplyProfileIfCurrent(sync_.settings().currentProfile);
+    if (!r.ok()) return r.device;
+  }
+  return Status::Ok;
+}
+
+Status DeviceMacroStore::writeDirectoryEntry(int slot, uint16_t start, uint16_t total) {
+  const auto& map = device::memoryMap(sync_.settings().generation());
+  const uint8_t entry[4] = {static_cast<uint8_t>(start & 0xFF), static_cast<uint8_t>(start >> 8),
+                            static_cast<uint8_t>(total & 0xFF), static_cast<uint8_t>(total >> 8)};
+  return device::WriteMemory(sync_.link(), map.directoryBase + device::kMacroDirectoryEntrySize * static_cast<uint32_t>(slot),
+                             entry, sync_.settings().currentDevicePath);
+}
+
+uint32_t DeviceMacroStore::FindMacroSpace(uint32_t size, StoreStatus& status, const ProgressCallback& progress) {
+  status = StoreStatus::Ok;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto& slots = sync_.settings().macroSlots;
+    const auto gaps = CollectMacroGaps(slots, macroAreaStart(), macroAreaEnd());
+    const int64_t free = FreeMacroMemory(-1);
+    if (free < 1 || size > free || gaps.empty()) return 0;
+    if (const auto best = BestFit(gaps, size)) return best->begin;
+    // Enough free bytes in total, but split: move the images together once and look again.
+    if (attempt == 0) {
+      status = CompactMacroMemory(progress);
+      if (status != StoreStatus::Ok) return 0;
+    }
+  }
+  return 0;
+}
+
+StoreStatus DeviceMacroStore::writeToSlot(int slot, std::u16string_view name, MacroRunMode mode,
+                                          std::span<const MacroItem> items, const ProgressCallback& progress) {
+  return WriteMacroToSlot(slot, mode, name, items, progress);
+}
+
+StoreStatus DeviceMacroStore::readSlot(int slot, StoredMacro& out, const ProgressCallback& progress) {
+  return ReadMacroFromSlot(slot, out, progress);
+}
+
+StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std::u16string_view name,
+                                               std::span<const MacroItem> items, const ProgressCallback& progress) {
+  auto& settings = sync_.settings();
+  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  if (slot < 0 || slot >= device::kMacroSlotCount) return StoreStatus::InvalidSlot;
+  const std::string path = settings.currentDevicePath;
+  const std::vector<uint8_t> image = BuildMacroImage(name, items);
+  const uint32_t total = static_cast<uint32_t>(image.size());
+
+  MacroSlot& entry = settings.macroSlots[static_cast<size_t>(slot)];
+  const MacroSlot remembered = entry;
+  // The buttons that ran the old macro, found before anything moves.
+  const auto refs = occupied(remembered) ? referencesTo(remembered.dataAddress) : std::vector<ButtonRef>{};
+
+  device::FlagGuard busy(sync_.bulkWriteBusy());
+  entry.start = entry.dataAddress = entry.totalLength = 0;
+  StoreStatus status = StoreStatus::Ok;
+  const uint32_t start = total > 0xFFFF ? 0 : FindMacroSpace(total, status, progress);
+  if (start == 0) {
+    entry = remembered;
+    return status == StoreStatus::Ok ? StoreStatus::LackOfSpace : status;
+  }
+
+  auto& link = sync_.link();
+  const auto& map = device::memoryMap(settings.generation());
+  const uint8_t modeByte = static_cast<uint8_t>(mode);
+  auto abort = [&](Status s) {
+    // The directory entry is written last: until then the mouse still holds the old one.
+    entry = remembered;
+    return fail(s);
+  };
+  report(progress, 0.0);
+  if (Status s = device::WriteByte(link, start, image[0], path); !device::ok(s)) return abort(s);
+  if (Status s = device::WriteMemory(link, start + 1, std::span(image).subspan(1, kMacroNameFieldSize), path);
+      !device::ok(s))
+    return abort(s);
+  const size_t n = image.size() - kMacroHeaderSize;
+  for (size_t done = 0; done < n; done += kMacroWriteChunk) {
+    const size_t len = std::min(kMacroWriteChunk, n - done);
+    if (Status s = device::WriteMemory(link, start + kMacroHeaderSize + static_cast<uint32_t>(done),
+                                       std::span(image).subspan(kMacroHeaderSize + done, len), path);
+        !device::ok(s))
+      return abort(s);
+    report(progress, static_cast<double>(done + len + 1) / (total + 1));
+  }
+  if (Status s = device::WriteByte(link, map.directoryBase + device::kMacroModeBytesOffset + static_cast<uint32_t>(slot),
+                                   modeByte, path);
+      !device::ok(s))
+    return abort(s);
+  if (Status s = writeDirectoryEntry(slot, static_cast<uint16_t>(start), static_cast<uint16_t>(total)); !device::ok(s))
+    return abort(s);
+
+  entry.start = static_cast<uint16_t>(start);
+  entry.dataAddress = static_cast<uint16_t>(start + kMacroHeaderSize);
+  entry.totalLength = static_cast<uint16_t>(total);
+  entry.name = std::u16string(name);
+  entry.mode = modeByte;
+
+  // The buttons follow the macro to its new address and mode. The last two records of a
+  // profile are given back their default function (their address still follows).
+  const uint16_t newAddress = entry.dataAddress;
+  const int last = map.profile.buttonCount - 2;
+  if (Status s = rewriteButtons(refs,
+                                [&](ButtonRef ref) {
+                                  const uint8_t function = ref.button >= last ? static_cast<uint8_t>(device::kFnDefault) : modeByte;
+                                  return ButtonRecord{function, static_cast<uint8_t>(newAddress & 0xFF),
+                                                      static_cast<uint8_t>(newAddress >> 8), 0};
+                                });
+      !device::ok(s))
+    return fail(s);
+  notifySlotsChanged();
+  report(progress, 1.0);
+  return StoreStatus::Ok;
+}
+
+StoreStatus DeviceMacroStore::ReadMacroFromSlot(int slot, StoredMacro& out, const ProgressCallback& progress) {
+  const auto& settings = sync_.settings();
+  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  if (slot < 0 || slot >= device::kMacroSlotCount) return StoreStatus::InvalidSlot;
+  const MacroSlot& entry = settings.macroSlots[static_cast<size_t>(slot)];
+  if (!occupied(entry) || entry.totalLength == 0) return StoreStatus::InvalidSlot;
+
+  std::vector<uint8_t> image(entry.totalLength);
+  report(progress, 0.0);
+  for (size_t done = 0; done < image.size(); done += kMacroReadChunk) {
+    const size_t len = std::min(kMacroReadChunk, image.size() - done);
+    if (Status s = device::ReadMemory(sync_.link(), entry.start + static_cast<uint32_t>(done),
+                                      std::span(image).subspan(done, len), true, settings.currentDevicePath);
+        !device::ok(s))
+      return fail(s);
+    report(progress, static_cast<double>(done + len + 1) / (image.size() + 1));
+  }
+  StoredMacro result;
+  const size_t first = static_cast<size_t>(image[0]) + 1;
+  if (first < image.size()) result.items = CutMacroStream(std::span(image).subspan(first)).items;
+  result.name = entry.name;
+  result.mode = RunModeFromByte(entry.mode);
+  out = std::move(result);
+  report(progress, 1.0);
+  return StoreStatus::Ok;
+}
+
+StoreStatus DeviceMacroStore::DeleteMacroSlot(int slot) {
+  auto& settings = sync_.settings();
+  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  if (slot < 0 || slot >= device::kMacroSlotCount) return StoreStatus::InvalidSlot;
+  MacroSlot& entry = settings.macroSlots[static_cast<size_t>(slot)];
+  const bool wasOccupied = occupied(entry);
+  const uint16_t oldAddress = entry.dataAddress;
+  const auto refs = wasOccupied ? referencesTo(oldAddress) : std::vector<ButtonRef>{};
+  entry.name.clear();
+  entry.start = entry.dataAddress = entry.totalLength = 0;
+  if (Status s = writeDirectoryEntry(slot, 0, 0); !device::ok(s)) return fail(s);
+  if (Status s = rewriteButtons(refs, [](ButtonRef) { return device::DefaultFunction(); }); !device::ok(s))
+    return fail(s);
+  notifySlotsChanged();
+  return StoreStatus::Ok;
+}
+
+StoreStatus DeviceMacroStore::CompactMacroMemory(const ProgressCallback& progress) {
+  auto& settings = sync_.settings();
+  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  const std::string path = settings.currentDevicePath;
+  auto& link = sync_.link();
+
+  // Lowest image first: each image then moves down over free space and its own old place only,
+  // so an interrupted compaction never overwrites an image that has not moved yet.
+  std::vector<int> order;
+  for (int i = 0; i < device::kMacroSlotCount; ++i)
+    if (occupied(settings.macroSlots[static_cast<size_t>(i)])) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return settings.macroSlots[static_cast<size_t>(a)].start < settings.macroSlots[static_cast<size_t>(b)].start;
+  });
+  int64_t used = 0;
+  for (int i : order) used += settings.macroSlots[static_cast<size_t>(i)].totalLength;
+
+  // Phase one: every image into host memory, and the buttons of each, found before any moves
+  // (a moved macro may take another one's old data address).
+  std::map<int, std::vector<uint8_t>> images;
+  std::map<int, std::vector<ButtonRef>> refs;
+  int64_t read = 0;
+  for (int i : order) {
+    const MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
+    std::vector<uint8_t> image(s.totalLength);
+    if (Status st = device::ReadMemory(link, s.start, image, true, path); !device::ok(st)) return fail(st);
+    images[i] = std::move(image);
+    refs[i] = referencesTo(s.dataAddress);
+    read += s.totalLength;
+    report(progress, used ? 0.5 * static_cast<double>(read) / static_cast<double>(used) : 0.5);
+  }
+
+  // Phase two: write each image at the next position, then its entry, then its buttons.
+  uint32_t position = macroAreaStart();
+  int64_t written = 0;
+  for (int i : order) {
+    MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
+    const uint16_t total = s.totalLength;
+    if (s.start != position) {
+      if (Status st = device::WriteMemory(link, position, images[i], path); !device::ok(st)) return fail(st);
+      if (Status st = writeDirectoryEntry(i, static_cast<uint16_t>(position), total); !device::ok(st)) return fail(st);
+      const uint16_t headerSize = static_cast<uint16_t>(s.dataAddress - s.start);
+      s.start = static_cast<uint16_t>(position);
+      s.dataAddress = static_cast<uint16_t>(position + headerSize);
+      const uint16_t newAddress = s.dataAddress;
+      if (Status st = rewriteButtons(refs[i], [&](ButtonRef ref) {
+            const ButtonRecord& r =
+                settings.profiles[static_cast<size_t>(ref.profile)].buttons[static_cast<size_t>(ref.button)].record;
+            return withAddress(r, newAddress);
+          });
+          !device::ok(st))
+        return fail(st);
+    }
+    position += total;
+    written += total;
+    report(progress, 0.5 + (used ? 0.5 * static_cast<double>(written) / static_cast<double>(used) : 0.5));
+  }
+  if (Status st = device::ApplyConfiguration(link, path); !device::ok(st)) return fail(st);
+  notifySlotsChanged();
+  report(progress, 1.0);
+  return StoreStatus::Ok;
+}
+
+}  // namespace qkal::macro
