@@ -1,5 +1,18 @@
 // Requests of the 64-byte generation: report ID 1, command in bytes 1..2, arguments from
-// byte 3, byte 63 the XOR of bytes 1..62.
+// byte 3, byte 63 the XOR of bytes 1..62. Replies end with the same checksum.
+//
+// Request (from byte 1)      Reply
+// 00 00 ..  status            2 firmware, 3 model type, 4 revision, 5 control byte, 6 selection,
+//                             8 level byte, 9 profile, 10 bit 6 mode bit (bit 0 calibrating)
+// 00 01 12 v select           2 v
+// 00 12 12  mode request      sets the mode bit
+// 01 00 00 a0 a1              2..62 memory
+// 01 00 01 j                  2..61 factory table bytes 2j.. (after 01 06 02 02 opened it)
+// 01 03 a0 a1 len data...     write len (1..57) bytes from byte 6
+// 01 04 00                    apply configuration
+// 01 07 00 v / 01 07 02 v     level / profile in effect
+// 01 07 01 x y                values of the current level in effect
+// 01 07 03 02 lo hi / 01 / 00 keep   lift value in effect, begin / end lift calibration
 #include <algorithm>
 
 #include "sim/SimFirmware.h"

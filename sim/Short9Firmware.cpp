@@ -1,6 +1,22 @@
 // Requests of the 9-byte generation: byte 1 command, byte 2 sub-command, bytes 3..6
 // arguments, byte 7 the constant 0x12, byte 8 the XOR of bytes 1..7. The staging packet
 // (command 0x09) carries an offset in byte 2 and six data bytes in bytes 3..8 instead.
+//
+// Request (from byte 1)      Reply bytes 2..8
+// 00 00 .. 12  status         firmware, profile, level, control byte, model type, selection, max step
+// 00 01 v .. 12 select        v
+// 00 02 00 .. 12 info         firmware, model type, product lo, hi, run mode, variant
+// 00 02 01 .. 12 counts       profile count, level count
+// 00 02 04 i .. 12 factory    table bytes 72+4i .. 75+4i, i
+// 01 01 01 .. 12 probe finish
+// 04 00 .. 12 read state      level, X, Y, lift lo, lift hi, profile, control byte
+// 04 01 l x y 00 12           level l's values in effect (l <= 4)
+// 04 02 v / 04 03 v           level / profile in effect
+// 04 06 / 04 07 / 04 08 lo hi begin / end lift calibration, lift value in effect
+// 05 00 a0 a1 a2 00 12        seven bytes of memory
+// 05 01 a0 a1 00 v 12         write one byte (16-bit address)
+// 05 02 a0 a1 a2 len 12       write the first len (1..32) staged bytes
+// 08 00 00 00 00 0c 12        apply configuration: reload the values in effect from memory
 #include <algorithm>
 
 #include "sim/SimFirmware.h"
