@@ -235,6 +235,14 @@ void SimMouse::failSetFeature(int n) {
   std::lock_guard lock(mutex_);
   transport_.failSetFeature(n);
 }
+void SimMouse::failRepliesAfterNextRequest(int n) {
+  std::lock_guard lock(mutex_);
+  transport_.failRepliesAfterNextRequest(n);
+}
+void SimMouse::busyAfterNextRequest(int n) {
+  std::lock_guard lock(mutex_);
+  transport_.busyAfterNextRequest(n);
+}
 void SimMouse::unplugAtTransfer(uint64_t n) {
   std::lock_guard lock(mutex_);
   transport_.unplugAtTransfer(n);

@@ -77,6 +77,8 @@ class SimMouse {
   void setBusyForever(bool on);
   void failGetFeature(int n);
   void failSetFeature(int n);
+  void failRepliesAfterNextRequest(int n);
+  void busyAfterNextRequest(int n);
   void unplugAtTransfer(uint64_t n);
   void replugAtTransfer(uint64_t n);
   void setLatencyMs(int ms);

@@ -1,5 +1,7 @@
 #include "sim/SimTransport.h"
 
+#include <utility>
+
 namespace qkal::sim {
 
 SimTransport::SimTransport(int busyPolls, int latencyMs) {
@@ -15,6 +17,12 @@ SimTransport::PlugAction SimTransport::beginTransfer() {
   if (unplugAt_ != 0 && n == unplugAt_) return PlugAction::Unplug;
   if (replugAt_ != 0 && n == replugAt_) return PlugAction::Replug;
   return PlugAction::None;
+}
+
+void SimTransport::requestReceived() {
+  busyLeft_ = busyLeft_ > busyPolls_ ? busyLeft_ : busyPolls_;
+  if (pendingBusy_ > 0) busyLeft_ += std::exchange(pendingBusy_, 0);
+  if (pendingFailGets_ != 0) failGets_ = std::exchange(pendingFailGets_, 0);
 }
 
 bool SimTransport::takeBusy() {

@@ -44,6 +44,10 @@ class SimTransport {
   // The next n get-feature / set-feature calls fail; n < 0: every one until reset with 0.
   void failGetFeature(int n) { failGets_ = n; }
   void failSetFeature(int n) { failSets_ = n; }
+  // Armed now, applied when the next request arrives: the next n get-feature calls after it
+  // fail (no reply) or read busy; n < 0 for failures: until failGetFeature(0).
+  void failRepliesAfterNextRequest(int n) { pendingFailGets_ = n; }
+  void busyAfterNextRequest(int n) { pendingBusy_ = n > 0 ? n : 0; }
   // The device unplugs itself when transfer number n starts (that transfer fails).
   void unplugAtTransfer(uint64_t n) { unplugAt_ = n; }
   // An unplugged device comes back when transfer number n starts (counted also on handles
@@ -60,7 +64,7 @@ class SimTransport {
   bool takeGetFailure() { return take(failGets_); }
   bool takeSetFailure() { return take(failSets_); }
   bool takeBusy();
-  void requestReceived() { busyLeft_ = busyLeft_ > busyPolls_ ? busyLeft_ : busyPolls_; }
+  void requestReceived();
   void pluggedIn() { busyLeft_ = busyPolls_; }
 
   // --- log ---
@@ -85,6 +89,8 @@ class SimTransport {
   bool busyForever_ = false;
   int failGets_ = 0;
   int failSets_ = 0;
+  int pendingFailGets_ = 0;
+  int pendingBusy_ = 0;
   uint64_t unplugAt_ = 0;
   uint64_t replugAt_ = 0;
   int latencyMs_ = 0;

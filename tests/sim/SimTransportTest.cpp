@@ -79,6 +79,23 @@ TEST(SimTransport, GetFeatureFailsWhileRepliesAreDropped) {
   EXPECT_TRUE(link.send(kShort9Status));
 }
 
+TEST(SimTransport, RepliesFailOrReadBusyAfterTheNextRequestOnly) {
+  platform::VirtualClock clock;
+  auto backend = makeSimBackend("short9", clock);
+  SimMouse& mouse = backend->device(0);
+  SimLink link(*backend, mouse.path());
+  mouse.failRepliesAfterNextRequest(3);
+  mouse.busyAfterNextRequest(2);
+  EXPECT_FALSE(link.read().empty()) << "armed, not yet applied";
+  ASSERT_TRUE(link.send(kShort9Status));
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(link.read().empty());
+  EXPECT_EQ(link.read().at(1) & 0x80, 0x80);
+  EXPECT_EQ(link.read().at(1) & 0x80, 0x80);
+  EXPECT_EQ(link.read().at(6), 11);
+  ASSERT_TRUE(link.send(kShort9Status));
+  EXPECT_EQ(link.read().at(1) & 0x80, 0) << "applied to one request only";
+}
+
 TEST(SimTransport, LatencyIsChargedToTheClockPerTransfer) {
   platform::VirtualClock clock;
   auto backend = makeSimBackend("long64:latency=3", clock);
