@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "macro/MacroListModel.h"
+
+namespace qkal::macro {
+namespace fs = std::filesystem;
+namespace {
+
+MacroListItem Node(MacroNodeKind kind, std::u16string name, fs::path path = {}) {
+  MacroListItem n;
+  n.kind = kind;
+  n.name = std::move(name);
+  n.path = std::move(path);
+  return n;
+}
+
+std::vector<MacroListItem> Macros(int n) {
+  std::vector<MacroListItem> list;
+  for (int i = 0; i < n; ++i) list.push_back(Node(MacroNodeKind::DeviceMacro, u"m", {}));
+  return list;
+}
+
+struct TempDir {
+  TempDir() {
+    std::random_device rd;
+    path = fs::temp_directory_path() / ("qkal-list-" + std::to_string(rd()) + std::to_string(rd()));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+TEST(MacroListWheel, QuickNotchesAccelerateAndAPauseResets) {
+  MacroListModel list(Macros(100), 200);
+  // Scrolled to the bottom first so that wheel-up has room.
+  list.moveSelection(1000);
+  const int bottom = list.scrollOffset();
+  ASSERT_EQ(bottom, 100 * kMacroListRowHeight - 200);
+  std::vector<int> rows;
+  for (int64_t t : {1000, 1060, 1120, 1180, 1240}) rows.push_back(list.wheel(120, t));
+  EXPECT_EQ(rows, (std::vector<int>{1, 1, 1, 2, 3}));
+  EXPECT_EQ(list.scrollOffset(), bottom - 8 * kMacroListRowHeight);
+  EXPECT_EQ(list.wheel(120, 1301), 1) << "61 ms later: back to speed 1";
+  EXPECT_EQ(list.wheelSpeed(), 1.0);
+  EXPECT_EQ(list.wheel(-240, 1302), -2) << "downwards, 1.4 x 2 notches";
+}
+
+TEST(MacroListWheel, ScrollingIsClampedToTheList) {
+  MacroListModel list(Macros(10), 200);
+  EXPECT_EQ(list.maxScrollOffset(), 200);
+  list.wheel(-1200, 0);
+  EXPECT_EQ(list.scrollOffset(), 200);
+  // A very long burst: the speed grows without bound, the scroll does not.
+  for (int i = 1; i < 5000; ++i) list.wheel(120, i);
+  EXPECT_EQ(list.scrollOffset(), 0);
+  EXPECT_EQ(list.wheel(0, 6000), 0);
+  MacroListModel shortList(Macros(3), 200);
+  shortList.wheel(-120, 0);
+  EXPECT_EQ(shortList.scrollOffset(), 0) << "a list shorter than the view does not scroll";
+}
+
+TEST(MacroListKeys, SelectionStaysWithinTheRowsAndInView) {
+  MacroListModel list(Macros(10), 120);  // three rows visible
+  list.moveSelection(-1);
+  EXPECT_EQ(list.selected(), 0) << "Up with nothing selected takes the first row";
+  list.moveSelection(-1);
+  EXPECT_EQ(list.selected(), 0);
+  for (int i = 0; i < 4; ++i) list.moveSelection(1);
+  EXPECT_EQ(list.selected(), 4);
+  EXPECT_EQ(list.scrollOffset(), 2 * kMacroListRowHeight) << "row 4 is the last visible row";
+  for (int i = 0; i < 10; ++i) list.moveSelection(1);
+  EXPECT_EQ(list.selected(), 9);
+  EXPECT_EQ(list.scrollOffset(), list.maxScrollOffset());
+  for (int i = 0; i < 9; ++i) list.moveSelection(-1);
+  EXPECT_EQ(list.scrollOffset(), 0);
+  EXPECT_EQ(list.rowAt(39), 0);
+  EXPECT_EQ(list.rowAt(40), 1);
+  EXPECT_EQ(list.rowAt(400), -1);
+  MacroListModel empty;
+  empty.moveSelection(1);
+  EXPECT_EQ(empty.selected(), -1);
+}
+
+TEST(MacroListPick, ResultIsTheSelectedMacroOrEmpty) {
+  auto nodes = std::vector<MacroListItem>{Node(MacroNodeKind::Group, u"Macro list (PC)"),
+                                          Node(MacroNodeKind::MacroFile, u"Jump", "/x/1.mf"),
+                                          Node(MacroNodeKind::DeviceMacro, u"Slot")};
+  nodes[2].slot = 5;
+  MacroListModel list(nodes);
+  EXPECT_EQ(list.pick().kind, MacroListActionKind::Picked);
+  EXPECT_TRUE(list.result().empty()) << "Load with nothing selected";
+
+  const auto toggle = list.clickRow(0);
+  EXPECT_EQ(toggle.kind, MacroListActionKind::ToggleFolder);
+  EXPECT_EQ(toggle.node->name, u"Macro list (PC)");
+  EXPECT_EQ(list.doubleClickRow(0).kind, MacroListActionKind::None) << "a folder is not picked";
+  list.pick();
+  EXPECT_TRUE(list.result().empty());
+
+  EXPECT_EQ(list.clickRow(1).kind, MacroListActionKind::None);
+  EXPECT_EQ(list.doubleClickRow(2).kind, MacroListActionKind::None) << "only the selected row";
+  EXPECT_EQ(list.doubleClickRow(1).kind, MacroListActionKind::Picked);
+  EXPECT_EQ(list.result(), fs::path("/x/1.mf"));
+
+  list.clickRow(2);
+  list.pressButton(MacroListButton::Load);
+  EXPECT_EQ(list.releaseButton(MacroListButton::Cancel).kind, MacroListActionKind::None) << "released elsewhere";
+  list.pressButton(MacroListButton::Load);
+  EXPECT_EQ(list.releaseButton(MacroListButton::Load).kind, MacroListActionKind::Picked);
+  ASSERT_TRUE(list.resultNode());
+  EXPECT_EQ(list.resultNode()->slot, 5);
+  list.pressButton(MacroListButton::Cancel);
+  EXPECT_EQ(list.releaseButton(MacroListButton::Cancel).kind, MacroListActionKind::Cancelled);
+  EXPECT_TRUE(list.result().empty());
+  EXPECT_FALSE(list.resultNode());
+}
+
+TEST(MacroListDelete, DeletesTheFileAndPullsTheSelectionBack) {
+  TempDir dir;
+  std::vector<MacroListItem> nodes;
+  for (int i = 0; i < 3; ++i) {
+    const fs::path p = dir.path / (std::to_string(i) + ".mf");
+    std::ofstream(p) << "x";
+    nodes.push_back(Node(MacroNodeKind::MacroFile, u"m", p));
+  }
+  nodes.push_back(Node(MacroNodeKind::Folder, u"f", dir.path));
+  MacroListModel list(nodes);
+
+  list.clickRow(3);
+  EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::None) << "the picker deletes macro files only";
+  EXPECT_TRUE(fs::exists(dir.path));
+
+  list.setDeleteDisabled(true);
+  list.clickRow(2);
+  EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::None);
+  EXPECT_TRUE(fs::exists(dir.path / "2.mf"));
+  list.setDeleteDisabled(false);
+
+  list.setList(std::vector<MacroListItem>(nodes.begin(), nodes.begin() + 3));
+  list.clickRow(2);
+  const auto action = list.deleteSelected();
+  EXPECT_EQ(action.kind, MacroListActionKind::Deleted);
+  EXPECT_FALSE(fs::exists(dir.path / "2.mf"));
+  EXPECT_EQ(list.count(), 2);
+  EXPECT_EQ(list.selected(), 1) << "deleting the last row selects the new last row";
+
+  // A file that cannot be deleted keeps its row.
+  const fs::path stuck = dir.path / "stuck.mf";
+  fs::create_directories(stuck / "inside");
+  list.setList({Node(MacroNodeKind::MacroFile, u"stuck", stuck)});
+  list.clickRow(0);
+  const auto failed = list.deleteSelected();
+  EXPECT_EQ(failed.kind, MacroListActionKind::DeleteFailed);
+  EXPECT_TRUE(failed.error);
+  EXPECT_EQ(list.count(), 1);
+}
+
+TEST(MacroListDrag, StartsPastTwoPixelsOnMacroRowsOnly) {
+  const auto nodes = std::vector<MacroListItem>{Node(MacroNodeKind::DeviceMacro, u"m"), Node(MacroNodeKind::Folder, u"f")};
+  struct Case {
+    int row, dx, dy;
+    bool dragInProgress;
+    bool starts;
+  } const cases[] = {
+      {0, 2, 0, false, false}, {0, 2, -2, false, false}, {0, 3, 0, false, true}, {0, -3, 0, false, true},
+      {0, 0, 3, false, true},  {0, 0, -3, false, true},  {0, 9, 9, true, false}, {1, 9, 9, false, false},
+      {-1, 9, 9, false, false},
+  };
+  for (const auto& c : cases) {
+    MacroListModel list(nodes);
+    list.pointerDown(c.row, 100, 50);
+    const auto action = list.pointerMove(100 + c.dx, 50 + c.dy, c.dragInProgress);
+    EXPECT_EQ(action.kind == MacroListActionKind::StartDrag, c.starts) << c.row << " " << c.dx << "," << c.dy;
+    if (c.starts) {
+      EXPECT_EQ(action.node->name, u"m");
+      EXPECT_EQ(list.pointerMove(100 + 2 * c.dx, 50 + 2 * c.dy, false).kind, MacroListActionKind::None)
+          << "one drag per press";
+    }
+  }
+  MacroListModel list(nodes);
+  list.pointerDown(0, 0, 0);
+  list.pointerUp();
+  EXPECT_EQ(list.pointerMove(10, 10, false).kind, MacroListActionKind::None) << "the button was released";
+}
+
+}  // namespace
+}  // namespace qkal::macro
