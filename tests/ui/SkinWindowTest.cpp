@@ -77,6 +77,27 @@ TEST(SkinItemRules, PictureItemsHitOnlyTheirPictureAndMissingPicturesHitTheirRec
     EXPECT_TRUE(QRect(0, 0, 140, 27).contains(stretched[0].region->boundingRect()));
 }
 
+TEST(SkinItemRules, ClickStateTogglesCheckBoxesAndSelectsWithinARadioGroup) {
+    std::vector<SkinItem> items(5);
+    items[0].kind = SkinItem::CheckBox;
+    items[1].radioGroup = 1;
+    items[1].on = true;
+    items[2].radioGroup = 1;
+    items[3].radioGroup = 2;
+    items[3].on = true;
+    applyClickState(items, 0);
+    EXPECT_TRUE(items[0].on);
+    applyClickState(items, 0);
+    EXPECT_FALSE(items[0].on);
+    applyClickState(items, 2);
+    EXPECT_FALSE(items[1].on);
+    EXPECT_TRUE(items[2].on);
+    EXPECT_TRUE(items[3].on) << "another group is left alone";
+    applyClickState(items, 4);  // no group: nothing changes
+    EXPECT_FALSE(items[4].on);
+    applyClickState(items, 9);  // out of range: ignored
+}
+
 // A window with two buttons, a check box and a disabled button, recording its clicks.
 class TestWindow : public SkinWindow {
 public:

@@ -135,10 +135,8 @@ Q20 = Model(
         Button("Sniper button", circle(185, 211, 6), style="sniper"),
         Button("Left edge 1", EDGE20[0], style="side"),
         Button("Left edge 2", EDGE20[1], style="side"),
-        Button("Right side 1", "M440,230 C444,244 447,256 448,272 L440,274 C438,258 435,246 432,234 Z",
-               style="side"),
-        Button("Right side 2", "M449,282 C450,298 450,312 449,326 L441,324 C442,312 442,298 441,284 Z",
-               style="side"),
+        Button("Right side 1", rrect(440, 232, 13, 34, 6), style="side"),
+        Button("Right side 2", rrect(446, 274, 13, 34, 6), style="side"),
         Button("Scroll down", chevron(320, 124, 20, 14, False), style="arrow"),
         Button("Scroll up", chevron(320, 39, 20, 14, True), style="arrow"),
     ],
@@ -177,6 +175,12 @@ def _draw_button(svg, b, body_clip):
         svg.add(f'<path d="{b.d}" fill-rule="evenodd" fill="{fill}"/>')
         gloss = svg.linear([(0, "#ffffff", 0.16), (0.5, "#ffffff", 0.03), (1, "#ffffff", 0)])
         svg.add(f'<path d="{b.d}" fill-rule="evenodd" fill="{gloss}"/>')
+        x0, y0, x1, y1 = _bbox(b.d)
+        left_side = (x0 + x1) / 2 < W / 2
+        sx = x0 + 62 if left_side else x1 - 62
+        sheen = svg.radial([(0, "#ffffff", 0.16), (1, "#ffffff", 0)], cx=0.5, cy=0.5, r=0.5)
+        svg.add(f'<ellipse cx="{sx}" cy="72" rx="36" ry="62" fill="{sheen}" '
+                f'clip-path="{svg.clip(b.d, evenodd=True)}"/>')
         svg.add(f'<path d="{b.d}" fill-rule="evenodd" fill="none" stroke="{G0}" stroke-width="3"/>')
         svg.add(f'<path d="{b.d}" fill-rule="evenodd" fill="none" stroke="{G6}" stroke-width="0.8" opacity="0.7"/>')
     elif b.style == "wheel":

@@ -157,6 +157,20 @@ int hitTestItems(std::vector<SkinItem>& items, const SkinState& state, QPointF p
     return -1;
 }
 
+void applyClickState(std::vector<SkinItem>& items, int index) {
+    if (index < 0 || index >= static_cast<int>(items.size())) return;
+    SkinItem& clicked = items[static_cast<size_t>(index)];
+    if (clicked.kind == SkinItem::CheckBox) {
+        clicked.on = !clicked.on;
+        return;
+    }
+    if (clicked.radioGroup <= 0) return;
+    for (SkinItem& other : items) {
+        if (other.radioGroup == clicked.radioGroup) other.on = false;
+    }
+    clicked.on = true;
+}
+
 QRect itemPaintBounds(const SkinItem& item) {
     QRectF bounds = item.rect.adjusted(-4, -4, 4, 4);
     if (item.kind == SkinItem::CheckBox) {

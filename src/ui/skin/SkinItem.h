@@ -77,6 +77,10 @@ void paintItem(QPainter& painter, SkinItem& item, bool hovered);
 // else its rectangle), or -1.
 int hitTestItems(std::vector<SkinItem>& items, const SkinState& state, QPointF point);
 
+// The state change of a click before its command runs: a check box toggles; an image button of a
+// radio group (> 0) turns on and turns every other item of its group off.
+void applyClickState(std::vector<SkinItem>& items, int index);
+
 // The rectangle an item's painting can touch (label and outline included), for partial repaints.
 QRect itemPaintBounds(const SkinItem& item);
 
