@@ -1,6 +1,7 @@
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinWindow.h"
 
+#include <QtGui/QPainter>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
@@ -96,6 +97,46 @@ TEST(SkinItemRules, ClickStateTogglesCheckBoxesAndSelectsWithinARadioGroup) {
     applyClickState(items, 4);  // no group: nothing changes
     EXPECT_FALSE(items[4].on);
     applyClickState(items, 9);  // out of range: ignored
+}
+
+// Rows of `image` that hold light (text) pixels right of x.
+std::vector<int> lightRows(const QImage& image, int fromX) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = fromX; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) > 128) {
+                rows.push_back(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+TEST(SkinItemPainting, CheckBoxLabelSplitsIntoTwoLinesTwentyFourPixelsApart) {
+    for (const auto& [text, lines] : {std::pair{QStringLiteral("Angle\nsnapping"), 2},
+                                      std::pair{QStringLiteral("Angle snapping"), 1}}) {
+        QImage image(400, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        SkinItem check = button({10, 10, 24, 24}, 6, art::CheckUnticked, art::CheckTicked);
+        check.kind = SkinItem::CheckBox;
+        check.text = text;
+        check.textColour = 0xFEFEFEFE;
+        QPainter painter(&image);
+        paintItem(painter, check, false);
+        painter.end();
+        const std::vector<int> rows = lightRows(image, 10 + 24 + 10);
+        ASSERT_FALSE(rows.empty());
+        const auto inBand = [&](int top, int bottom) {
+            return std::count_if(rows.begin(), rows.end(), [&](int y) { return y >= top && y < bottom; });
+        };
+        EXPECT_GT(inBand(10, 34), 5) << "first line beside the box";
+        if (lines == 2) {
+            EXPECT_GT(inBand(36, 58), 5) << "second line 24 pixels lower";
+        } else {
+            EXPECT_EQ(inBand(36, 80), 0);
+        }
+    }
 }
 
 // A window with two buttons, a check box and a disabled button, recording its clicks.
