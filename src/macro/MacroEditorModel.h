@@ -207,8 +207,15 @@ class MacroEditorModel {
   MacroFileStatus loadFile(const std::filesystem::path& path);
   // Save: to the file the macro came from, or (a slot's macro) a job for a worker.
   SaveOutcome save();
-  // Writes the macro into a new library file, which becomes its file.
+  // Writes the macro to `path`, which becomes its file.
   MacroFileStatus saveAs(const std::filesystem::path& path);
+  // Export: writes a copy to `path`; the macro's own file and state stay as they are.
+  MacroFileStatus exportFile(const std::filesystem::path& path) const;
+  // "Save to macro list": names the macro `name` (as typed) and writes it into the library
+  // folder as "<seconds>.mf". A file of that name already there is never overwritten: the next
+  // free number is taken. `written` receives the file's path.
+  MacroFileStatus saveToLibrary(const std::filesystem::path& folder, std::u16string_view name, int64_t seconds,
+                                std::filesystem::path* written = nullptr);
   // A copy of the macro for a write into `slot`.
   SlotWriteJob prepareSlotWrite(int slot) const;
   // The worker's result: on success the macro now is that slot's and counts as saved (unless it

@@ -128,6 +128,24 @@ MacroFileStatus MacroEditorModel::saveAs(const std::filesystem::path& path) {
   return status;
 }
 
+MacroFileStatus MacroEditorModel::exportFile(const std::filesystem::path& path) const {
+  return SaveMacroFile(path, name_, static_cast<int32_t>(mode_), items_);
+}
+
+MacroFileStatus MacroEditorModel::saveToLibrary(const std::filesystem::path& folder, std::u16string_view name,
+                                                int64_t seconds, std::filesystem::path* written) {
+  // Two saves within one second would otherwise share a file name, and the second would replace
+  // the first macro.
+  std::filesystem::path path = LibraryMacroFileName(folder, seconds);
+  std::error_code ec;
+  for (int tries = 0; std::filesystem::exists(path, ec) && tries < 1000; ++tries) path = LibraryMacroFileName(folder, ++seconds);
+  if (std::filesystem::exists(path, ec)) return MacroFileStatus::WriteFailed;
+  setName(name);
+  const MacroFileStatus status = saveAs(path);
+  if (status == MacroFileStatus::Ok && written) *written = path;
+  return status;
+}
+
 SlotWriteJob MacroEditorModel::prepareSlotWrite(int slot) const {
   return SlotWriteJob{slot, name_, mode_, items_, revision_};
 }

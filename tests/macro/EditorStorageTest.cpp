@@ -125,6 +125,34 @@ TEST(EditorFiles, FailuresLeaveTheEditorAsItWas) {
   EXPECT_TRUE(editor.modified());
 }
 
+TEST(EditorFiles, LibrarySavesNeverOverwriteAndExportLeavesTheSource) {
+  TempDir dir;
+  MacroEditorModel editor;
+  editor.insertAtCursor(Items({{0x21}}));
+  fs::path first, second;
+  ASSERT_EQ(editor.saveToLibrary(dir.path, u"First macro name is long", 1700000000, &first), MacroFileStatus::Ok);
+  EXPECT_EQ(first.filename(), fs::path("1700000000.mf"));
+  EXPECT_EQ(editor.name(), u"First macro nam");
+  EXPECT_FALSE(editor.modified());
+  editor.newMacro();
+  editor.insertAtCursor(Items({{0x41}}));
+  // Saved within the same second: a file of its own.
+  ASSERT_EQ(editor.saveToLibrary(dir.path, u"Second", 1700000000, &second), MacroFileStatus::Ok);
+  EXPECT_EQ(second.filename(), fs::path("1700000001.mf"));
+  MacroEditorModel check;
+  ASSERT_EQ(check.loadFile(first), MacroFileStatus::Ok);
+  EXPECT_EQ(check.name(), u"First macro nam");
+  ASSERT_EQ(check.loadFile(second), MacroFileStatus::Ok);
+  EXPECT_EQ(check.name(), u"Second");
+
+  editor.insertAtCursor(Items({{0x61}}));
+  ASSERT_EQ(editor.exportFile(dir.path / "Second_2026-12-12.mf"), MacroFileStatus::Ok);
+  EXPECT_EQ(editor.filePath(), second);
+  EXPECT_TRUE(editor.modified());
+  ASSERT_EQ(check.loadFile(dir.path / "Second_2026-12-12.mf"), MacroFileStatus::Ok);
+  EXPECT_EQ(check.count(), 2);
+}
+
 TEST(EditorSlots, SaveOfASlotMacroRunsOnAWorker) {
   FakeStore store;
   MacroProgress progress;
