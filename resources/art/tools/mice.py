@@ -226,6 +226,12 @@ def mouse_picture(model, variant):
     # body highlight and rim
     hl = svg.linear([(0, "#ffffff", 0.10), (0.4, "#ffffff", 0.02), (1, "#000000", 0.25)])
     svg.add(f'<path d="{model.body}" fill="{hl}"/>')
+    # the palm's hump catches the light; the flanks fall into shadow
+    hump = svg.radial([(0, "#ffffff", 0.10), (0.6, "#ffffff", 0.03), (1, "#ffffff", 0)], cx=0.5, cy=0.5, r=0.5)
+    svg.add(f'<g clip-path="{body_clip}"><ellipse cx="322" cy="{model.palm_y - 10}" rx="120" ry="90" '
+            f'fill="{hump}"/></g>')
+    flank = svg.linear([(0, "#000", 0.35), (0.18, "#000", 0), (0.82, "#000", 0), (1, "#000", 0.45)], x2=1, y2=0)
+    svg.add(f'<path d="{model.body}" fill="{flank}"/>')
     # centre channel
     ch = svg.linear([(0, G0), (1, G2)])
     svg.add(f'<path d="{model.channel}" fill="{ch}" stroke="#000" stroke-width="1"/>')
@@ -241,6 +247,10 @@ def mouse_picture(model, variant):
                 f'stroke-linecap="round" opacity="{1 if lit else 0.85}"/>')
     _emblem(svg, 320, model.palm_y + 30, 0.9, lit)
     svg.add(f'<path d="{model.body}" fill="none" stroke="{G0}" stroke-width="2"/>')
+    # rim light along the upper left of the shell, kept inside the body
+    rim_light = svg.linear([(0, "#dfe6ee", 0.55), (0.45, "#dfe6ee", 0.08), (1, "#dfe6ee", 0)], x1=0, y1=0, x2=0.8, y2=1)
+    svg.add(f'<g clip-path="{body_clip}"><path d="{model.body}" fill="none" stroke="{rim_light}" '
+            f'stroke-width="3"/></g>')
     rim = svg.linear([(0, G7, 0.9), (0.5, G5, 0.3), (1, G0, 0.0)], x1=0, y1=0, x2=1, y2=1)
     svg.add(f'<path d="{model.body}" fill="none" stroke="{rim}" stroke-width="1" transform="translate(0.5,0.5)"/>')
     if variant == "dimmed":
