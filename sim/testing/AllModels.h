@@ -6,6 +6,7 @@
 // Header-only: include it from test programs only (it needs gtest).
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "sim/SimModel.h"
@@ -13,6 +14,9 @@
 namespace qkal::sim {
 
 inline auto allSimModels() { return ::testing::ValuesIn(simModels().begin(), simModels().end()); }
+
+// Failure messages name the model instead of dumping its bytes.
+inline void PrintTo(const SimModel& model, std::ostream* os) { *os << model.name; }
 
 struct SimModelName {
   std::string operator()(const ::testing::TestParamInfo<SimModel>& info) const { return std::string(info.param.name); }
