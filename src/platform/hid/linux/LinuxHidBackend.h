@@ -5,7 +5,13 @@
 //
 // open() and openInput() accept only a path whose node still belongs to the device the path
 // names, so a node number the kernel reuses for another device after an unplug does not reach it.
-// watchHotplug() returns nullptr when no udev monitor can be created.
+// watchHotplug() returns nullptr when no udev monitor can be created. Its callback runs on the
+// subscription's own thread, which the subscription's destructor joins: do not destroy the
+// subscription from inside the callback.
+//
+// Usage and feature length come from the first application collection of the interface's report
+// descriptor and the largest feature report of the whole interface; Windows would list an
+// interface with several top-level collections once per collection instead.
 #include <memory>
 
 #include "platform/hid/HidBackend.h"
