@@ -248,7 +248,9 @@ SyncResult SettingsSync::loadSteps() {
       ButtonEntry& e = prof.buttons[static_cast<size_t>(b)];
       e.record = stored.function == 0 ? factory : stored;
       e.displayName = ButtonText(e.record, strings_);
-      publishProgress(0.8 + 0.2 * (16.0 * p + b) / 80.0);
+      // Counted over the generation's own button count, so that 24 buttons keep it rising.
+      const double perProfile = map.profile.buttonCount;
+      publishProgress(0.8 + 0.2 * (perProfile * p + b + 1) / (perProfile * kProfileCount));
     }
   }
   const std::u16string noFunction = ButtonText(ButtonRecord{1, 0, 0, 0}, strings_);
