@@ -1,12 +1,17 @@
 #include "macro/MacroFile.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <system_error>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qkal::macro {
@@ -161,26 +166,47 @@ MacroFileStatus parseHeader(ArchiveReader& in, MacroFileHeader& out, ModeField m
   return MacroFileStatus::Ok;
 }
 
-bool readPrefix(const fs::path& path, size_t limit, std::vector<uint8_t>& out, uintmax_t& fileSize) {
-  std::error_code ec;
-  fileSize = fs::file_size(path, ec);
-  if (ec || !fs::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  const size_t n = static_cast<size_t>(std::min<uintmax_t>(fileSize, limit));
-  out.resize(n);
-  in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));
-  out.resize(static_cast<size_t>(in.gcount()));
-  return !in.bad();
+// Reads at most `limit` bytes from the start of a regular file and reports its whole size: one
+// open, one fstat and as few reads as the bytes need (the library reads thousands of headers).
+// A file larger than `refuseAbove` is not read at all (`out` empty, `fileSize` set).
+bool readPrefix(const fs::path& path, size_t limit, std::vector<uint8_t>& out, uintmax_t& fileSize,
+                uintmax_t refuseAbove = UINTMAX_MAX) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  fileSize = static_cast<uintmax_t>(st.st_size);
+  if (fileSize > refuseAbove) {
+    out.clear();
+    return true;
+  }
+  out.resize(static_cast<size_t>(std::min<uintmax_t>(fileSize, limit)));
+  size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) break;  // the file shrank since fstat
+    got += static_cast<size_t>(n);
+  }
+  out.resize(got);
+  return true;
 }
 
 MacroFileStatus readWhole(const fs::path& path, std::vector<uint8_t>& out) {
   uintmax_t size = 0;
-  std::error_code ec;
-  size = fs::file_size(path, ec);
-  if (ec) return MacroFileStatus::OpenFailed;
-  if (size > kMacroFileMaxFileSize) return MacroFileStatus::TooLarge;
-  if (!readPrefix(path, static_cast<size_t>(size), out, size)) return MacroFileStatus::OpenFailed;
+  if (!readPrefix(path, static_cast<size_t>(kMacroFileMaxFileSize), out, size, kMacroFileMaxFileSize))
+    return MacroFileStatus::OpenFailed;
+  if (size > kMacroFileMaxFileSize) {
+    out.clear();
+    return MacroFileStatus::TooLarge;
+  }
   return MacroFileStatus::Ok;
 }
 
