@@ -123,12 +123,14 @@ TEST(PillLabel, StatesPaintTheirColours) {
         QPainter p(&image);
         drawPillLabel(p, QString(), QRectF(0, 0, 220, 40), 14, 8, state, 1033);
         p.end();
-        // inside the left cap (between the outer and the inner rounded box) the fill shows
-        const QColor c = image.pixelColor(7, 20);
-        const int a = 0x7A;
-        EXPECT_NEAR(c.red(), ((rgb >> 16) & 0xFF) * a / 255, 2) << state;
-        EXPECT_NEAR(c.green(), ((rgb >> 8) & 0xFF) * a / 255, 2) << state;
-        EXPECT_NEAR(c.blue(), (rgb & 0xFF) * a / 255, 2) << state;
+        // the fill shows in the left cap (between the outer and the inner box) and in the middle
+        for (const QPoint at : {QPoint(7, 20), QPoint(110, 4)}) {
+            const QColor c = image.pixelColor(at);
+            const int a = 0x7A;
+            EXPECT_NEAR(c.red(), ((rgb >> 16) & 0xFF) * a / 255, 2) << state;
+            EXPECT_NEAR(c.green(), ((rgb >> 8) & 0xFF) * a / 255, 2) << state;
+            EXPECT_NEAR(c.blue(), (rgb & 0xFF) * a / 255, 2) << state;
+        }
     }
 }
 

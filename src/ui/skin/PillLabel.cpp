@@ -54,6 +54,9 @@ void drawPillLabel(QPainter& painter, const QString& text, const QRectF& box, qr
     QPainterPath path;
     addRoundedRectPath(path, box.x(), box.y(), box.width(), box.height(), radius);
     addRoundedRectPath(path, box.x() + inset, box.y(), box.width() - 2 * inset, box.height(), radius);
+    // Filled as one shape (the inner box is an outline only), so that the dark text of state 1
+    // stands on the light fill.
+    path.setFillRule(Qt::WindingFill);
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
