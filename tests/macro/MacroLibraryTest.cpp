@@ -178,10 +178,10 @@ TEST_F(Library, FunctionListHoldsBuiltinAndLibraryCataloguesByExpandedState) {
 }
 
 TEST_F(Library, ShippedCataloguesReadAsTheLibraryReadsThem) {
-  // The catalogues copied beside the test programs.
+  // The catalogues copied beside the test programs (the tests run in that folder).
   LibraryPaths shipped = paths_;
   std::error_code ec;
-  shipped.appFolder = fs::read_symlink("/proc/self/exe", ec).parent_path();
+  shipped.appFolder = fs::is_directory("library") ? fs::current_path() : fs::read_symlink("/proc/self/exe", ec).parent_path();
   ASSERT_FALSE(ec);
   const auto files = FindCatalogueFiles(shipped.catalogueFolder());
   ASSERT_FALSE(files.empty()) << shipped.catalogueFolder();
