@@ -1,0 +1,225 @@
+#pragma once
+// The main window: a painted 1024 x 768 view of the current mouse (picture with its buttons,
+// profile tabs, sensitivity levels, button list, command buttons, version line) and the source of
+// the user's intents. It never talks to the mouse: every intent is a signal, the controller turns
+// it into a model change and a device write on its own thread and calls refresh() afterwards.
+//
+//   MainWindow window(strings);
+//   window.setModel(&sync.settings());          // null: "No device !!"
+//   connect(&window, &MainWindow::levelClicked, controller, &Controller::selectLevel);
+//   ... after a load or a write: window.refresh();
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+#include <array>
+#include <filesystem>
+#include <vector>
+
+#include "device/ButtonRecord.h"
+#include "device/DeviceSettings.h"
+#include "settings/Strings.h"
+#include "ui/SliderRow.h"
+#include "ui/skin/SkinWindow.h"
+
+class QTimer;
+
+namespace qkal::ui {
+
+class CDispDlg;
+
+// Commands of the main window's items (the item's `command`).
+namespace maincmd {
+inline constexpr int ReportRate = 1;
+inline constexpr int MouseManager = 2;
+inline constexpr int OtherOptions = 3;
+inline constexpr int Caption = 4;         // sub 0 hide, sub 1 minimise
+inline constexpr int XYIndependent = 5;
+inline constexpr int AngleSnapping = 6;
+inline constexpr int ManagerAction = 7;   // sub 0 backup, 1 restore, 2 reset
+inline constexpr int LiftOrMacro = 8;     // sub 0 lift adjust choice, sub 1 macro editor
+inline constexpr int Osd = 9;
+inline constexpr int Acceleration = 10;
+inline constexpr int AutoLift = 11;
+inline constexpr int ManualLift = 12;
+inline constexpr int EnableFlag = 13;     // items 16..19: shown only, no action
+}  // namespace maincmd
+
+// Item indices of the main window.
+namespace mainitem {
+inline constexpr int ReportRate = 0, MouseManager = 1, Other = 2, Close = 3, Minimise = 4;
+inline constexpr int XYIndependent = 5, AngleSnapping = 6, Backup = 7, Restore = 8, Reset = 9;
+inline constexpr int LiftAdjust = 10, Osd = 11, MacroEdit = 12, Acceleration = 13;
+inline constexpr int AutoAdjust = 14, ManualAdjust = 15;
+inline constexpr int FirstEnableFlag = 16;  // 16..19: bits 0..3 of EnableFlags
+inline constexpr int Count = 20;
+}  // namespace mainitem
+
+class MainWindow : public SkinWindow {
+    Q_OBJECT
+public:
+    static constexpr int kLevelRows = 8;       // slider rows 0..7: X and Y of levels 1..4
+    static constexpr int kReportRateRow = 8;
+    static constexpr int kLiftRow = 9;
+    static constexpr int kButtonRowHeight = 34;
+
+    explicit MainWindow(const settings::StringTable& strings = settings::defaultStrings(),
+                        QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- what the controller tells the window (window thread only) ----
+
+    // The model shown; null (or a model without a current device) shows "No device !!". The
+    // window keeps the pointer and reads it on every paint: call refresh() after each change.
+    void setModel(const device::DeviceSettings* settings);
+    // Model type of the loaded mouse (the manual lift entry allows 3 digits, at most 255, on
+    // types 12 and 13; 5 digits, at most 3000, otherwise).
+    void setModelType(int modelType);
+    // Re-reads the model (sliders, check boxes, tabs, list) and repaints.
+    void refresh();
+    // Shows the "No device !!" state (the same as a model without current device).
+    void setNoDevice();
+    // Progress of a load, reset or bulk write, 0 to 1; a negative value hides the bar. While the
+    // bar is shown an operation is running and the picture buttons do not react.
+    void setProgress(double value);
+    // A short, non-blocking notice at the bottom of the window (a device command failed, ...);
+    // it fades after a few seconds.
+    void showNotice(const QString& text);
+    // The options that live in the settings file (mirrored in the option pop-up's check boxes).
+    void setOsdEnabled(bool on);
+    void setAccelerationDisabled(bool on);
+    bool osdEnabled() const;
+    bool accelerationDisabled() const;
+    // A state report's X and Y of a level, shown on that level's sliders (the model's stored
+    // values are not changed; the next refresh() shows them again).
+    void showReportedLevel(int level, int x, int y);
+    // The window (for the level pop-up) that shows level and profile changes; owned here.
+    CDispDlg* levelPopup() const { return levelPopup_; }
+    // Folder of "bulitin.ini" and "keyboard.ini" (default: the executable's folder).
+    void setAppFolder(const std::filesystem::path& folder);
+    // When false, a picture-button click only emits buttonClicked (the button settings dialog is
+    // opened by the controller); when true (the default) the window also opens its chooser over
+    // the built-in catalogue and emits buttonAssigned when the user picks a function.
+    void setOpensButtonChooser(bool on) { opensChooser_ = on; }
+
+    // Modal questions the controller's hooks may ask (window thread; call through a blocking
+    // queued connection from a worker): yes/no (form 10), the lift calibration guide (form 7).
+    bool askYesNo(const QString& question);
+    bool runCalibrationDialog();
+
+    // ---- read-only views for tests and tools ----
+    const device::DeviceSettings* model() const { return model_; }
+    bool connected() const;
+    QString versionLine() const;
+    QString reportRateText() const;          // "1000Hz" ... of the model's rate code
+    static QString rateText(int sliderValue);  // "%dHz" of 1000 / (8 - value)
+    QString noticeText() const { return notice_; }
+    const SliderRow& sliderRow(int row) const { return rows_.at(static_cast<size_t>(row)); }
+    QRectF levelPlateRect(int level) const;  // empty when the level is not shown
+    QString levelPlateText(int level) const;  // "Lv.1" ...
+    QRectF profileTabRect(int profile) const; // empty when not shown
+    QRectF pictureRect() const { return pictureRect_; }
+    QPoint buttonPoint(int uiButton) const;   // a point inside the button's hit region
+    QString buttonName(int uiButton) const;
+    QString buttonFunctionText(int uiButton) const;
+    int uiButtonCount() const;
+    int listScroll() const { return listScroll_; }
+    int pictureButtonAt(QPointF point) const; // -1 none
+
+signals:
+    // Level and profile picks (the model is not changed by the window).
+    void levelClicked(int level);
+    void profileClicked(int profile);
+    // A level slider settled on new steps (X and Y, steps of 50 DPI).
+    void levelSliderMoved(int level, int x, int y);
+    // Report rate chosen in its pop-up: the new rate code (rate = 1000 / (code + 1) Hz).
+    void reportRateMoved(int code);
+    void angleSnappingChanged(bool on);
+    void liftLevelMoved(int value);
+    // The "Other" pop-up closed with OK. The window already keeps the OSD and acceleration
+    // flags; the controller stores them, applies the acceleration and writes angle snapping.
+    void optionsAccepted(bool osd, bool disableAcceleration, bool angleSnapping);
+    // A picture button (UI button index) of a profile was clicked.
+    void buttonClicked(int profile, int uiButton);
+    // The button chooser picked a function for a UI button.
+    void buttonAssigned(int profile, int uiButton, qkal::device::ButtonRecord record);
+    // Mouse manager: backup to / restore from a file the user picked; reset (not yet confirmed:
+    // the reset operation asks through its hook).
+    void backupRequested(const QString& path);
+    void restoreRequested(const QString& path);
+    void resetRequested();
+    void liftCalibrateRequested();
+    void manualLiftEntered(int value);
+    void macroEditRequested();
+    // Caption buttons: the window hides (stays in the notification area) or minimises itself,
+    // then tells the controller.
+    void hideRequested();
+    void minimiseRequested();
+
+protected:
+    void paintFixedArt(QPainter& painter) override;
+    void paintContent(QPainter& painter) override;
+    void onItemClicked(int index) override;
+    bool pressOnEmpty(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+public:
+    // Runs a command as if its item had been clicked (the pop-ups hand their choice on this way).
+    void dispatchCommand(int command, int sub);
+
+private:
+    void buildItems();
+    void layoutLevelRows();
+    void syncFromModel();
+    void paintPicturePanel(QPainter& painter);
+    void paintProfileTabs(QPainter& painter);
+    void paintLevelColumn(QPainter& painter);
+    void paintButtonList(QPainter& painter);
+    void paintVersionLine(QPainter& painter);
+    void paintNoticeAndProgress(QPainter& painter);
+    void rebuildButtonRegions();
+    int profileTabAt(QPointF point) const;
+    int levelPlateAt(QPointF point) const;
+    int sliderAt(QPointF point) const;
+    bool pictureButtonsActive() const;
+    void dragSlider(QPointF point);
+    void finishSliderDrag();
+    void openButtonChooser(int profile, int uiButton);
+    void runReportRatePopup();
+    void runManagerPopup();
+    void runOtherPopup();
+    void runLiftPopup();
+    void runManualLift();
+    QString text(settings::StringFamily family, int index) const;
+
+    const settings::StringTable& strings_;
+    const device::DeviceSettings* model_ = nullptr;
+    int modelType_ = 0;
+    std::filesystem::path appFolder_;
+    std::array<SliderRow, 10> rows_{};
+    std::vector<QRegion> buttonRegions_;  // window coordinates, per UI button
+    int regionsForRevision_ = -1;
+    QRectF pictureRect_;
+    int hoverButton_ = -1;
+    int pressedButton_ = -1;
+    int hoverTab_ = -1;
+    int pressedTab_ = -1;
+    int pressedPlate_ = -1;
+    int dragRow_ = -1;
+    int listScroll_ = 0;
+    QElapsedTimer lastWheel_;
+    double progress_ = -1;
+    QString notice_;
+    QTimer* noticeTimer_ = nullptr;
+    bool opensChooser_ = true;
+    bool osd_ = false;
+    bool noAcceleration_ = false;
+    bool reportedLevel_[4] = {};
+    CDispDlg* levelPopup_ = nullptr;
+};
+
+}  // namespace qkal::ui
