@@ -1,7 +1,9 @@
 #include "cli/Commands.h"
 
+#include "cli/ConfigCommands.h"
 #include "cli/DeviceCommands.h"
 #include "cli/MacroFileCommands.h"
+#include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "cli/TextCommands.h"
 
@@ -15,6 +17,8 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   registerMacroTextCommands(app, ctx);
   registerMacroFileCommands(app, ctx);
   registerDeviceCommands(app, ctx);
+  registerConfigCommands(app, ctx);
+  registerMacroSlotCommands(app, ctx);
 }
 
 }  // namespace qkal::cli

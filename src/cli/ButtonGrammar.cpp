@@ -1,0 +1,168 @@
+#include "cli/ButtonGrammar.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+#include "base/Hex.h"
+#include "base/Utf.h"
+#include "cli/CliContext.h"
+#include "device/ButtonFunctions.h"
+#include "settings/KeyTables.h"
+
+namespace qkal::cli {
+
+namespace {
+
+using device::ButtonRecord;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+void expectCount(const std::vector<std::string>& w, size_t min, size_t max, const std::string& usage) {
+  if (w.size() < min || w.size() > max) throw UsageError("usage: " + usage);
+}
+
+uint8_t byteValue(const std::string& text, const std::string& what) {
+  const auto v = parseNumber(text);
+  if (!v || *v > 0xFF) throw UsageError(what + " must be a number from 0 to 255, not \"" + text + "\"");
+  return static_cast<uint8_t>(*v);
+}
+
+uint8_t mouseMask(const std::string& text) {
+  static constexpr std::pair<const char*, uint8_t> kButtons[] = {{"left", device::kMouseLeft},
+                                                                 {"right", device::kMouseRight},
+                                                                 {"middle", device::kMouseWheelClick},
+                                                                 {"back", device::kMouseBackward},
+                                                                 {"forward", device::kMouseForward}};
+  uint8_t mask = 0;
+  size_t from = 0;
+  const std::string t = lower(text);
+  while (from <= t.size()) {
+    const size_t plus = t.find('+', from);
+    const std::string part = t.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+    bool found = false;
+    for (const auto& [name, bit] : kButtons)
+      if (part == name) {
+        mask |= bit;
+        found = true;
+      }
+    if (!found) throw UsageError("mouse buttons are left, right, middle, back, forward joined by '+', not \"" + text + "\"");
+    if (plus == std::string::npos) break;
+    from = plus + 1;
+  }
+  return mask;
+}
+
+std::optional<uint8_t> keyUsage(const std::string& name) {
+  if (const auto v = parseNumber(name); v && *v <= 0xFF) return static_cast<uint8_t>(*v);
+  const std::string wanted = lower(name);
+  for (const auto& entry : settings::keyNameTable())
+    if (entry.usage >= 0 && entry.usage <= 0xFF && lower(toUtf8(entry.name)) == wanted)
+      return static_cast<uint8_t>(entry.usage);
+  return std::nullopt;
+}
+
+ButtonRecord key(const std::vector<std::string>& w) {
+  if (w.size() < 2) throw UsageError("usage: key [ctrl+][shift+][alt+][win+]NAME");
+  std::string text = w[1];
+  for (size_t i = 2; i < w.size(); ++i) text += " " + w[i];  // names with blanks
+  static constexpr std::pair<const char*, uint8_t> kModifiers[] = {{"ctrl+", 0x01}, {"shift+", 0x02}, {"alt+", 0x04}, {"win+", 0x08}};
+  uint8_t modifiers = 0;
+  for (bool again = true; again;) {
+    again = false;
+    for (const auto& [prefix, bit] : kModifiers) {
+      const std::string p = prefix;
+      if (text.size() > p.size() && lower(text.substr(0, p.size())) == p) {
+        modifiers |= bit;
+        text = text.substr(p.size());
+        again = true;
+      }
+    }
+  }
+  const auto usage = keyUsage(text);
+  if (!usage) throw UsageError("unknown key name \"" + text + "\" (see qkalctl keys)");
+  return device::Key(modifiers, *usage);
+}
+
+ButtonRecord consumer(const std::vector<std::string>& w) {
+  if (w.size() < 2) throw UsageError("usage: consumer USAGE");
+  std::string text = w[1];
+  for (size_t i = 2; i < w.size(); ++i) text += " " + w[i];
+  if (const auto v = parseNumber(text); v && *v <= 0xFFFF) return device::ConsumerKey(static_cast<uint16_t>(*v));
+  for (const auto& entry : settings::consumerKeyTable())
+    if (lower(toUtf8(entry.name)) == lower(text)) return device::ConsumerKey(static_cast<uint16_t>(entry.usage));
+  throw UsageError("unknown consumer key \"" + text + "\" (a name of the consumer key table or a usage number)");
+}
+
+ButtonRecord macroRecord(const std::vector<std::string>& w, const device::DeviceSettings& s) {
+  expectCount(w, 2, 3, "macro SLOT [once|loop|fire]");
+  const auto v = parseNumber(w[1]);
+  if (!v || *v < 1 || *v > device::kMacroSlotCount) throw UsageError("SLOT must be a number from 1 to 80, not \"" + w[1] + "\"");
+  const device::MacroSlot& slot = s.macroSlots[static_cast<size_t>(*v - 1)];
+  if (slot.start == 0) throw UsageError("macro slot " + w[1] + " is empty");
+  macro::MacroRunMode mode = macro::RunModeFromByte(slot.mode);
+  if (w.size() == 3) {
+    const std::string m = lower(w[2]);
+    if (m == "once") mode = macro::MacroRunMode::OneTime;
+    else if (m == "loop") mode = macro::MacroRunMode::Loop;
+    else if (m == "fire") mode = macro::MacroRunMode::Firekey;
+    else throw UsageError("the macro mode is once, loop or fire, not \"" + w[2] + "\"");
+  }
+  return device::Macro(mode, slot.dataAddress);
+}
+
+}  // namespace
+
+ButtonRecord parseButtonFunction(const std::vector<std::string>& words, const device::DeviceSettings& s) {
+  if (words.empty()) throw UsageError("FUNCTION is missing");
+  const std::string f = lower(words[0]);
+  const auto& w = words;
+  if (f == "default") return expectCount(w, 1, 1, "default"), device::DefaultFunction();
+  if (f == "none") return expectCount(w, 1, 1, "none"), device::NoFunction();
+  if (f == "mouse") return expectCount(w, 2, 2, "mouse left|right|middle|back|forward[+...]"), device::MouseButtons(mouseMask(w[1]));
+  if (f == "scroll" || f == "tilt") {
+    expectCount(w, 2, 2, f == "scroll" ? "scroll up|down" : "tilt left|right");
+    const std::string d = lower(w[1]);
+    if (f == "scroll" && d == "up") return device::ScrollUp();
+    if (f == "scroll" && d == "down") return device::ScrollDown();
+    if (f == "tilt" && d == "left") return device::TiltLeft();
+    if (f == "tilt" && d == "right") return device::TiltRight();
+    throw UsageError(f == "scroll" ? "usage: scroll up|down" : "usage: tilt left|right");
+  }
+  if (f == "key") return key(w);
+  if (f == "consumer") return consumer(w);
+  if (f == "macro") return macroRecord(w, s);
+  if (f == "dpi+") return expectCount(w, 1, 1, "dpi+"), device::SimpleFunction(device::kFnDpiUp);
+  if (f == "dpi-") return expectCount(w, 1, 1, "dpi-"), device::SimpleFunction(device::kFnDpiDown);
+  if (f == "dpi-loop") return expectCount(w, 1, 1, "dpi-loop"), device::SimpleFunction(device::kFnDpiLoop);
+  if (f == "dpi-firekey") {
+    expectCount(w, 3, 3, "dpi-firekey X Y (steps of 50 DPI)");
+    return device::DpiFirekey(byteValue(w[1], "X"), byteValue(w[2], "Y"));
+  }
+  if (f == "lock-x") return expectCount(w, 1, 1, "lock-x"), device::LockXAxis();
+  if (f == "lock-y") return expectCount(w, 1, 1, "lock-y"), device::LockYAxis();
+  if (f == "fire") {
+    expectCount(w, 4, 4, "fire BUTTONS INTERVAL_MS COUNT");
+    const auto ms = parseNumber(w[2]);
+    if (!ms || *ms < 10 || *ms > 2550 || *ms % 10 != 0)
+      throw UsageError("INTERVAL_MS must be a multiple of 10 from 10 to 2550, not \"" + w[2] + "\"");
+    return device::FireButton(mouseMask(w[1]), static_cast<uint8_t>(*ms / 10), byteValue(w[3], "COUNT"));
+  }
+  if (f == "profile-switch") return expectCount(w, 1, 1, "profile-switch"), device::SimpleFunction(device::kFnProfileSwitch);
+  if (f == "profile") {
+    expectCount(w, 2, 2, "profile N");
+    const auto n = parseNumber(w[1]);
+    if (!n || *n < 1 || *n > device::kMaxProfiles) throw UsageError("N must be a number from 1 to 5, not \"" + w[1] + "\"");
+    return device::SelectProfile(static_cast<uint8_t>(*n - 1));
+  }
+  if (f == "raw") {
+    expectCount(w, 5, 5, "raw F P1 P2 P3");
+    return {byteValue(w[1], "F"), byteValue(w[2], "P1"), byteValue(w[3], "P2"), byteValue(w[4], "P3")};
+  }
+  throw UsageError("unknown button function \"" + words[0] + "\"");
+}
+
+}  // namespace qkal::cli

@@ -1,0 +1,130 @@
+#include "cli/MacroSlotCommands.h"
+
+#include <iostream>
+#include <memory>
+
+#include "base/Utf.h"
+#include "cli/ConfigSession.h"
+#include "macro/DeviceMacroStore.h"
+#include "macro/MacroFile.h"
+
+namespace qkal::cli {
+
+namespace {
+
+// A subcommand another command group may already have created (several groups share "macro").
+CLI::App* subcommand(CLI::App& app, const std::string& name, const std::string& description) {
+  const auto found = app.get_subcommands([&name](CLI::App* sub) { return sub->get_name() == name; });
+  if (!found.empty()) return found.front();
+  CLI::App* sub = app.add_subcommand(name, description);
+  sub->require_subcommand(1);
+  return sub;
+}
+
+const char* modeName(uint8_t mode) { return mode == 9 ? "loop" : mode == 10 ? "fire" : "once"; }
+
+void checkStore(macro::StoreStatus status, const macro::DeviceMacroStore& store, const ConfigSession& session,
+                const std::string& what) {
+  switch (status) {
+    case macro::StoreStatus::Ok: return;
+    case macro::StoreStatus::InvalidSlot: throw UsageError(what + ": the slot is empty");
+    case macro::StoreStatus::DeviceError:
+      throw CommandError(what + " failed: " + std::string(device::describe(store.lastDeviceStatus())));
+    default: throw CommandError(toUtf8(macro::StoreStatusMessage(status, session.strings())));
+  }
+}
+
+struct SlotArgs {
+  std::string slot;
+  std::string file;
+};
+
+void listSlots(CliContext& ctx) {
+  ConfigSession session(ctx);
+  macro::DeviceMacroStore store(session.sync());
+  const auto& slots = session.settings().macroSlots;
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const auto& m = slots[i];
+    if (m.start == 0) continue;
+    std::cout << "slot " << i + 1 << ": \"" << toUtf8(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
+              << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
+              << modeName(m.mode) << ")\n";
+  }
+  std::cout << "free macro memory: " << store.freeMemory() << " bytes\n";
+}
+
+void writeSlot(CliContext& ctx, const SlotArgs& a) {
+  const int slot = parseOrdinal(a.slot, device::kMacroSlotCount, "SLOT");
+  macro::MacroFileData file;
+  const macro::MacroFileStatus fs = macro::LoadMacroFile(a.file, file);
+  if (fs == macro::MacroFileStatus::NotMacroFile) throw UsageError("FILE must end in .mf: " + a.file);
+  if (fs != macro::MacroFileStatus::Ok)
+    throw CommandError("cannot read " + a.file + ": " + std::string(macro::describe(fs)));
+  ConfigSession session(ctx);
+  macro::DeviceMacroStore store(session.sync());
+  ProgressBar bar("writing");
+  const auto st = store.WriteMacroToSlot(slot, file.header.runMode(), file.header.name, file.items,
+                                         [&bar](double v) { bar.update(v); });
+  bar.finish();
+  checkStore(st, store, session, "writing the macro");
+  const auto& m = session.settings().macroSlots[static_cast<size_t>(slot)];
+  std::cout << "slot " << slot + 1 << ": \"" << toUtf8(m.name) << "\"  start 0x" << std::hex << m.start << std::dec
+            << "  total " << m.totalLength << "  free macro memory: " << store.freeMemory() << " bytes\n";
+}
+
+void readSlot(CliContext& ctx, const SlotArgs& a) {
+  const int slot = parseOrdinal(a.slot, device::kMacroSlotCount, "SLOT");
+  if (!macro::HasMacroFileExtension(a.file)) throw UsageError("FILE must end in .mf: " + a.file);
+  ConfigSession session(ctx);
+  macro::DeviceMacroStore store(session.sync());
+  macro::StoredMacro m;
+  ProgressBar bar("reading");
+  const auto st = store.ReadMacroFromSlot(slot, m, [&bar](double v) { bar.update(v); });
+  bar.finish();
+  checkStore(st, store, session, "reading macro slot " + a.slot);
+  const auto fs = macro::SaveMacroFile(a.file, m.name, static_cast<int32_t>(m.mode), m.items);
+  if (fs != macro::MacroFileStatus::Ok) throw CommandError("cannot write " + a.file + ": " + std::string(macro::describe(fs)));
+}
+
+void deleteSlot(CliContext& ctx, const SlotArgs& a) {
+  const int slot = parseOrdinal(a.slot, device::kMacroSlotCount, "SLOT");
+  ConfigSession session(ctx);
+  macro::DeviceMacroStore store(session.sync());
+  if (session.settings().macroSlots[static_cast<size_t>(slot)].start == 0)
+    throw UsageError("macro slot " + a.slot + " is empty");
+  checkStore(store.DeleteMacroSlot(slot), store, session, "deleting the macro");
+}
+
+void compact(CliContext& ctx) {
+  ConfigSession session(ctx);
+  macro::DeviceMacroStore store(session.sync());
+  ProgressBar bar("compacting");
+  device::FlagGuard busy(session.sync().bulkWriteBusy());
+  const auto st = store.CompactMacroMemory([&bar](double v) { bar.update(v); });
+  bar.finish();
+  checkStore(st, store, session, "compacting the macro memory");
+}
+
+}  // namespace
+
+void registerMacroSlotCommands(CLI::App& app, CliContext& ctx) {
+  CLI::App* macroCmd = subcommand(app, "macro", "Macro tools");
+  auto a = std::make_shared<SlotArgs>();
+  macroCmd->add_subcommand("slots", "List the macros stored in the first listed mouse and its free macro memory")
+      ->callback([&ctx] { listSlots(ctx); });
+  CLI::App* write = macroCmd->add_subcommand("write", "Store the macro of a .mf file in slot SLOT (1-80) of the mouse");
+  write->add_option("SLOT", a->slot, "Slot 1 to 80")->required();
+  write->add_option("FILE", a->file, "Macro file (.mf)")->required();
+  write->callback([&ctx, a] { writeSlot(ctx, *a); });
+  CLI::App* read = macroCmd->add_subcommand("read", "Save the macro of slot SLOT (1-80) as a .mf file");
+  read->add_option("SLOT", a->slot, "Slot 1 to 80")->required();
+  read->add_option("FILE", a->file, "Macro file to write (.mf)")->required();
+  read->callback([&ctx, a] { readSlot(ctx, *a); });
+  CLI::App* del = macroCmd->add_subcommand("delete", "Delete the macro of slot SLOT; its buttons get their defaults");
+  del->add_option("SLOT", a->slot, "Slot 1 to 80")->required();
+  del->callback([&ctx, a] { deleteSlot(ctx, *a); });
+  macroCmd->add_subcommand("compact", "Move the stored macros together at the start of the macro memory")
+      ->callback([&ctx] { compact(ctx); });
+}
+
+}  // namespace qkal::cli
