@@ -324,8 +324,15 @@ std::vector<uint8_t> IniDocument::serialize() const {
   return out;
 }
 
-IniStatus IniDocument::save(const std::filesystem::path& path) const {
+IniStatus IniDocument::save(const std::filesystem::path& linkOrPath) const {
   const std::vector<uint8_t> bytes = serialize();
+  // A symbolic link keeps pointing at the file: the file it names is replaced, not the link.
+  std::error_code ec;
+  std::filesystem::path path = linkOrPath;
+  if (std::filesystem::is_symlink(linkOrPath, ec)) {
+    path = std::filesystem::weakly_canonical(linkOrPath, ec);
+    if (ec) return IniStatus::WriteFailed;
+  }
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(tmpl.data());

@@ -249,5 +249,17 @@ TEST_F(IniFileTest, ReportsMissingUnreadableAndRefusedWrites) {
   EXPECT_FALSE(describe(IniStatus::WriteFailed).empty());
 }
 
+TEST_F(IniFileTest, WritingThroughASymbolicLinkReplacesTheFileItNames) {
+  const auto real = dir_ / "real.ini";
+  const auto link = dir_ / "link.ini";
+  {
+    std::ofstream(real, std::ios::binary) << "[S]\nk=1\n";
+  }
+  std::filesystem::create_symlink(real, link);
+  ASSERT_EQ(writeIniInt(link, u"S", u"k", 2), IniStatus::Ok);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(read(real), "[S]\nk=2\n");
+}
+
 }  // namespace
 }  // namespace qkal::settings
