@@ -24,5 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint16_t n : {d->inputReportLength(), d->outputReportLength(), d->featureReportLength()}) {
     if (n == 1) std::abort();
   }
+  // A top-level collection holds part of the reports: never longer than the whole.
+  for (const auto& c : d->collections) {
+    if (c.featureReportLength() > d->featureReportLength() || c.inputReportLength() > d->inputReportLength()) {
+      std::abort();
+    }
+  }
+  if (d->hasApplicationCollection != !d->collections.empty()) std::abort();
   return 0;
 }

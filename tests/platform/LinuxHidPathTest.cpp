@@ -9,15 +9,18 @@ namespace {
 const std::string kGuid = "#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 
 TEST(LinuxHidPathTest, BuildsLowerCaseWindowsInterfacePaths) {
-  EXPECT_EQ(makeInterfacePath(0x5A17, 0x0E03, 1, "hidraw3"), R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid);
-  EXPECT_EQ(makeInterfacePath(0x0C45, 0x7B00, -1, "hidraw12"), R"(\\?\hid#vid_0c45&pid_7b00#hidraw12)" + kGuid);
-  EXPECT_EQ(makeInterfacePath(0xABCD, 0xEF01, 0x1A, "HIDRAW0"), R"(\\?\hid#vid_abcd&pid_ef01&mi_1a#hidraw0)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0x5A17, 0x0E03, 1, 0, "hidraw3"), R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0x0C45, 0x7B00, -1, 0, "hidraw12"), R"(\\?\hid#vid_0c45&pid_7b00#hidraw12)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0xABCD, 0xEF01, 0x1A, 0, "HIDRAW0"), R"(\\?\hid#vid_abcd&pid_ef01&mi_1a#hidraw0)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0x5A17, 0x0E03, 1, 3, "hidraw4"), R"(\\?\hid#vid_5a17&pid_0e03&mi_01&col03#hidraw4)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0x046D, 0xB016, -1, 2, "hidraw1"), R"(\\?\hid#vid_046d&pid_b016&col02#hidraw1)" + kGuid);
 }
 
 TEST(LinuxHidPathTest, FindsTheNodeNameInAPath) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid, "hidraw3"},
       {R"(\\?\HID#VID_5A17&PID_0E03&MI_01#HIDRAW17)" + kGuid, "hidraw17"},
+      {R"(\\?\hid#vid_5a17&pid_0e03&mi_01&col02#hidraw4)" + kGuid, "hidraw4"},
       {R"(\\\hid#vid_5a17&pid_0e01&mi_00#hidraw0)" + kGuid, "hidraw0"},
       {R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw#)", std::nullopt},
       {R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw1x)" + kGuid, std::nullopt},

@@ -57,6 +57,34 @@ TEST(ReportDescriptorTest, KeepsSizesPerReportId) {
   EXPECT_EQ(qkal0->reports[0].featureBits, 64u);
 }
 
+TEST(ReportDescriptorTest, SplitsReportsByTopLevelCollection) {
+  auto d = parseReportDescriptor(kMultiCollection);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->usagePage, 0x0001);  // the first application collection
+  EXPECT_EQ(d->usage, 0x0006);
+  EXPECT_EQ(d->featureReportLength(), 64);
+  ASSERT_EQ(d->collections.size(), 3u);
+  const struct {
+    uint16_t usagePage, usage, input, feature;
+  } want[] = {{0x0001, 0x0006, 9, 0}, {0x000C, 0x0001, 3, 0}, {0xFF18, 0x0001, 0, 64}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(d->collections[i].usagePage, want[i].usagePage);
+    EXPECT_EQ(d->collections[i].usage, want[i].usage);
+    EXPECT_EQ(d->collections[i].inputReportLength(), want[i].input);
+    EXPECT_EQ(d->collections[i].featureReportLength(), want[i].feature);
+  }
+  ASSERT_EQ(d->collections[2].reports.size(), 2u);
+  EXPECT_EQ(d->collections[2].reports[1].reportId, 4);
+  EXPECT_EQ(d->collections[2].reports[1].featureBits, 56u);
+
+  // Nested collections belong to their top-level collection; the boot mouse has one.
+  auto mouse = parseReportDescriptor(kBootMouse);
+  ASSERT_TRUE(mouse);
+  ASSERT_EQ(mouse->collections.size(), 1u);
+  EXPECT_EQ(mouse->collections[0].inputReportLength(), 4);
+}
+
 TEST(ReportDescriptorTest, HandlesLongItemsFourByteUsagesAndPushPop) {
   const uint8_t bytes[] = {
       0xFE, 0x02, 0x10, 0xAA, 0xBB,        // long item, skipped
@@ -89,6 +117,8 @@ TEST(ReportDescriptorTest, NoApplicationCollectionMeansNoUsage) {
 
 TEST(ReportDescriptorTest, RejectsMalformedDescriptorsWithTheOffset) {
   const std::vector<uint8_t> push17(17, 0xA4);
+  std::vector<uint8_t> collections65;
+  for (int i = 0; i < 65; ++i) collections65.insert(collections65.end(), {0xA1, 0x01, 0xC0});
   const struct {
     std::vector<uint8_t> bytes;
     const char* error;
@@ -101,6 +131,7 @@ TEST(ReportDescriptorTest, RejectsMalformedDescriptorsWithTheOffset) {
       {{0x86, 0x00, 0x01}, "offset 0: invalid Report ID 256"},
       {{0xB4}, "offset 0: Pop without Push"},
       {push17, "offset 16: Push nested too deeply"},
+      {collections65, "offset 192: too many top-level collections"},
       {{0xC0}, "offset 0: End Collection without a collection"},
       {{0xA1, 0x01, 0xA1, 0x00, 0xC0}, "offset 5: collection not closed"},
       {{0x77, 0xFF, 0xFF, 0xFF, 0xFF, 0x97, 0xFF, 0xFF, 0xFF, 0xFF, 0xB1, 0x02}, "offset 10: report 0 is too large"},

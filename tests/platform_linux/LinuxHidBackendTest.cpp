@@ -239,7 +239,7 @@ TEST_F(LinuxHidBackendTest, EnumeratesEveryHidrawNodeWithItsCapabilities) {
   add({.bus = 0x05, .vendor = 0x046D, .product = 0xB016, .hidraw = 1, .descriptor = kGamingMouse});
 
   const auto all = backend_->enumerate();
-  ASSERT_EQ(all.size(), 4u);
+  ASSERT_EQ(all.size(), 5u);
   struct Want {
     std::string path;
     uint16_t vendor, product;
@@ -249,12 +249,15 @@ TEST_F(LinuxHidBackendTest, EnumeratesEveryHidrawNodeWithItsCapabilities) {
   };
   const Want want[] = {
       {kShort9Path, 0x5A17, 0x0E01, 0, 0x0001, 0x0002, 9, true},
-      {R"(\\?\hid#vid_046d&pid_b016#hidraw1)" + kGuid, 0x046D, 0xB016, -1, 0x0001, 0x0002, 64, false},
+      // Two top-level collections: listed once per collection, as Windows does.
+      {R"(\\?\hid#vid_046d&pid_b016&col01#hidraw1)" + kGuid, 0x046D, 0xB016, -1, 0x0001, 0x0002, 0, false},
+      {R"(\\?\hid#vid_046d&pid_b016&col02#hidraw1)" + kGuid, 0x046D, 0xB016, -1, 0xFF00, 0x0001, 64, false},
       {kLong64Path, 0x5A17, 0x0E03, 1, 0xFF18, 0x0001, 64, false},
       {R"(\\?\hid#vid_046d&pid_c077&mi_00#hidraw10)" + kGuid, 0x046D, 0xC077, 0, 0x0001, 0x0002, 0, true},
   };
   for (size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(want[i].path);
+    static_assert(std::size(want) == 5);
     EXPECT_EQ(all[i].path, want[i].path);
     EXPECT_EQ(all[i].vendorId, want[i].vendor);
     EXPECT_EQ(all[i].productId, want[i].product);
@@ -295,6 +298,31 @@ TEST_F(LinuxHidBackendTest, FeatureReportsTravelThroughTheHidrawIoctls) {
   EXPECT_FALSE(dev->getFeature(reply));
   EXPECT_FALSE(dev->setFeature(request));
   EXPECT_EQ(reply[1], 0x05);  // a failed read leaves the buffer alone
+}
+
+TEST_F(LinuxHidBackendTest, EachTopLevelCollectionOpensWithItsOwnCapabilities) {
+  auto& node = add({.product = 0x0E03, .usbDevice = 5, .interface = 1, .hidraw = 4, .descriptor = kMultiCollection});
+  node.featureReply.assign(64, 0x5A);
+  const std::string prefix = R"(\\?\hid#vid_5a17&pid_0e03&mi_01&col0)";
+  const auto all = backend_->enumerate();
+  ASSERT_EQ(all.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(all[i].path, prefix + std::to_string(i + 1) + "#hidraw4" + kGuid);
+
+  auto vendor = backend_->open(prefix + "3#hidraw4" + kGuid);
+  ASSERT_NE(vendor, nullptr);
+  EXPECT_EQ(vendor->info().usagePage, 0xFF18);
+  EXPECT_EQ(vendor->info().featureReportLength, 64);
+  std::vector<uint8_t> reply(200, 0);
+  reply[0] = 0x01;
+  EXPECT_TRUE(vendor->getFeature(reply));
+  auto keyboard = backend_->open(prefix + "1#hidraw4" + kGuid);
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->info().usage, 0x0006);
+  EXPECT_EQ(keyboard->info().featureReportLength, 0);
+  EXPECT_EQ(backend_->open(R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw4)" + kGuid), nullptr);
+  EXPECT_EQ(backend_->open(prefix + "4#hidraw4" + kGuid), nullptr);
+  std::lock_guard guard(node.mutex);
+  EXPECT_EQ(node.getLengths, std::vector<size_t>{64});
 }
 
 TEST_F(LinuxHidBackendTest, OpenRefusesPathsThatDoNotNameAPresentInterface) {

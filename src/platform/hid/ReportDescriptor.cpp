@@ -1,5 +1,6 @@
 #include "platform/hid/ReportDescriptor.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/Hex.h"
@@ -22,6 +23,7 @@ constexpr uint32_t kApplicationCollection = 0x01;
 
 constexpr size_t kMaxPushDepth = 16;
 constexpr size_t kMaxCollectionDepth = 64;
+constexpr size_t kMaxTopLevelCollections = 64;
 // Largest report whose byte length plus the report ID byte still fits the 16-bit lengths.
 constexpr uint64_t kMaxReportBits = 8ull * 0xFFFE;
 
@@ -53,25 +55,35 @@ uint16_t lengthFor(uint32_t bits) {
   return bits == 0 ? 0 : static_cast<uint16_t>((bits + 7) / 8 + 1);
 }
 
+uint16_t longest(const std::vector<ReportSizes>& reports, uint32_t ReportSizes::*bits) {
+  uint16_t n = 0;
+  for (const auto& r : reports) n = std::max(n, lengthFor(r.*bits));
+  return n;
+}
+
+// Adds `bits` to the sizes of one report; false when the report grows too large.
+bool addBits(ReportSizes& r, uint8_t tag, uint64_t bits) {
+  uint32_t& total = tag == kInput ? r.inputBits : tag == kOutput ? r.outputBits : r.featureBits;
+  if (total + bits > kMaxReportBits) return false;
+  total = static_cast<uint32_t>(total + bits);
+  return true;
+}
+
+ReportSizes& reportIn(std::vector<ReportSizes>& reports, uint8_t id) {
+  auto it = std::lower_bound(reports.begin(), reports.end(), id,
+                             [](const ReportSizes& r, uint8_t v) { return r.reportId < v; });
+  if (it == reports.end() || it->reportId != id) it = reports.insert(it, ReportSizes{id, 0, 0, 0});
+  return *it;
+}
+
 }  // namespace
 
-uint16_t ReportDescriptor::inputReportLength() const {
-  uint16_t n = 0;
-  for (const auto& r : reports) n = std::max(n, lengthFor(r.inputBits));
-  return n;
-}
-
-uint16_t ReportDescriptor::outputReportLength() const {
-  uint16_t n = 0;
-  for (const auto& r : reports) n = std::max(n, lengthFor(r.outputBits));
-  return n;
-}
-
-uint16_t ReportDescriptor::featureReportLength() const {
-  uint16_t n = 0;
-  for (const auto& r : reports) n = std::max(n, lengthFor(r.featureBits));
-  return n;
-}
+uint16_t TopLevelCollection::inputReportLength() const { return longest(reports, &ReportSizes::inputBits); }
+uint16_t TopLevelCollection::outputReportLength() const { return longest(reports, &ReportSizes::outputBits); }
+uint16_t TopLevelCollection::featureReportLength() const { return longest(reports, &ReportSizes::featureBits); }
+uint16_t ReportDescriptor::inputReportLength() const { return longest(reports, &ReportSizes::inputBits); }
+uint16_t ReportDescriptor::outputReportLength() const { return longest(reports, &ReportSizes::outputBits); }
+uint16_t ReportDescriptor::featureReportLength() const { return longest(reports, &ReportSizes::featureBits); }
 
 std::optional<ReportSizes> ReportDescriptor::report(uint8_t reportId) const {
   for (const auto& r : reports) {
@@ -95,6 +107,7 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const uint8_t> b
   size_t stackDepth = 0;
   Locals locals;
   size_t collectionDepth = 0;
+  bool inTopLevel = false;  // inside the last of out.collections
 
   while (pos < bytes.size()) {
     const uint8_t prefix = bytes[pos];
@@ -121,26 +134,35 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const uint8_t> b
         case kInput:
         case kOutput:
         case kFeature: {
-          ReportSizes& r = sizes[globals.reportId];
-          uint32_t& bits = tag == kInput ? r.inputBits : tag == kOutput ? r.outputBits : r.featureBits;
-          const uint64_t total = uint64_t{bits} + uint64_t{globals.reportSize} * globals.reportCount;
-          if (total > kMaxReportBits) return fail("report " + std::to_string(globals.reportId) + " is too large");
-          bits = static_cast<uint32_t>(total);
+          const uint64_t bits = uint64_t{globals.reportSize} * globals.reportCount;
+          const std::string tooLarge = "report " + std::to_string(globals.reportId) + " is too large";
+          if (!addBits(sizes[globals.reportId], tag, bits)) return fail(tooLarge);
           declared[globals.reportId] = true;
+          if (inTopLevel && !addBits(reportIn(out.collections.back().reports, globals.reportId), tag, bits)) {
+            return fail(tooLarge);
+          }
           break;
         }
         case kCollection:
           if (collectionDepth == kMaxCollectionDepth) return fail("collections nested too deeply");
-          if (collectionDepth == 0 && value == kApplicationCollection && !out.hasApplicationCollection) {
-            out.hasApplicationCollection = true;
-            out.usagePage = locals.usageHasPage ? static_cast<uint16_t>(locals.usage >> 16) : globals.usagePage;
-            out.usage = static_cast<uint16_t>(locals.usage);
+          if (collectionDepth == 0 && value == kApplicationCollection) {
+            if (out.collections.size() == kMaxTopLevelCollections) return fail("too many top-level collections");
+            TopLevelCollection c;
+            c.usagePage = locals.usageHasPage ? static_cast<uint16_t>(locals.usage >> 16) : globals.usagePage;
+            c.usage = static_cast<uint16_t>(locals.usage);
+            if (!out.hasApplicationCollection) {
+              out.hasApplicationCollection = true;
+              out.usagePage = c.usagePage;
+              out.usage = c.usage;
+            }
+            out.collections.push_back(std::move(c));
+            inTopLevel = true;
           }
           ++collectionDepth;
           break;
         case kEndCollection:
           if (collectionDepth == 0) return fail("End Collection without a collection");
-          --collectionDepth;
+          if (--collectionDepth == 0) inTopLevel = false;
           break;
         default:
           break;

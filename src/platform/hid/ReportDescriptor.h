@@ -17,6 +17,18 @@ struct ReportSizes {
   uint32_t featureBits = 0;
 };
 
+// An application collection at the outermost level. Windows lists each of them as an interface
+// of its own, with the lengths of the reports inside it.
+struct TopLevelCollection {
+  uint16_t usagePage = 0;
+  uint16_t usage = 0;
+  std::vector<ReportSizes> reports;  // by rising report ID
+
+  uint16_t inputReportLength() const;
+  uint16_t outputReportLength() const;
+  uint16_t featureReportLength() const;
+};
+
 struct ReportDescriptor {
   // Usage of the first application collection at the outermost level (0/0 when there is none).
   uint16_t usagePage = 0;
@@ -26,6 +38,8 @@ struct ReportDescriptor {
   bool usesReportIds = false;
   // Every report that has at least one main item, by rising report ID.
   std::vector<ReportSizes> reports;
+  // The application collections at the outermost level, in order.
+  std::vector<TopLevelCollection> collections;
 
   // Largest report of that kind in bytes plus one byte for the report ID, which is counted also
   // when the descriptor numbers no reports. 0 when there is no such report.
@@ -37,8 +51,8 @@ struct ReportDescriptor {
 };
 
 // Parses a report descriptor. Never reads outside `bytes`. Returns nothing on a truncated item,
-// a Report ID of 0, a push/pop or collection imbalance, or a report too large to describe, and
-// then puts "offset N: <what>" in *error.
+// a Report ID of 0, a push/pop or collection imbalance, a report too large to describe or more
+// than 64 top-level collections, and then puts "offset N: <what>" in *error.
 std::optional<ReportDescriptor> parseReportDescriptor(std::span<const uint8_t> bytes, std::string* error = nullptr);
 
 }  // namespace qkal::platform

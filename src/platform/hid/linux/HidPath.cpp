@@ -28,15 +28,20 @@ std::string toLower(std::string_view text) {
   return out;
 }
 
-std::string makeInterfacePath(uint16_t vendorId, uint16_t productId, int interfaceNumber, std::string_view nodeName) {
-  char ids[40];
-  if (interfaceNumber >= 0) {
-    std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x&mi_%02x", vendorId, productId, interfaceNumber & 0xFF);
-  } else {
-    std::snprintf(ids, sizeof ids, "vid_%04x&pid_%04x", vendorId, productId);
-  }
+std::string makeInterfacePath(uint16_t vendorId, uint16_t productId, int interfaceNumber, int collection,
+                              std::string_view nodeName) {
+  char part[24];
+  std::snprintf(part, sizeof part, "vid_%04x&pid_%04x", vendorId, productId);
   std::string path = "\\\\?\\hid#";
-  path += ids;
+  path += part;
+  if (interfaceNumber >= 0) {
+    std::snprintf(part, sizeof part, "&mi_%02x", interfaceNumber & 0xFF);
+    path += part;
+  }
+  if (collection >= 1) {
+    std::snprintf(part, sizeof part, "&col%02x", collection & 0xFF);
+    path += part;
+  }
   path += '#';
   path += toLower(nodeName);
   path += '#';

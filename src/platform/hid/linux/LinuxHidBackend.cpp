@@ -43,14 +43,24 @@ class Fd {
   int fd_;
 };
 
-// The node a path names, provided it still is the interface the path was made for.
-std::optional<HidrawNode> resolve(const std::string& path) {
+// The node a path names and the interface of it that the path was made for, provided the node
+// still is that interface.
+struct Resolved {
+  HidrawNode node;
+  HidInterfaceInfo info;
+};
+
+std::optional<Resolved> resolve(const std::string& path) {
   const auto name = hidrawNodeName(path);
   if (!name) return std::nullopt;
   UdevPtr context(udev_new());
   auto node = findHidraw(context.get(), *name);
-  if (!node || node->info.path != toLower(path)) return std::nullopt;
-  return node;
+  if (!node) return std::nullopt;
+  const std::string wanted = toLower(path);
+  for (auto& info : node->interfaces) {
+    if (info.path == wanted) return Resolved{*node, info};
+  }
+  return std::nullopt;
 }
 
 int openNode(const std::string& devNode, int flags) {
@@ -62,9 +72,9 @@ int openNode(const std::string& devNode, int flags) {
 
 class LinuxHidDevice final : public HidDevice {
  public:
-  LinuxHidDevice(HidrawNode node, int fd) : node_(std::move(node)), fd_(fd) {}
+  LinuxHidDevice(Resolved r, int fd) : info_(std::move(r.info)), usbDevNode_(std::move(r.node.usbDevNode)), fd_(fd) {}
 
-  const HidInterfaceInfo& info() const override { return node_.info; }
+  const HidInterfaceInfo& info() const override { return info_; }
 
   bool getFeature(std::span<uint8_t> report) override {
     const size_t n = transferLength(report.size());
@@ -79,7 +89,7 @@ class LinuxHidDevice final : public HidDevice {
   }
 
   std::optional<std::vector<uint8_t>> indexedString(int index, size_t maxBytes) override {
-    return readUsbStringDescriptor(node_.usbDevNode, index, maxBytes);
+    return readUsbStringDescriptor(usbDevNode_, index, maxBytes);
   }
 
   // The ioctls are synchronous: nothing is pending once they return.
@@ -90,7 +100,7 @@ class LinuxHidDevice final : public HidDevice {
   // offers; a larger request could confuse firmware that expects the exact length.
   size_t transferLength(size_t bufferSize) const {
     size_t n = bufferSize;
-    if (node_.info.featureReportLength > 0) n = std::min<size_t>(n, node_.info.featureReportLength);
+    if (info_.featureReportLength > 0) n = std::min<size_t>(n, info_.featureReportLength);
     return std::min<size_t>(n, (1u << _IOC_SIZEBITS) - 1);
   }
 
@@ -102,7 +112,8 @@ class LinuxHidDevice final : public HidDevice {
     return r;
   }
 
-  HidrawNode node_;
+  HidInterfaceInfo info_;
+  std::string usbDevNode_;
   Fd fd_;
 };
 
@@ -159,7 +170,7 @@ class LinuxHotplugSubscription final : public HotplugSubscription {
                            std::function<void(const HotplugEvent&)> callback)
       : context_(std::move(context)), monitor_(monitor), stop_(stop), callback_(std::move(callback)) {
     // Nodes present now, so that their removal can be named (sysfs is gone by then).
-    for (auto& node : enumerateHidraw(context_.get())) known_[node.sysName] = node.info.path;
+    for (auto& node : enumerateHidraw(context_.get())) known_[node.sysName] = pathsOf(node);
     thread_ = std::thread([this] { run(); });
   }
 
@@ -191,24 +202,31 @@ class LinuxHotplugSubscription final : public HotplugSubscription {
     if (act == "add") {
       auto node = describeHidraw(dev);
       if (!node) return;
+      auto paths = pathsOf(*node);
       auto& known = known_[node->sysName];
-      if (known == node->info.path) return;  // already reported by the enumeration at start
-      known = node->info.path;
-      callback_({HotplugEvent::Kind::Arrival, node->info.path});
+      if (known == paths) return;  // already reported by the enumeration at start
+      known = paths;
+      for (const auto& path : paths) callback_({HotplugEvent::Kind::Arrival, path});
     } else if (act == "remove") {
       const auto it = known_.find(sysName);
       if (it == known_.end()) return;
-      const std::string path = it->second;
+      const auto paths = std::move(it->second);
       known_.erase(it);
-      callback_({HotplugEvent::Kind::Removal, path});
+      for (const auto& path : paths) callback_({HotplugEvent::Kind::Removal, path});
     }
+  }
+
+  static std::vector<std::string> pathsOf(const HidrawNode& node) {
+    std::vector<std::string> paths;
+    for (const auto& info : node.interfaces) paths.push_back(info.path);
+    return paths;
   }
 
   UdevPtr context_;
   udev_monitor* monitor_;
   Fd stop_;
   std::function<void(const HotplugEvent&)> callback_;
-  std::map<std::string, std::string> known_;  // node name -> path, used by the thread only
+  std::map<std::string, std::vector<std::string>> known_;  // node name -> paths; thread only
   std::thread thread_;
 };
 
@@ -218,22 +236,26 @@ class LinuxHidBackend final : public HidBackend {
     // A fresh udev context per call: libudev contexts are not safe to share between threads.
     UdevPtr context(udev_new());
     std::vector<HidInterfaceInfo> out;
-    for (auto& node : enumerateHidraw(context.get())) out.push_back(std::move(node.info));
+    for (auto& node : enumerateHidraw(context.get())) {
+      for (auto& info : node.interfaces) out.push_back(std::move(info));
+    }
     return out;
   }
 
   std::unique_ptr<HidDevice> open(const std::string& path) override {
-    auto node = resolve(path);
-    if (!node) return nullptr;
-    const int fd = openNode(node->devNode, 0);
+    auto resolved = resolve(path);
+    if (!resolved) return nullptr;
+    const int fd = openNode(resolved->node.devNode, 0);
     if (fd < 0) return nullptr;
-    return std::make_unique<LinuxHidDevice>(std::move(*node), fd);
+    return std::make_unique<LinuxHidDevice>(std::move(*resolved), fd);
   }
 
+  // Every collection of a node shares its input reports: the stream of any of its paths reads
+  // them all.
   std::unique_ptr<HidInputStream> openInput(const std::string& path) override {
-    auto node = resolve(path);
-    if (!node) return nullptr;
-    const int fd = ::open(node->devNode.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    auto resolved = resolve(path);
+    if (!resolved) return nullptr;
+    const int fd = ::open(resolved->node.devNode.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {

@@ -9,9 +9,9 @@
 // subscription's own thread, which the subscription's destructor joins: do not destroy the
 // subscription from inside the callback.
 //
-// Usage and feature length come from the first application collection of the interface's report
-// descriptor and the largest feature report of the whole interface; Windows would list an
-// interface with several top-level collections once per collection instead.
+// Like Windows, the backend lists an interface whose report descriptor has several top-level
+// collections once per collection ("&col01", "&col02" in the path), each with the usage and
+// feature report length of that collection; all of them reach the same hidraw node.
 #include <memory>
 
 #include "platform/hid/HidBackend.h"

@@ -84,24 +84,42 @@ std::optional<HidrawNode> describeHidraw(udev_device* hidraw) {
   HidrawNode node;
   node.sysName = sysName;
   node.devNode = devNode;
-  node.info.vendorId = ids->vendor;
-  node.info.productId = ids->product;
+  HidInterfaceInfo common;
+  common.vendorId = ids->vendor;
+  common.productId = ids->product;
   if (ids->bus == kBusUsb) {
-    node.info.interfaceNumber = interfaceNumber(hidraw);
+    common.interfaceNumber = interfaceNumber(hidraw);
     udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
     if (usb != nullptr && udev_device_get_devnode(usb) != nullptr) node.usbDevNode = udev_device_get_devnode(usb);
   }
-  node.info.path = makeInterfacePath(ids->vendor, ids->product, node.info.interfaceNumber, node.sysName);
+  auto makePath = [&](int collection) {
+    return makeInterfacePath(common.vendorId, common.productId, common.interfaceNumber, collection, node.sysName);
+  };
 
   const char* hidSysPath = udev_device_get_syspath(hid);
-  if (hidSysPath != nullptr) {
-    const auto bytes = readSmallFile(std::string(hidSysPath) + "/report_descriptor");
-    if (const auto d = parseReportDescriptor(bytes)) {
-      node.info.usagePage = d->usagePage;
-      node.info.usage = d->usage;
-      node.info.featureReportLength = d->featureReportLength();
-      node.info.featureReportIdZero = !d->usesReportIds;
-    }
+  const auto d = hidSysPath != nullptr ? parseReportDescriptor(readSmallFile(std::string(hidSysPath) + "/report_descriptor"))
+                                       : std::nullopt;
+  if (!d) {
+    common.path = makePath(0);
+    node.interfaces.push_back(common);
+    return node;
+  }
+  common.featureReportIdZero = !d->usesReportIds;
+  if (d->collections.size() <= 1) {
+    common.path = makePath(0);
+    common.usagePage = d->usagePage;
+    common.usage = d->usage;
+    common.featureReportLength = d->collections.empty() ? d->featureReportLength() : d->collections[0].featureReportLength();
+    node.interfaces.push_back(common);
+    return node;
+  }
+  for (size_t i = 0; i < d->collections.size(); ++i) {
+    HidInterfaceInfo info = common;
+    info.path = makePath(static_cast<int>(i) + 1);
+    info.usagePage = d->collections[i].usagePage;
+    info.usage = d->collections[i].usage;
+    info.featureReportLength = d->collections[i].featureReportLength();
+    node.interfaces.push_back(std::move(info));
   }
   return node;
 }

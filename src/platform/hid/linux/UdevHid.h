@@ -21,7 +21,9 @@ using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeleter>;
 
 // One hidraw node and what the device link needs to know of it.
 struct HidrawNode {
-  HidInterfaceInfo info;
+  // One interface per top-level collection of the report descriptor (one when there are fewer
+  // than two), each with its own path, usage and report lengths; they share the node.
+  std::vector<HidInterfaceInfo> interfaces;
   std::string sysName;     // "hidraw3"
   std::string devNode;     // "/dev/hidraw3"
   std::string usbDevNode;  // "/dev/bus/usb/001/004" of the USB device; empty when not on USB
@@ -30,7 +32,7 @@ struct HidrawNode {
 // Describes a hidraw udev device: IDs from the parent HID device's HID_ID, the interface number
 // from the USB interface, usage and feature length from the HID device's report_descriptor.
 // Nothing when the device is no hidraw node or has no HID parent. A missing or malformed report
-// descriptor leaves usage and lengths at 0.
+// descriptor gives one interface with usage and lengths at 0.
 std::optional<HidrawNode> describeHidraw(udev_device* hidraw);
 
 // Every hidraw node present, ordered by node number.
