@@ -28,6 +28,8 @@ class ProcessLock {
 // Excludes the threads of this process and every other process that locks a file of the same
 // name: an in-process mutex orders the threads, flock() on the lock file orders the processes.
 // The kernel drops the flock of a process that dies, so a crashed holder frees the lock.
+// A forked child may keep using the object (it opens its own descriptor), provided no thread of
+// the parent held the lock at the moment of the fork.
 class FileProcessLock final : public ProcessLock {
  public:
   // Lock file `directory`/<sanitised name>. Creates nothing yet; `open` does. An empty
