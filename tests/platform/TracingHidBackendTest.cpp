@@ -111,6 +111,8 @@ TEST_F(TraceTest, WritesOneExactLinePerOperation) {
     uint8_t reply[4] = {0x01, 0, 0, 0};
     EXPECT_TRUE(dev->getFeature(reply));
     EXPECT_EQ(reply[3], 0xA3);  // the caller still sees the inner device's answer
+    std::vector<uint8_t> scratch(200, 0);
+    EXPECT_TRUE(dev->getFeature(scratch));  // only the 9-byte report is traced
     state_.failGet = true;
     EXPECT_FALSE(dev->getFeature(reply));
     auto s = dev->indexedString(199, 4);
@@ -120,12 +122,13 @@ TEST_F(TraceTest, WritesOneExactLinePerOperation) {
     EXPECT_EQ(backend->open("missing"), nullptr);
   }
   EXPECT_EQ(state_.sets, 1);
-  EXPECT_EQ(state_.gets, 2);
+  EXPECT_EQ(state_.gets, 3);
   EXPECT_EQ(state_.closed, 1);
   const std::vector<std::string> expected = {
       "OPEN " + path,
       "SET " + path + " 00 09 10 ff 00 00 00 00 5a",
       "GET " + path + " 01 a1 a2 a3",
+      "GET " + path + " 00 a1 a2 a3 a4 a5 a6 a7 a8",
       "GET " + path + " FAIL",
       "STR " + path + " 199 00 01 56 55",
       "STR " + path + " 198 FAIL",
@@ -180,7 +183,7 @@ TEST_F(TraceTest, ConcurrentThreadsNeverInterleaveLines) {
     for (auto& th : threads) th.join();
   }
   const std::regex set(R"(SET dev([0-7]) ([0-9a-f]{2})( [0-9a-f]{2}){63})");
-  const std::regex get(R"(GET dev([0-7]) ([0-9a-f]{2})( [0-9a-f]{2}){63})");
+  const std::regex get(R"(GET dev([0-7]) ([0-9a-f]{2})( [0-9a-f]{2}){8})");  // the 9-byte report
   std::map<std::string, int> count;
   for (const auto& l : lines()) {
     std::smatch m;

@@ -67,7 +67,11 @@ class TracingHidDevice final : public HidDevice {
 
   bool getFeature(std::span<uint8_t> report) override {
     const bool ok = inner_->getFeature(report);
-    trace_->line(ok ? withBytes("GET " + path_, report) : "GET " + path_ + " FAIL");
+    // A caller may offer a larger buffer than the report (a scratch buffer); only the report's
+    // own bytes come from the device.
+    const size_t length = inner_->info().featureReportLength;
+    const auto read = length > 0 && length < report.size() ? report.first(length) : report;
+    trace_->line(ok ? withBytes("GET " + path_, read) : "GET " + path_ + " FAIL");
     return ok;
   }
 

@@ -5,6 +5,7 @@
 //   CLOSE <path>           its handle was closed
 //   SET <path> <bytes>     a set-feature call, the whole report with the report ID first
 //   GET <path> <bytes>     a get-feature call that succeeded, the bytes read, report ID first
+//                          (no more than the interface's feature report length)
 //   GET <path> FAIL        a get-feature call that failed
 //   STR <path> <i> <bytes> indexed string i as read (STR <path> <i> FAIL when unreadable)
 // <bytes> are lower-case two-digit hex values separated by single blanks. Each line reaches the
