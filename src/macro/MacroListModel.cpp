@@ -14,7 +14,15 @@ MacroListModel::MacroListModel(std::vector<MacroListItem> list, int viewHeight)
     : list_(std::move(list)), viewHeight_(std::max(viewHeight, 0)) {}
 
 void MacroListModel::setList(std::vector<MacroListItem> list) {
+  // The selection follows its node when the rebuilt list still has it (rows above it may have
+  // been expanded or collapsed); otherwise it keeps its index within the new list.
+  std::optional<int32_t> selectedId;
+  if (selected_ >= 0 && selected_ < count()) selectedId = list_[static_cast<size_t>(selected_)].id;
   list_ = std::move(list);
+  if (selectedId) {
+    const auto it = std::find_if(list_.begin(), list_.end(), [&](const MacroListItem& n) { return n.id == *selectedId; });
+    if (it != list_.end()) selected_ = static_cast<int>(it - list_.begin());
+  }
   if (selected_ >= count()) selected_ = count() - 1;
   hover_ = -1;
   press_.reset();

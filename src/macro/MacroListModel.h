@@ -50,7 +50,8 @@ class MacroListModel {
   // `viewHeight`: the pixel height of the visible rows.
   explicit MacroListModel(std::vector<MacroListItem> list = {}, int viewHeight = 8 * kMacroListRowHeight);
 
-  // A rebuilt list: the selection is kept by index within the new list.
+  // A rebuilt list: the selection stays on the node with the same id, or else on the same index
+  // within the new list.
   void setList(std::vector<MacroListItem> list);
   const std::vector<MacroListItem>& list() const { return list_; }
   int count() const { return static_cast<int>(list_.size()); }

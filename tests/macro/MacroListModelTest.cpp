@@ -162,6 +162,25 @@ TEST(MacroListDelete, DeletesTheFileAndPullsTheSelectionBack) {
   EXPECT_EQ(list.count(), 1);
 }
 
+TEST(MacroListRebuild, SelectionFollowsItsNode) {
+  auto withIds = [](std::vector<int> ids) {
+    std::vector<MacroListItem> list;
+    for (int id : ids) {
+      list.push_back(Node(MacroNodeKind::MacroFile, u"m", "/x.mf"));
+      list.back().id = id;
+    }
+    return list;
+  };
+  MacroListModel list(withIds({1, 2, 3, 4}));
+  list.clickRow(2);                        // id 3
+  list.setList(withIds({1, 10, 11, 2, 3, 4}));  // a folder above was expanded
+  EXPECT_EQ(list.selected(), 4);
+  list.setList(withIds({1, 2}));           // gone: the index, cut to the list
+  EXPECT_EQ(list.selected(), 1);
+  list.setList({});
+  EXPECT_EQ(list.selected(), -1);
+}
+
 TEST(MacroListDrag, StartsPastTwoPixelsOnMacroRowsOnly) {
   const auto nodes = std::vector<MacroListItem>{Node(MacroNodeKind::DeviceMacro, u"m"), Node(MacroNodeKind::Folder, u"f")};
   struct Case {
