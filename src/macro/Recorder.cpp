@@ -160,6 +160,12 @@ RecorderOutput Recorder::endCapture(RecorderOutput out) {
   return out;
 }
 
+RecorderOutput Recorder::onStatusTimer() const {
+  RecorderOutput out;
+  if (state_ == RecorderState::Idle) out.keyboard = KeyboardRegistration::SinkOnly;
+  return out;
+}
+
 uint8_t Recorder::recordStateCode() const {
   switch (state_) {
     case RecorderState::Idle: return 0;

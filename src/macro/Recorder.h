@@ -89,6 +89,9 @@ class Recorder {
 
   RecorderOutput onKey(const KeyEvent& event);
   RecorderOutput onMouse(const MouseEvent& event);
+  // The status timer restarted by a stop or a finished capture fired: once idle, the keyboard
+  // goes back to input-sink registration without the exclusive mode.
+  RecorderOutput onStatusTimer() const;
 
   RecorderState state() const { return state_; }
   bool idle() const { return state_ == RecorderState::Idle; }

@@ -122,6 +122,7 @@ TEST(RecorderHotkey, StartsAndStopsWithoutBeingRecorded) {
   Rig rig;
   rig.take(rig.rec.arm());
   EXPECT_EQ(rig.rec.recordStateCode(), 0x81);
+  EXPECT_EQ(rig.rec.onStatusTimer().keyboard, KeyboardRegistration::Unchanged) << "armed keeps the exclusive mode";
   EXPECT_EQ(rig.rec.statusText(), u"Press F10 to start recording.");
   EXPECT_EQ(rig.last.keyboard, KeyboardRegistration::Exclusive);
   rig.key(Down(kA, 0));  // other keys are ignored while armed
@@ -151,6 +152,7 @@ TEST(RecorderHotkey, StartsAndStopsWithoutBeingRecorded) {
   EXPECT_TRUE(rig.rec.idle());
   EXPECT_TRUE(rig.last.restartStatusTimer);
   EXPECT_EQ(rig.rec.statusText(), u"");
+  EXPECT_EQ(rig.rec.onStatusTimer().keyboard, KeyboardRegistration::SinkOnly);
   rig.key(Up(kB, 5100));
   EXPECT_EQ(Hex(rig.list), "83 04 | 88 0a | 84 04 | 83 05") << "nothing is recorded when idle";
 }
