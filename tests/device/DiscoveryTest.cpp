@@ -48,7 +48,9 @@ TEST_P(ProbeEveryModel, RecordMatchesTheDevice) {
     }
     EXPECT_EQ(rec->table().bytes()[i], expected) << "table byte " << i;
   }
-  if (short9) EXPECT_TRUE(mouse.live().probeFinished);
+  if (short9) {
+    EXPECT_TRUE(mouse.live().probeFinished);
+  }
 
   // A second enumeration refreshes the record and does not list the path twice.
   EXPECT_EQ(EnumerateDevices(link), 1u);
