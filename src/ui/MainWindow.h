@@ -14,6 +14,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 #include "device/ButtonRecord.h"
@@ -101,6 +102,10 @@ public:
     // opened by the controller); when true (the default) the window also opens its chooser over
     // the built-in catalogue and emits buttonAssigned when the user picks a function.
     void setOpensButtonChooser(bool on) { opensChooser_ = on; }
+    // Picks the backup file: save = true for a backup, false for a restore; an empty text
+    // cancels. The default shows the desktop's standard file dialog (tests put their own here).
+    using FileChooser = std::function<QString(bool save)>;
+    void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
     // Modal questions the controller's hooks may ask (window thread; call through a blocking
     // queued connection from a worker): yes/no (form 10), the lift calibration guide (form 7).
@@ -216,6 +221,8 @@ private:
     QString notice_;
     QTimer* noticeTimer_ = nullptr;
     bool opensChooser_ = true;
+    FileChooser fileChooser_;
+    int editedButton_ = -1;  // the picture button whose chooser is open
     bool osd_ = false;
     bool noAcceleration_ = false;
     bool reportedLevel_[4] = {};

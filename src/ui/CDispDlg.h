@@ -1,0 +1,70 @@
+#pragma once
+// The on-screen display of the sensitivity level and the profile: a borderless, click-through,
+// always-on-top window that fades in when the controller reports a change and fades out by itself.
+//
+// The fade runs as a small state machine stepped every 20 ms (60 ms while idle) by a timer on the
+// window's own thread, so the painting stays on that thread.
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include "settings/Strings.h"
+
+class QTimer;
+
+namespace qkal::ui {
+
+class CDispDlg : public QWidget {
+    Q_OBJECT
+public:
+    // Change bits.
+    static constexpr int kLevel = 1;
+    static constexpr int kProfile = 2;
+    static constexpr int kHint = 4;
+    static constexpr int kDisplaySteps = 80;  // 20 ms steps at full or rising opacity
+    static constexpr int kFadeStep = 25;
+
+    struct Shown {
+        int level = 0;   // 0-based
+        int x = 0;       // sensitivity steps
+        int y = 0;
+        int maxDpiStep = 1;
+        int profile = 0; // 0-based
+        QString profileName;
+    };
+
+    explicit CDispDlg(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
+    ~CDispDlg() override;
+
+    // Starts (or restarts) a display of what changed: sets the countdown to 80 steps. A change
+    // while the window fades out fades it back in without hiding it.
+    void showChange(int changeBits, const Shown& values);
+
+    // One step of the display: returns true when it asked for a repaint.
+    bool step();
+    // Runs the steps with the timer (on by default); tests step by hand.
+    void setRunning(bool running);
+
+    int countdown() const { return countdown_; }
+    int fade() const { return fade_; }
+    int changeBits() const { return changeBits_; }
+    const Shown& shown() const { return shown_; }
+    // The picture as it is shown at full opacity, for tests and screenshots.
+    QImage render() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void paintContent(QPainter& painter) const;
+    void placeOnScreen();
+
+    const settings::StringTable& strings_;
+    QTimer* timer_ = nullptr;
+    int countdown_ = 0;
+    int fade_ = 0;
+    int changeBits_ = 0;
+    bool repaintPending_ = false;
+    Shown shown_;
+};
+
+}  // namespace qkal::ui

@@ -1,0 +1,685 @@
+#include "ui/MainWindow.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QFileDialog>
+
+#include <algorithm>
+
+#include "settings/Format.h"
+#include "settings/KeyTables.h"
+#include "ui/ButtonChooser.h"
+#include "ui/CDispDlg.h"
+#include "ui/CStrDlg.h"
+#include "ui/MainLayout.h"
+#include "ui/OptionDlg.h"
+#include "ui/Text.h"
+#include "ui/skin/ArtCatalog.h"
+#include "ui/skin/MouseArt.h"
+#include "ui/skin/SkinColours.h"
+#include "ui/skin/SkinImage.h"
+
+namespace qkal::ui {
+
+using settings::StringFamily;
+
+namespace {
+
+SkinItem makeItem(int command, int sub, int kind, int normal, int on, QRectF rect, int page, int font) {
+    SkinItem item;
+    item.command = command;
+    item.subIndex = sub;
+    item.param1 = sub;
+    item.kind = kind;
+    item.imageNormal = normal;
+    item.imageOn = on;
+    item.imageHover = on;
+    item.rect = rect;
+    item.page = page;
+    item.font = font;
+    return item;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
+    : SkinWindow(art::MainBackground, QSize(layout::WindowWidth, layout::WindowHeight), parent), strings_(strings) {
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("KORVEN Q-KAL10 20 Config"));
+    setWindowIcon(applicationIcon());
+    setCaptionCommand(maincmd::Caption);
+    appFolder_ = QCoreApplication::applicationDirPath().toStdString();
+    buildItems();
+    noticeTimer_ = new QTimer(this);
+    noticeTimer_->setSingleShot(true);
+    connect(noticeTimer_, &QTimer::timeout, this, [this] {
+        notice_.clear();
+        update();
+    });
+    levelPopup_ = new CDispDlg(strings_, nullptr);
+    syncFromModel();
+}
+
+MainWindow::~MainWindow() { delete levelPopup_; }
+
+QString MainWindow::text(StringFamily family, int index) const {
+    return localText(strings_, family, static_cast<size_t>(index));
+}
+
+void MainWindow::buildItems() {
+    using namespace mainitem;
+    std::vector<SkinItem>& list = items();
+    list.clear();
+    list.reserve(Count);
+    const int button = SkinItem::ImageButton, check = SkinItem::CheckBox;
+    list.push_back(makeItem(maincmd::ReportRate, 0, button, art::ReportRateButton, art::ReportRateButtonOn,
+                            {646, 579, 154, 49}, -1, 11));
+    list.push_back(makeItem(maincmd::MouseManager, 0, button, art::ManagerButton, art::ManagerButtonOn,
+                            {646, 626, 154, 49}, -1, 11));
+    list.push_back(makeItem(maincmd::OtherOptions, 0, button, art::OtherButton, art::OtherButtonOn,
+                            {646, 673, 154, 49}, -1, 11));
+    list.push_back(makeItem(maincmd::Caption, 0, button, art::CloseNormal, art::CloseHover, {977, 8, 42, 42}, -1, 0));
+    list.push_back(makeItem(maincmd::Caption, 1, button, art::MinimiseNormal, art::MinimiseHover, {930, 8, 42, 42}, -1, 0));
+    list.push_back(makeItem(maincmd::XYIndependent, 0, check, art::CheckUnticked, art::CheckTicked, {185, 534, 24, 24}, -1, 4));
+    list.push_back(makeItem(maincmd::AngleSnapping, 0, check, art::CheckUnticked, art::CheckTicked, {150, 484, 24, 24}, 2, 0));
+    list.push_back(makeItem(maincmd::ManagerAction, 0, button, art::SmallButton, art::SmallButtonOn, {300, 357, 140, 27}, 2, 4));
+    list.push_back(makeItem(maincmd::ManagerAction, 1, button, art::SmallButton, art::SmallButtonOn, {443, 357, 140, 27}, 2, 4));
+    list.push_back(makeItem(maincmd::ManagerAction, 2, button, art::SmallButton, art::SmallButtonOn, {586, 357, 140, 27}, 2, 4));
+    list.push_back(makeItem(maincmd::LiftOrMacro, 0, button, art::LiftButton, art::LiftButtonOn, {812, 626, 154, 49}, -1, 11));
+    list.push_back(makeItem(maincmd::Osd, 0, check, art::CheckUnticked, art::CheckTicked, {150, 420, 24, 24}, 2, 0));
+    list.push_back(makeItem(maincmd::LiftOrMacro, 1, button, art::MacroButton, art::MacroButtonOn, {812, 579, 154, 49}, -1, 11));
+    list.push_back(makeItem(maincmd::Acceleration, 0, check, art::CheckUnticked, art::CheckTicked, {150, 452, 24, 24}, 2, 0));
+    list.push_back(makeItem(maincmd::AutoLift, 0, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27}, 2, 4));
+    list.push_back(makeItem(maincmd::ManualLift, 0, button, art::SmallButton, art::SmallButtonOn, {443, 254, 140, 27}, 2, 4));
+
+    list[ReportRate].text = text(StringFamily::Button, 24);
+    list[MouseManager].text = text(StringFamily::Msg, 37);
+    list[Other].text = text(StringFamily::Button, 2);
+    list[XYIndependent].text = text(StringFamily::Button, 22);
+    list[AngleSnapping].text = text(StringFamily::Button, 23);
+    list[Backup].text = text(StringFamily::Button, 4);
+    list[Restore].text = text(StringFamily::Button, 5);
+    list[Reset].text = text(StringFamily::Button, 3);
+    list[LiftAdjust].text = text(StringFamily::Msg, 38);
+    list[Osd].text = text(StringFamily::Button, 26);
+    list[MacroEdit].text = text(StringFamily::Button, 33);
+    list[Acceleration].text = text(StringFamily::Button, 34);
+    list[AutoAdjust].text = text(StringFamily::AdjustLift, 4);
+    list[ManualAdjust].text = text(StringFamily::AdjustLift, 6);
+    for (int i : {ReportRate, MouseManager, Other, XYIndependent, AngleSnapping, LiftAdjust, Osd, MacroEdit, Acceleration}) {
+        list[static_cast<size_t>(i)].textColour = colours::LightText;
+    }
+    for (int i : {ReportRate, MouseManager, Other, LiftAdjust, MacroEdit}) {
+        list[static_cast<size_t>(i)].textOffsetX = 36;
+    }
+    // The four enable-flag boxes mirror bits 0..3 of the mouse's enable byte; nothing acts on them.
+    for (int bit = 0; bit < 4; ++bit) {
+        const QPointF at = layout::EnableFlagPos[static_cast<size_t>(bit)];
+        SkinItem box = makeItem(maincmd::EnableFlag, bit, check, art::CheckUnticked, art::CheckTicked,
+                                {at.x(), at.y(), 24, 24}, -1, 4);
+        box.text = QStringLiteral("Flag %1").arg(bit + 1);
+        box.textColour = colours::MissingNormal;
+        box.visible = false;
+        list.push_back(box);
+    }
+
+    // The fixed slider rows: the report rate of the option pop-up and the hidden lift level.
+    SliderRow& rate = rows_[kReportRateRow];
+    rate.type = SliderRow::ReportRate;
+    rate.offset = 1;
+    rate.minimum = 0;
+    rate.maximum = 7;
+    rate.step = 1;
+    rate.label = text(StringFamily::Button, 24);
+    rate.page = 2;
+    rate.track = QRectF(300, 156, 360, 12);
+    SliderRow& lift = rows_[kLiftRow];
+    lift.type = SliderRow::Number;
+    lift.offset = 0;
+    lift.minimum = 0;
+    lift.maximum = 7;
+    lift.step = 1;
+    lift.label = text(StringFamily::AdjustLift, 0);
+    lift.page = 1;
+    lift.visible = false;
+    lift.track = QRectF(744, 534, 200, 12);
+    layoutLevelRows();
+}
+
+void MainWindow::layoutLevelRows() {
+    for (int level = 0; level < 4; ++level) {
+        const double plateY = layout::PlateY + level * layout::PlatePitch;
+        for (int axis = 0; axis < 2; ++axis) {
+            SliderRow& row = rows_[static_cast<size_t>(level * 2 + axis)];
+            const double top = plateY + layout::PlateLabelDy + axis * layout::RowPitch;
+            const double left = layout::PlateX + layout::PlateLabelDx;
+            row.type = SliderRow::Number;
+            row.offset = 0;
+            row.minimum = 1;
+            row.step = 50;
+            row.page = -1;
+            row.label = axis == 0 ? QStringLiteral("X") : QStringLiteral("Y");
+            row.labelRect = QRectF(left, top, layout::RowLabelWidth, layout::RowHeight);
+            row.track = QRectF(left + layout::TrackDx, top + (layout::RowHeight - layout::TrackHeight) / 2.0,
+                               layout::TrackWidth, layout::TrackHeight);
+            row.font = 16;
+        }
+    }
+}
+
+// ---- state from the controller ----
+
+bool MainWindow::connected() const { return model_ && !model_->currentDevicePath.empty(); }
+
+void MainWindow::setModel(const device::DeviceSettings* settings) {
+    model_ = settings;
+    refresh();
+}
+
+void MainWindow::setModelType(int modelType) { modelType_ = modelType; }
+
+void MainWindow::setNoDevice() {
+    model_ = nullptr;
+    refresh();
+}
+
+void MainWindow::refresh() {
+    std::fill(std::begin(reportedLevel_), std::end(reportedLevel_), false);
+    syncFromModel();
+    update();
+}
+
+void MainWindow::syncFromModel() {
+    const bool isConnected = connected();
+    setDeviceConnected(isConnected);
+    std::vector<SkinItem>& list = items();
+    list[mainitem::Osd].on = osd_;
+    list[mainitem::Acceleration].on = noAcceleration_;
+    if (!isConnected) {
+        for (int i = 0; i < 4; ++i) list[static_cast<size_t>(mainitem::FirstEnableFlag + i)].visible = false;
+        for (int r = 0; r < kLevelRows; ++r) rows_[static_cast<size_t>(r)].visible = false;
+        hoverButton_ = hoverTab_ = -1;
+        return;
+    }
+    const device::DeviceSettings& m = *model_;
+    const int maxStep = std::max(1, m.maxDpiStep);
+    bool differ = false;
+    for (int level = 0; level < 4; ++level) {
+        const bool shown = m.levelOffered(level);
+        for (int axis = 0; axis < 2; ++axis) {
+            SliderRow& row = rows_[static_cast<size_t>(level * 2 + axis)];
+            row.maximum = maxStep;
+            row.visible = shown;
+            const int v = axis == 0 ? m.levels[static_cast<size_t>(level)].x : m.levels[static_cast<size_t>(level)].y;
+            row.value = std::clamp(v, row.minimum, row.maximum);
+        }
+        if (shown && m.levels[static_cast<size_t>(level)].x != m.levels[static_cast<size_t>(level)].y) differ = true;
+    }
+    // Levels whose X and Y differ are edited axis by axis.
+    if (differ) list[mainitem::XYIndependent].on = true;
+    rows_[kReportRateRow].value = std::clamp(7 - m.reportRateCode, 0, 7);
+    rows_[kLiftRow].value = std::clamp(m.liftLevel, 0, 7);
+    list[mainitem::AngleSnapping].on = m.angleSnapping;
+    const bool offered = m.generation() == device::Generation::Long64 || m.firmwareVersion >= 34;
+    for (int bit = 0; bit < 4; ++bit) {
+        SkinItem& box = list[static_cast<size_t>(mainitem::FirstEnableFlag + bit)];
+        box.visible = offered;
+        box.on = (m.enableFlags >> bit) & 1;
+    }
+    if (regionsForRevision_ != (m.protocolRevision == 0 ? 0 : 1)) rebuildButtonRegions();
+    const int maxScroll = std::max(0, uiButtonCount() * kButtonRowHeight - 319 - 3);
+    listScroll_ = std::clamp(listScroll_, 0, maxScroll);
+}
+
+void MainWindow::setProgress(double value) {
+    progress_ = value;
+    update(layout::ProgressRect.adjusted(-4, -24, 4, 4).toAlignedRect());
+}
+
+void MainWindow::showNotice(const QString& message) {
+    notice_ = message;
+    noticeTimer_->start(5000);
+    update();
+}
+
+void MainWindow::setOsdEnabled(bool on) {
+    osd_ = on;
+    items()[mainitem::Osd].on = on;
+}
+
+void MainWindow::setAccelerationDisabled(bool on) {
+    noAcceleration_ = on;
+    items()[mainitem::Acceleration].on = on;
+}
+
+bool MainWindow::osdEnabled() const { return osd_; }
+bool MainWindow::accelerationDisabled() const { return noAcceleration_; }
+
+void MainWindow::showReportedLevel(int level, int x, int y) {
+    if (level < 0 || level >= 4) return;
+    SliderRow& rx = rows_[static_cast<size_t>(level * 2)];
+    SliderRow& ry = rows_[static_cast<size_t>(level * 2 + 1)];
+    rx.value = std::clamp(x, rx.minimum, std::max(rx.minimum, rx.maximum));
+    ry.value = std::clamp(y, ry.minimum, std::max(ry.minimum, ry.maximum));
+    reportedLevel_[level] = true;
+    update();
+}
+
+void MainWindow::setAppFolder(const std::filesystem::path& folder) { appFolder_ = folder; }
+
+// ---- views ----
+
+QString MainWindow::rateText(int sliderValue) {
+    const int divisor = 8 - sliderValue;
+    return QStringLiteral("%1Hz").arg(divisor > 0 ? 1000 / divisor : 0);
+}
+
+QString MainWindow::reportRateText() const {
+    return connected() ? rateText(std::clamp(7 - model_->reportRateCode, 0, 7)) : QString();
+}
+
+QString MainWindow::versionLine() const {
+    const std::u16string software = std::u16string(strings_.text(StringFamily::Version));
+    if (!connected()) return toQString(settings::formatTemplate(u"%s:%s", software, std::u16string(u"1.2")));
+    const int difference = model_->firmwareVersion - (model_->protocolRevision == 0 ? 35 : 11);
+    return toQString(settings::formatTemplate(u"%s:%s , %s:%d.%d", software, std::u16string(u"1.2"),
+                                              std::u16string(strings_.text(StringFamily::Firmware)), 1,
+                                              std::max(0, difference)));
+}
+
+QRectF MainWindow::levelPlateRect(int level) const {
+    if (!connected() || level < 0 || level >= std::min(model_->levelCount, 4)) return {};
+    return QRectF(layout::PlateX, layout::PlateY + level * layout::PlatePitch, layout::PlateWidth, layout::PlateHeight);
+}
+
+QString MainWindow::levelPlateText(int level) const {
+    return levelPlateRect(level).isEmpty() ? QString() : QStringLiteral("Lv.%1").arg(level + 1);
+}
+
+QRectF MainWindow::profileTabRect(int profile) const {
+    if (!connected() || profile < 0 || profile >= std::min(model_->profileCount, 5)) return {};
+    return QRectF(layout::TabX + profile * layout::TabPitch, layout::TabY, layout::TabWidth, layout::TabHeight);
+}
+
+int MainWindow::uiButtonCount() const {
+    if (!connected()) return 0;
+    const int art = model_->protocolRevision == 0 ? 12 : 18;
+    return model_->uiButtonCount > 0 ? std::min(model_->uiButtonCount, art) : art;
+}
+
+QString MainWindow::buttonName(int uiButton) const {
+    if (!connected() || uiButton < 0 || uiButton >= uiButtonCount()) return {};
+    const bool short9 = model_->protocolRevision == 0;
+    int entry = short9 ? layout::Short9ButtonNames[static_cast<size_t>(uiButton)]
+                       : layout::Long64ButtonNames[static_cast<size_t>(uiButton)];
+    if (entry >= 0) return text(StringFamily::BtOrder, entry);
+    // Buttons without a name of their own: "Gaming" and a running number.
+    int number = 0;
+    for (int k = 0; k <= uiButton; ++k) {
+        const int e = short9 ? layout::Short9ButtonNames[static_cast<size_t>(k)] : layout::Long64ButtonNames[static_cast<size_t>(k)];
+        if (e < 0) ++number;
+    }
+    return toQString(settings::formatTemplate(u"%s%d", std::u16string(strings_.text(StringFamily::BtOrder, layout::GamingNameIndex)),
+                                              number));
+}
+
+QString MainWindow::buttonFunctionText(int uiButton) const {
+    if (!connected() || uiButton < 0 || uiButton >= uiButtonCount()) return {};
+    const int device = model_->buttonMap[static_cast<size_t>(uiButton)];
+    const device::ProfileSettings& profile = model_->profiles[static_cast<size_t>(std::clamp(model_->currentProfile, 0, 4))];
+    if (device < 0 || device >= device::kMaxButtons) return {};
+    return toQString(profile.buttons[static_cast<size_t>(device)].displayName);
+}
+
+QPoint MainWindow::buttonPoint(int uiButton) const {
+    if (uiButton < 0 || uiButton >= static_cast<int>(buttonRegions_.size())) return {};
+    const QRegion& region = buttonRegions_[static_cast<size_t>(uiButton)];
+    // The middle of the largest rectangle of the region.
+    QRect best;
+    for (const QRect& r : region) {
+        if (r.width() * r.height() > best.width() * best.height()) best = r;
+    }
+    return best.center();
+}
+
+// ---- pointer ----
+
+bool MainWindow::pictureButtonsActive() const {
+    return currentPage() == 0 && connected() && progress_ < 0;
+}
+
+void MainWindow::rebuildButtonRegions() {
+    buttonRegions_.clear();
+    if (!connected()) return;
+    const MouseModelArt& art = mouseModelArt(mouseModelFor(model_->protocolRevision));
+    pictureRect_ = QRectF(layout::PictureX, layout::PictureY, 640, 400);
+    for (const MouseButtonArt& button : art.buttons) {
+        buttonRegions_.push_back(regionFromImage(skinImage(button.overlay)).translated(pictureRect_.topLeft().toPoint()));
+    }
+    regionsForRevision_ = model_->protocolRevision == 0 ? 0 : 1;
+}
+
+int MainWindow::pictureButtonAt(QPointF point) const {
+    if (!pictureButtonsActive()) return -1;
+    const int count = std::min(uiButtonCount(), static_cast<int>(buttonRegions_.size()));
+    for (int k = 0; k < count; ++k) {
+        if (buttonRegions_[static_cast<size_t>(k)].contains(point.toPoint())) return k;
+    }
+    // Failing the picture, a row of the button list.
+    if (point.y() >= layout::ListHitTop && point.y() <= layout::ListHitBottom && layout::ListRect.contains(point)) {
+        const int row = static_cast<int>((point.y() - layout::ListRect.top() + listScroll_) / kButtonRowHeight);
+        if (row >= 0 && row < uiButtonCount()) return row;
+    }
+    return -1;
+}
+
+int MainWindow::profileTabAt(QPointF point) const {
+    if (!connected() || currentPage() != 0) return -1;
+    for (int p = 0; p < 5; ++p) {
+        if (profileTabRect(p).contains(point)) return p;
+    }
+    return -1;
+}
+
+int MainWindow::levelPlateAt(QPointF point) const {
+    if (!connected() || currentPage() != 0) return -1;
+    for (int level = 0; level < 4; ++level) {
+        const QRectF plate = levelPlateRect(level);
+        // The slider rows on the plate take their own presses.
+        if (plate.contains(point) && sliderAt(point) < 0) return level;
+    }
+    return -1;
+}
+
+int MainWindow::sliderAt(QPointF point) const {
+    if (!connected() || currentPage() != 0) return -1;
+    for (int r = 0; r < kLevelRows; ++r) {
+        const SliderRow& row = rows_[static_cast<size_t>(r)];
+        if (row.visible && row.grabs(point)) return r;
+    }
+    return -1;
+}
+
+bool MainWindow::pressOnEmpty(QMouseEvent* event) {
+    const QPointF p = event->position();
+    if (const int row = sliderAt(p); row >= 0) {
+        dragRow_ = row;
+        dragSlider(p);
+        return true;
+    }
+    if (const int level = levelPlateAt(p); level >= 0) {
+        // A level is picked on the press itself.
+        pressedPlate_ = level;
+        if (level != model_->currentLevel) emit levelClicked(level);
+        return true;
+    }
+    if (const int tab = profileTabAt(p); tab >= 0) {
+        pressedTab_ = tab;
+        return true;
+    }
+    if (const int button = pictureButtonAt(p); button >= 0) {
+        pressedButton_ = button;
+        return true;
+    }
+    return SkinWindow::pressOnEmpty(event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+    pressedTab_ = pressedButton_ = pressedPlate_ = -1;
+    SkinWindow::mousePressEvent(event);
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = event->position();
+    if (dragRow_ >= 0) {
+        dragSlider(p);
+        return;
+    }
+    SkinWindow::mouseMoveEvent(event);
+    const int tab = hoverIndex() >= 0 ? -1 : profileTabAt(p);
+    const int button = hoverIndex() >= 0 || tab >= 0 || levelPlateAt(p) >= 0 ? -1 : pictureButtonAt(p);
+    if (tab != hoverTab_ || button != hoverButton_) {
+        hoverTab_ = tab;
+        hoverButton_ = button;
+        update();
+    }
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return SkinWindow::mouseReleaseEvent(event);
+    if (dragRow_ >= 0) {
+        finishSliderDrag();
+        return;
+    }
+    const QPointF p = event->position();
+    const int tab = pressedTab_, button = pressedButton_;
+    pressedTab_ = pressedButton_ = pressedPlate_ = -1;
+    SkinWindow::mouseReleaseEvent(event);
+    // Tabs and picture buttons act only when released where they were pressed.
+    if (tab >= 0 && profileTabAt(p) == tab && connected() && tab != model_->currentProfile) emit profileClicked(tab);
+    if (button >= 0 && pictureButtonAt(p) == button && connected()) {
+        const int profile = model_->currentProfile;
+        emit buttonClicked(profile, button);
+        if (opensChooser_) {
+            // Opened from the event loop, as a posted message would be.
+            QTimer::singleShot(0, this, [this, profile, button] { openButtonChooser(profile, button); });
+        }
+    }
+}
+
+void MainWindow::leaveEvent(QEvent* event) {
+    hoverTab_ = hoverButton_ = -1;
+    SkinWindow::leaveEvent(event);
+    update();
+}
+
+void MainWindow::wheelEvent(QWheelEvent* event) {
+    if (!connected() || !layout::ListRect.contains(event->position())) return;
+    // A notch within 60 ms of the previous one scrolls 1.4 times as far.
+    const double speed = lastWheel_.isValid() && lastWheel_.elapsed() < 60 ? 1.4 : 1.0;
+    lastWheel_.restart();
+    const int notches = static_cast<int>(event->angleDelta().y() * speed) / 120;
+    const int bound = uiButtonCount() * kButtonRowHeight - 319;
+    const int maxScroll = std::max(0, bound > 0 ? bound - 3 : bound);
+    listScroll_ = std::clamp(listScroll_ - kButtonRowHeight * notches, 0, maxScroll);
+    hoverButton_ = pictureButtonAt(event->position());
+    update();
+    event->accept();
+}
+
+void MainWindow::dragSlider(QPointF point) {
+    SliderRow& row = rows_[static_cast<size_t>(dragRow_)];
+    const int value = row.valueAt(point.x());
+    if (value == row.value) return;
+    row.value = value;
+    const int level = dragRow_ / 2;
+    // Without "X-Y independent" both axes move together.
+    if (!items()[mainitem::XYIndependent].on) rows_[static_cast<size_t>(dragRow_ ^ 1)].value = value;
+    emit levelSliderMoved(level, rows_[static_cast<size_t>(level * 2)].value, rows_[static_cast<size_t>(level * 2 + 1)].value);
+    update();
+}
+
+void MainWindow::finishSliderDrag() { dragRow_ = -1; }
+
+// ---- commands ----
+
+void MainWindow::onItemClicked(int index) {
+    const SkinItem& clicked = item(index);
+    dispatchCommand(clicked.command, clicked.subIndex);
+}
+
+void MainWindow::dispatchCommand(int command, int sub) {
+    std::vector<SkinItem>& list = items();
+    switch (command) {
+    case maincmd::ReportRate:
+        runReportRatePopup();
+        break;
+    case maincmd::MouseManager:
+        runManagerPopup();
+        break;
+    case maincmd::OtherOptions:
+        runOtherPopup();
+        break;
+    case maincmd::Caption:
+        if (sub == 0) {
+            hide();
+            emit hideRequested();
+        } else {
+            showMinimized();
+            emit minimiseRequested();
+        }
+        break;
+    case maincmd::XYIndependent:
+        list[mainitem::XYIndependent].on = !list[mainitem::XYIndependent].on;
+        repaintItem(mainitem::XYIndependent);
+        break;
+    case maincmd::AngleSnapping:
+        list[mainitem::AngleSnapping].on = !list[mainitem::AngleSnapping].on;
+        emit angleSnappingChanged(list[mainitem::AngleSnapping].on);
+        break;
+    case maincmd::ManagerAction:
+        if (sub == 0 || sub == 1) {
+            const bool save = sub == 0;
+            QString path;
+            if (fileChooser_) {
+                path = fileChooser_(save);
+            } else {
+                const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+                const QString filter = QStringLiteral("Backup (*.bf)");
+                path = save ? QFileDialog::getSaveFileName(this, text(StringFamily::Button, 4), folder, filter)
+                            : QFileDialog::getOpenFileName(this, text(StringFamily::Button, 5), folder, filter);
+                if (save && !path.isEmpty() && !path.endsWith(QStringLiteral(".bf"), Qt::CaseInsensitive)) {
+                    path += QStringLiteral(".bf");
+                }
+            }
+            if (path.isEmpty()) break;
+            if (save) emit backupRequested(path);
+            else emit restoreRequested(path);
+        } else if (sub == 2) {
+            emit resetRequested();
+        }
+        break;
+    case maincmd::LiftOrMacro:
+        if (sub == 0) runLiftPopup();
+        else emit macroEditRequested();
+        break;
+    case maincmd::Osd:
+        osd_ = !osd_;
+        list[mainitem::Osd].on = osd_;
+        emit optionsAccepted(osd_, noAcceleration_, list[mainitem::AngleSnapping].on);
+        break;
+    case maincmd::Acceleration:
+        noAcceleration_ = !noAcceleration_;
+        list[mainitem::Acceleration].on = noAcceleration_;
+        emit optionsAccepted(osd_, noAcceleration_, list[mainitem::AngleSnapping].on);
+        break;
+    case maincmd::AutoLift:
+        emit liftCalibrateRequested();
+        break;
+    case maincmd::ManualLift:
+        runManualLift();
+        break;
+    default:
+        break;  // "X-Y independent" is handled above; the enable-flag boxes only show the mouse's bits
+    }
+}
+
+void MainWindow::runReportRatePopup() {
+    if (!connected()) return;
+    OptionDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("ReportRatePopup"));
+    dlg.setTitle(item(mainitem::ReportRate).text);
+    SliderRow row = rows_[kReportRateRow];
+    row.value = std::clamp(7 - model_->reportRateCode, 0, 7);
+    dlg.addSlider(row);
+    dlg.addCancelOk();
+    if (dlg.exec() && dlg.result() == 2) emit reportRateMoved(7 - dlg.sliderValue(0));
+}
+
+void MainWindow::runManagerPopup() {
+    OptionDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("ManagerPopup"));
+    dlg.setTitle(item(mainitem::MouseManager).text);
+    for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text);
+    if (dlg.exec() && dlg.result() >= 1 && dlg.result() <= 3) dispatchCommand(maincmd::ManagerAction, dlg.result() - 1);
+}
+
+void MainWindow::runOtherPopup() {
+    if (!connected()) return;
+    OptionDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("OtherPopup"));
+    dlg.setTitle(item(mainitem::Other).text);
+    dlg.addCheckBox(item(mainitem::Osd).text, osd_);
+    dlg.addCheckBox(item(mainitem::Acceleration).text, noAcceleration_);
+    const bool snapping = model_->protocolRevision >= 2 || model_->firmwareVersion > 35;
+    if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping);
+    dlg.addCancelOk();
+    if (!dlg.exec() || dlg.result() != 2) return;
+    osd_ = dlg.checkValue(0);
+    noAcceleration_ = dlg.checkValue(1);
+    items()[mainitem::Osd].on = osd_;
+    items()[mainitem::Acceleration].on = noAcceleration_;
+    const bool angle = snapping ? dlg.checkValue(2) : model_->angleSnapping;
+    items()[mainitem::AngleSnapping].on = angle;
+    emit optionsAccepted(osd_, noAcceleration_, angle);
+}
+
+void MainWindow::runLiftPopup() {
+    if (!connected()) return;
+    OptionDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("LiftPopup"));
+    dlg.setTitle(item(mainitem::LiftAdjust).text);
+    dlg.addButton(item(mainitem::AutoAdjust).text);
+    dlg.addButton(item(mainitem::ManualAdjust).text);
+    if (!dlg.exec()) return;
+    if (dlg.result() == 1) dispatchCommand(maincmd::AutoLift, 0);
+    if (dlg.result() == 2) dispatchCommand(maincmd::ManualLift, 0);
+}
+
+void MainWindow::runManualLift() {
+    if (!connected()) return;
+    const bool small = modelType_ == 12 || modelType_ == 13;
+    const int maximum = small ? 255 : 3000;
+    CStrDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("ManualLiftDialog"));
+    dlg.setForm(CStrDlg::Number);
+    dlg.setPrompt(text(StringFamily::AdjustLift, 6));
+    dlg.setMaxLength(small ? 3 : 5);
+    dlg.setInitialText(QString::number(small ? (model_->liftValue & 0xFF) : model_->liftValue));
+    if (dlg.exec() != QDialog::Accepted) return;
+    emit manualLiftEntered(std::clamp(dlg.number(), 0, maximum));
+}
+
+bool MainWindow::askYesNo(const QString& question) {
+    CStrDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("QuestionDialog"));
+    dlg.setForm(CStrDlg::YesNo);
+    dlg.setPrompt(question);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool MainWindow::runCalibrationDialog() {
+    CStrDlg dlg(strings_, this);
+    dlg.setObjectName(QStringLiteral("CalibrationDialog"));
+    dlg.setForm(CStrDlg::LiftGuide);
+    dlg.setPrompt(text(StringFamily::AdjustLift, 0));
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void MainWindow::openButtonChooser(int profile, int uiButton) {
+    if (!connected() || profile != model_->currentProfile) return;
+    const std::vector<ChooserGroup> groups = loadBuiltinFunctions(appFolder_ / "bulitin.ini");
+    ButtonChooser chooser(groups, buttonName(uiButton), buttonFunctionText(uiButton), strings_, this);
+    editedButton_ = uiButton;
+    update();
+    const int outcome = chooser.exec();
+    editedButton_ = -1;
+    update();
+    if (outcome == QDialog::Accepted && chooser.chosen()) emit buttonAssigned(profile, uiButton, *chooser.chosen());
+}
+
+}  // namespace qkal::ui

@@ -1,0 +1,262 @@
+// The main window against the simulated mice: what it shows, which intents its clicks send, and
+// the bytes those intents write into the mouse once wired to the sync operations.
+#include <QtGui/QImage>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include "device/MemoryMap.h"
+#include "ui/MainLayout.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionDlg.h"
+#include "WindowRig.h"
+
+namespace qkal::ui::testing {
+namespace {
+
+QPoint centre(const QRectF& r) { return r.center().toPoint(); }
+
+void click(QWidget& w, QPoint at) {
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// The number of pixels of `image` inside `box` whose colour is close to `colour`.
+int pixelsNear(const QImage& image, const QRect& box, QRgb colour) {
+    int n = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(colour)) < 40 && std::abs(qGreen(p) - qGreen(colour)) < 40 &&
+                std::abs(qBlue(p) - qBlue(colour)) < 40) {
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+TEST(MainWindowShows, NoMouseShowsNoDeviceAndOnlyTheSoftwareVersion) {
+    WindowRig rig("");
+    MainWindow& w = rig.window();
+    EXPECT_FALSE(w.connected());
+    EXPECT_EQ(w.versionLine(), QStringLiteral("Software version:1.2"));
+    for (int level = 0; level < 4; ++level) EXPECT_TRUE(w.levelPlateText(level).isEmpty());
+    EXPECT_TRUE(w.profileTabRect(0).isEmpty());
+    EXPECT_EQ(w.uiButtonCount(), 0);
+    // "No device !!" is painted in light text in the middle of the window.
+    const QImage shot = w.grab().toImage();
+    EXPECT_GT(pixelsNear(shot, QRect(300, 380, 420, 60), 0xFEFEFE), 200);
+}
+
+struct Generation {
+    const char* devices;
+    const char* version;
+    int buttons;
+};
+
+class MainWindowGenerations : public ::testing::TestWithParam<Generation> {};
+
+TEST_P(MainWindowGenerations, ShowsVersionLevelsRatesAndButtons) {
+    const Generation g = GetParam();
+    WindowRig rig(g.devices);
+    MainWindow& w = rig.window();
+    ASSERT_TRUE(w.connected());
+    EXPECT_EQ(w.versionLine(), QString::fromLatin1(g.version));
+    for (int level = 0; level < 4; ++level) {
+        EXPECT_EQ(w.levelPlateText(level), QStringLiteral("Lv.%1").arg(level + 1));
+        EXPECT_FALSE(w.levelPlateRect(level).isEmpty());
+    }
+    EXPECT_TRUE(w.levelPlateText(4).isEmpty());
+    EXPECT_EQ(w.uiButtonCount(), g.buttons);
+    // Every picture button has a hit region that leads back to it, and a name and function text.
+    for (int k = 0; k < g.buttons; ++k) {
+        EXPECT_EQ(w.pictureButtonAt(w.buttonPoint(k)), k) << "button " << k;
+        EXPECT_FALSE(w.buttonName(k).isEmpty());
+        EXPECT_FALSE(w.buttonFunctionText(k).isEmpty());
+    }
+    EXPECT_EQ(w.buttonName(0), QStringLiteral("Left click"));
+    // The report rate of the model, and every rate the slider offers.
+    rig.settings().reportRateCode = 0;
+    w.refresh();
+    EXPECT_EQ(w.reportRateText(), QStringLiteral("1000Hz"));
+    const std::pair<int, const char*> rates[] = {{7, "1000Hz"}, {6, "500Hz"}, {4, "250Hz"}, {0, "125Hz"}};
+    for (const auto& [value, text] : rates) EXPECT_EQ(MainWindow::rateText(value), QString::fromLatin1(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sim, MainWindowGenerations,
+                         ::testing::Values(Generation{"short9", "Software version:1.2 , Firmware version:1.1", 12},
+                                           Generation{"short9:firmware=30", "Software version:1.2 , Firmware version:1.0", 12},
+                                           Generation{"long64", "Software version:1.2 , Firmware version:1.1", 18},
+                                           Generation{"long64:firmware=15", "Software version:1.2 , Firmware version:1.4", 18}));
+
+TEST(MainWindowShows, FiveLevelsShowOnlyFourPlates) {
+    WindowRig rig("long64");
+    rig.settings().levelCount = 5;
+    rig.window().refresh();
+    EXPECT_EQ(rig.window().levelPlateText(3), QStringLiteral("Lv.4"));
+    EXPECT_TRUE(rig.window().levelPlateRect(4).isEmpty());
+}
+
+TEST(MainWindowClicks, LevelPlatesAndProfileTabsWriteTheSelection) {
+    struct Case {
+        const char* devices;
+        uint32_t levelAddress;
+        uint32_t profileAddress;
+    };
+    for (const Case c : {Case{"short9", 0x02, 0x0E}, Case{"long64", 0x02, 0x01}}) {
+        SCOPED_TRACE(c.devices);
+        WindowRig rig(c.devices);
+        rig.wireToSync();
+        MainWindow& w = rig.window();
+        QSignalSpy levels(&w, &MainWindow::levelClicked);
+        QSignalSpy profiles(&w, &MainWindow::profileClicked);
+        const std::vector<uint8_t> before = rig.image();
+
+        const int level = rig.settings().currentLevel == 2 ? 1 : 2;
+        click(w, (centre(w.levelPlateRect(level)) - QPoint(120, 0)));  // the plate's "Lv." box
+        ASSERT_EQ(levels.count(), 1);
+        EXPECT_EQ(levels.at(0).at(0).toInt(), level);
+        EXPECT_EQ(rig.settings().currentLevel, level);
+        // Clicking the current level again sends nothing.
+        click(w, (centre(w.levelPlateRect(level)) - QPoint(120, 0)));
+        EXPECT_EQ(levels.count(), 1);
+
+        const int profile = rig.settings().currentProfile == 3 ? 2 : 3;
+        click(w, centre(w.profileTabRect(profile)));
+        ASSERT_EQ(profiles.count(), 1);
+        EXPECT_EQ(profiles.at(0).at(0).toInt(), profile);
+        EXPECT_EQ(rig.settings().currentProfile, profile);
+        for (const device::SyncResult& r : rig.results()) EXPECT_TRUE(r.ok()) << device::describe(r);
+
+        // The persisted selection bytes are written when the controller's timer fires.
+        ASSERT_TRUE(rig.sync().PersistSelection().ok());
+        const auto diff = changed(before, rig.image());
+        ASSERT_TRUE(diff.count(c.profileAddress));
+        ASSERT_TRUE(diff.count(c.levelAddress));
+        EXPECT_EQ(diff.at(c.profileAddress), profile);
+        EXPECT_EQ(diff.at(c.levelAddress) & 7, level);
+    }
+}
+
+TEST(MainWindowClicks, PressDraggedOffAnItemDispatchesNothing) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    QSignalSpy profiles(&w, &MainWindow::profileClicked);
+    QSignalSpy buttons(&w, &MainWindow::buttonClicked);
+    QSignalSpy items(&w, &SkinWindow::itemClicked);
+    w.setOpensButtonChooser(false);
+
+    const int other = rig.settings().currentProfile == 1 ? 2 : 1;
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, centre(w.profileTabRect(other)));
+    QTest::mouseMove(&w, (centre(w.profileTabRect(other)) + QPoint(0, 200)));
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, (centre(w.profileTabRect(other)) + QPoint(0, 200)));
+    EXPECT_EQ(profiles.count(), 0);
+
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(0));
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(1));
+    EXPECT_EQ(buttons.count(), 0);
+
+    const QPoint minimise = centre(w.item(mainitem::Minimise).rect);
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, minimise);
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, minimise + QPoint(0, 60));
+    EXPECT_EQ(items.count(), 0);
+
+    // Released where it was pressed, the same clicks act.
+    click(w, centre(w.profileTabRect(other)));
+    EXPECT_EQ(profiles.count(), 1);
+    click(w, w.buttonPoint(1));
+    ASSERT_EQ(buttons.count(), 1);
+    EXPECT_EQ(buttons.at(0).at(1).toInt(), 1);
+}
+
+TEST(MainWindowClicks, WithoutAMouseOnlyTheCaptionButtonsReact) {
+    WindowRig rig("");
+    MainWindow& w = rig.window();
+    w.show();
+    QSignalSpy items(&w, &SkinWindow::itemClicked);
+    QSignalSpy levels(&w, &MainWindow::levelClicked);
+    QSignalSpy profiles(&w, &MainWindow::profileClicked);
+    QSignalSpy buttons(&w, &MainWindow::buttonClicked);
+    QSignalSpy minimised(&w, &MainWindow::minimiseRequested);
+    QSignalSpy hidden(&w, &MainWindow::hideRequested);
+    // Where the items, plates, tabs and the mouse picture are when a mouse is connected.
+    for (int i = 0; i < mainitem::Count; ++i) {
+        if (i == mainitem::Close || i == mainitem::Minimise) continue;
+        click(w, centre(w.item(i).rect));
+    }
+    click(w, QPoint(layout::PlateX + 40, layout::PlateY + 30));
+    click(w, QPoint(layout::TabX + 200, layout::TabY + 18));
+    click(w, QPoint(160, 300));
+    click(w, QPoint(700, 200));
+    EXPECT_EQ(items.count(), 0);
+    EXPECT_EQ(levels.count() + profiles.count() + buttons.count(), 0);
+
+    click(w, centre(w.item(mainitem::Minimise).rect));
+    EXPECT_EQ(minimised.count(), 1);
+    click(w, centre(w.item(mainitem::Close).rect));
+    EXPECT_EQ(hidden.count(), 1);
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST(MainWindowClicks, ButtonListRowsScrollWithTheWheelAndHitTheirButtons) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    const QPointF inList(700, 300);
+    // Row 4 (0-based) under the pointer before scrolling.
+    const QPointF row4(700, layout::ListRect.top() + 4 * 34 + 17);
+    EXPECT_EQ(w.pictureButtonAt(row4), 4);
+    QWheelEvent down(inList, w.mapToGlobal(inList), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &down);
+    EXPECT_EQ(w.listScroll(), 34);
+    EXPECT_EQ(w.pictureButtonAt(row4), 5);
+    // The offset stops at rows x 34 - 319 - 3.
+    for (int i = 0; i < 30; ++i) {
+        QWheelEvent more(inList, w.mapToGlobal(inList), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&w, &more);
+    }
+    EXPECT_EQ(w.listScroll(), 18 * 34 - 319 - 3);
+    // Outside the list the wheel does nothing.
+    QWheelEvent up(QPointF(200, 300), w.mapToGlobal(QPointF(200, 300)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&w, &up);
+    EXPECT_EQ(w.listScroll(), 18 * 34 - 319 - 3);
+}
+
+TEST(MainWindowClicks, LevelSliderSendsStepsAndLinksTheAxesUnlessIndependent) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    QSignalSpy moved(&w, &MainWindow::levelSliderMoved);
+    w.item(mainitem::XYIndependent).on = false;
+    const SliderRow& x = w.sliderRow(0);
+    // Far right: the largest step on both axes.
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, x.knobRect().center().toPoint());
+    QTest::mouseMove(&w, QPoint(static_cast<int>(x.track.right()) + 30, static_cast<int>(x.track.center().y())));
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(static_cast<int>(x.track.right()) + 30, static_cast<int>(x.track.center().y())));
+    ASSERT_GE(moved.count(), 1);
+    const QList<QVariant> last = moved.takeLast();
+    EXPECT_EQ(last.at(0).toInt(), 0);
+    EXPECT_EQ(last.at(1).toInt(), rig.settings().maxDpiStep);
+    EXPECT_EQ(last.at(2).toInt(), rig.settings().maxDpiStep);
+
+    // Independent axes: only Y moves.
+    w.refresh();
+    w.item(mainitem::XYIndependent).on = true;
+    moved.clear();
+    const SliderRow& y = w.sliderRow(1);
+    QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, y.knobRect().center().toPoint());
+    QTest::mouseMove(&w, QPoint(static_cast<int>(y.track.left()) - 20, static_cast<int>(y.track.center().y())));
+    QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier,
+                        QPoint(static_cast<int>(y.track.left()) - 20, static_cast<int>(y.track.center().y())));
+    ASSERT_GE(moved.count(), 1);
+    const QList<QVariant> low = moved.takeLast();
+    EXPECT_EQ(low.at(1).toInt(), rig.settings().levels[0].x);
+    EXPECT_EQ(low.at(2).toInt(), 1);
+}
+
+}  // namespace
+}  // namespace qkal::ui::testing
