@@ -308,48 +308,54 @@ StoreStatus DeviceMacroStore::CompactMacroMemory(const ProgressCallback& progres
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return settings.macroSlots[static_cast<size_t>(a)].start < settings.macroSlots[static_cast<size_t>(b)].start;
   });
-  int64_t used = 0;
-  for (int i : order) used += settings.macroSlots[static_cast<size_t>(i)].totalLength;
-
-  // Phase one: every image into host memory, and the buttons of each, found before any moves
-  // (a moved macro may take another one's old data address).
-  std::map<int, std::vector<uint8_t>> images;
-  std::map<int, std::vector<ButtonRef>> refs;
-  int64_t read = 0;
+  // Where each image goes; only the images whose place changes are read and written.
+  std::map<int, uint32_t> target;
+  uint32_t position = macroAreaStart();
+  int64_t moving = 0;
   for (int i : order) {
     const MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
+    target[i] = position;
+    if (s.start != position) moving += s.totalLength;
+    position += s.totalLength;
+  }
+
+  // Phase one: the moving images into host memory, and the buttons of each, found before
+  // anything moves (a moved macro may take another one's old data address).
+  std::map<int, std::vector<uint8_t>> images;
+  std::map<int, std::vector<ButtonRef>> refs;
+  int64_t done = 0;
+  for (int i : order) {
+    const MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
+    if (s.start == target[i]) continue;
     std::vector<uint8_t> image(s.totalLength);
     if (Status st = device::ReadMemory(link, s.start, image, true, path); !device::ok(st)) return fail(st);
     images[i] = std::move(image);
     refs[i] = referencesTo(s.dataAddress);
-    read += s.totalLength;
-    report(progress, used ? 0.5 * static_cast<double>(read) / static_cast<double>(used) : 0.5);
+    done += s.totalLength;
+    report(progress, 0.5 * static_cast<double>(done) / static_cast<double>(moving));
   }
 
-  // Phase two: write each image at the next position, then its entry, then its buttons.
-  uint32_t position = macroAreaStart();
-  int64_t written = 0;
+  // Phase two: each moving image at its new place, then its entry, then its buttons.
+  done = 0;
   for (int i : order) {
     MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
-    const uint16_t total = s.totalLength;
-    if (s.start != position) {
-      if (Status st = device::WriteMemory(link, position, images[i], path); !device::ok(st)) return fail(st);
-      if (Status st = writeDirectoryEntry(i, static_cast<uint16_t>(position), total); !device::ok(st)) return fail(st);
-      const uint16_t headerSize = static_cast<uint16_t>(s.dataAddress - s.start);
-      s.start = static_cast<uint16_t>(position);
-      s.dataAddress = static_cast<uint16_t>(position + headerSize);
-      const uint16_t newAddress = s.dataAddress;
-      if (Status st = rewriteButtons(refs[i], [&](ButtonRef ref) {
-            const ButtonRecord& r =
-                settings.profiles[static_cast<size_t>(ref.profile)].buttons[static_cast<size_t>(ref.button)].record;
-            return withAddress(r, newAddress);
-          });
-          !device::ok(st))
-        return fail(st);
-    }
-    position += total;
-    written += total;
-    report(progress, 0.5 + (used ? 0.5 * static_cast<double>(written) / static_cast<double>(used) : 0.5));
+    const uint32_t to = target[i];
+    if (s.start == to) continue;
+    if (Status st = device::WriteMemory(link, to, images[i], path); !device::ok(st)) return fail(st);
+    if (Status st = writeDirectoryEntry(i, static_cast<uint16_t>(to), s.totalLength); !device::ok(st)) return fail(st);
+    const uint16_t headerSize = static_cast<uint16_t>(s.dataAddress - s.start);
+    s.start = static_cast<uint16_t>(to);
+    s.dataAddress = static_cast<uint16_t>(to + headerSize);
+    const uint16_t newAddress = s.dataAddress;
+    if (Status st = rewriteButtons(refs[i], [&](ButtonRef ref) {
+          const ButtonRecord& r =
+              settings.profiles[static_cast<size_t>(ref.profile)].buttons[static_cast<size_t>(ref.button)].record;
+          return withAddress(r, newAddress);
+        });
+        !device::ok(st))
+      return fail(st);
+    done += s.totalLength;
+    report(progress, 0.5 + 0.5 * static_cast<double>(done) / static_cast<double>(moving));
   }
   if (Status st = device::ApplyConfiguration(link, path); !device::ok(st)) return fail(st);
   notifySlotsChanged();

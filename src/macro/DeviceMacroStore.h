@@ -82,7 +82,8 @@ class DeviceMacroStore final : public MacroStore {
   // Empties a slot's directory entry and gives every button that ran it its factory default.
   StoreStatus DeleteMacroSlot(int slot);
   // Moves every stored image, lowest address first, together at the start of the macro area and
-  // re-points the buttons of each moved macro (each record at most once).
+  // re-points the buttons of each moved macro (each record at most once). Images that keep their
+  // place are neither read nor written.
   StoreStatus CompactMacroMemory(const ProgressCallback& progress = {});
   // Address for a new image of `size` bytes (0: none); compacts when only the sum of the gaps
   // would hold it. `status` says whether a compaction failed on the device.
