@@ -42,12 +42,13 @@ std::vector<MacroGap> CollectMacroGaps(const MacroSlotTable& slots, uint32_t are
   if (areaEnd < 2) return gaps;
   const int64_t usableEnd = static_cast<int64_t>(areaEnd) - 2;
   auto consider = [&](int64_t p) {
-    if (p > usableEnd) return;
+    // A damaged entry may end below the macro area; nothing is placed there.
+    if (p < areaStart || p > usableEnd) return;
     int64_t end = usableEnd;
     for (const MacroSlot& s : slots) {
       if (!occupied(s)) continue;
       const int64_t start = s.start;
-      if (p >= start && p < start + s.totalLength) return;  // an image begins or lies here
+      if (p == start || (p > start && p < start + s.totalLength)) return;  // an image begins or lies here
       if (start > p) end = std::min(end, start - 1);
     }
     if (end < p) return;

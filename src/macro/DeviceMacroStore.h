@@ -49,7 +49,8 @@ using MacroSlotTable = std::array<device::MacroSlot, device::kMacroSlotCount>;
 
 // The free ranges: one beginning at areaStart and one after each occupied image, each running to
 // the nearest image start above it or to areaEnd - 2. A range that begins inside an image, where
-// an image begins, or past the usable end is none. In the order areaStart, then slot order.
+// an image begins, below areaStart or past the usable end is none. In the order areaStart, then
+// slot order.
 std::vector<MacroGap> CollectMacroGaps(const MacroSlotTable& slots, uint32_t areaStart, uint32_t areaEnd);
 // areaEnd - areaStart - used - 1, with `used` the totals of the occupied slots other than
 // `excludedSlot` (-1: none left out).

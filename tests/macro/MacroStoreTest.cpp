@@ -64,6 +64,10 @@ TEST(MacroPlacement, GapsFreeSpaceAndBestFit) {
   // A damaged directory whose images overlap: no gap may begin inside an image.
   const auto overlap = table({{0, {0x400, 100}}, {1, {0x400 + 50, 20}}});
   for (const MacroGap& g : CollectMacroGaps(overlap, start, end)) EXPECT_GE(g.begin, 0x400u + 100) << g.begin;
+  // Entries of length 0, and one below the macro area: nothing begins at them or below the area.
+  const auto damaged = table({{9, {117, 0}}, {0, {0x460, 0}}, {1, {0x460 + 10, 5}}});
+  EXPECT_EQ(CollectMacroGaps(damaged, start, end),
+            (std::vector<MacroGap>{{0x400, 0x60}, {0x460 + 15, 0x1FFD - (0x460 + 15) + 1}}));
 }
 
 TEST(MacroPlacement, ImageLayout) {
