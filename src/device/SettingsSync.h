@@ -198,16 +198,18 @@ UpgradeCounts FirmwareNeedsUpgrade(DeviceLink& link);
 // memory (0x1FFF when no candidate matched, 0x07FF when all did).
 Status ProbeMemoryEnd(DeviceLink& link, const std::string& path, uint32_t& end);
 
-// Sets `flag` for the life of the guard (restores false at the end).
+// Sets `flag` for the life of the guard and then gives it back its earlier value, so that
+// nested bulk operations (a restore that writes macros) keep it set until the outermost ends.
 class FlagGuard {
  public:
-  explicit FlagGuard(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
-  ~FlagGuard() { flag_.store(false); }
+  explicit FlagGuard(std::atomic<bool>& flag) : flag_(flag), previous_(flag.exchange(true)) {}
+  ~FlagGuard() { flag_.store(previous_); }
   FlagGuard(const FlagGuard&) = delete;
   FlagGuard& operator=(const FlagGuard&) = delete;
 
  private:
   std::atomic<bool>& flag_;
+  bool previous_;
 };
 
 }  // namespace qkal::device
