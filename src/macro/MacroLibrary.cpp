@@ -9,6 +9,7 @@
 #include "device/ButtonFunctions.h"
 #include "device/DeviceSettings.h"
 #include "macro/FunctionCatalogue.h"
+#include "settings/Format.h"
 #include "settings/Ini.h"
 
 namespace qkal::macro {
@@ -103,6 +104,22 @@ std::u16string RowText(const MacroListItem& node) {
     default:
       return {};
   }
+}
+
+std::u16string DeletePromptText(const MacroListItem& node, const settings::StringTable& strings) {
+  switch (node.kind) {
+    case MacroNodeKind::MacroFile:
+    case MacroNodeKind::DeviceMacro:
+      return settings::formatTemplate(strings.text(StringFamily::Msg, 25), node.name);
+    case MacroNodeKind::Folder:
+      return settings::formatTemplate(strings.text(StringFamily::Msg, 27), node.name);
+    default:
+      return {};
+  }
+}
+
+std::u16string FavoriteAddedText(std::u16string_view macroName, const settings::StringTable& strings) {
+  return settings::formatTemplate(strings.text(StringFamily::Msg, 13), macroName);
 }
 
 MacroLibrary::MacroLibrary(LibraryPaths paths, const settings::StringTable& strings)

@@ -72,6 +72,18 @@ std::u16string ExpandKey(const MacroListItem& node);
 // ("%d/%02d/%02d - %02d:%02d   %4d bytes  "), a device macro "%d bytes ", a folder its size.
 std::u16string RowText(const MacroListItem& node);
 
+// Longest names the name entry accepts when renaming (UTF-16 units).
+inline constexpr size_t kMaxMacroNameChars = 15;
+inline constexpr size_t kMaxFolderNameChars = 40;
+
+// The confirmation asked before deleting: "Delete macro '%s' ?" for a macro file or a device
+// macro, "Delete folder '%s' ?" for a folder; empty for nodes that cannot be deleted.
+std::u16string DeletePromptText(const MacroListItem& node,
+                                const settings::StringTable& strings = settings::defaultStrings());
+// The status shown after saving into the library: "Add "%s" to favorite...".
+std::u16string FavoriteAddedText(std::u16string_view macroName,
+                                 const settings::StringTable& strings = settings::defaultStrings());
+
 class MacroLibrary {
  public:
   explicit MacroLibrary(LibraryPaths paths, const settings::StringTable& strings = settings::defaultStrings());

@@ -413,6 +413,17 @@ TEST_F(Library, RowTextsOfTheLibraryPanel) {
   folder.kind = MacroNodeKind::Folder;
   folder.size = 3;
   EXPECT_EQ(RowText(folder), u"3");
+
+  // Prompts: a name holding "%s" is text, never a template.
+  MacroListItem named = file;
+  named.name = u"50%s off";
+  EXPECT_EQ(DeletePromptText(named), u"Delete macro '50%s off' ?");
+  folder.name = u"Games";
+  EXPECT_EQ(DeletePromptText(folder), u"Delete folder 'Games' ?");
+  MacroListItem group;
+  group.kind = MacroNodeKind::Group;
+  EXPECT_EQ(DeletePromptText(group), u"");
+  EXPECT_EQ(FavoriteAddedText(u"Jump"), u"Add \"Jump\" to favorite...");
 }
 
 }  // namespace
