@@ -3,9 +3,8 @@
 #include <iostream>
 
 #include "device/DeviceLink.h"
-#include "platform/hid/TracingHidBackend.h"
-#include "platform/hid/linux/LinuxHidBackend.h"
 #include "platform/lock/ProcessLock.h"
+#include "sim/BackendFactory.h"
 #include "sim/SimHidBackend.h"
 
 namespace qkal::cli {
@@ -30,27 +29,16 @@ platform::Clock& CliContext::clock() {
 
 platform::HidBackend& CliContext::backend() {
   if (backend_) return *backend_;
-  std::unique_ptr<platform::HidBackend> inner;
-  if (!simulate.empty()) {
-    try {
-      auto sim = sim::makeSimBackend(simulate, clock());
-      sim_ = sim.get();
-      inner = std::move(sim);
-    } catch (const sim::SimSpecError& e) {
-      throw UsageError(std::string("--simulate: ") + e.what());
-    }
-  } else {
-    inner = platform::makeLinuxHidBackend();
+  sim::ChosenBackend chosen;
+  try {
+    chosen = sim::makeBackend({simulate, traceFile}, clock());
+  } catch (const sim::SimSpecError& e) {
+    throw UsageError(std::string("--simulate: ") + e.what());
   }
-  if (!traceFile.empty()) {
-    std::string error;
-    inner = platform::withHidTrace(std::move(inner), traceFile, &error);
-    if (!error.empty()) {
-      backend_ = std::move(inner);  // keep the simulated devices owned until the end
-      throw CommandError("cannot write the trace file " + traceFile + ": " + error);
-    }
-  }
-  backend_ = std::move(inner);
+  sim_ = chosen.sim;
+  backend_ = std::move(chosen.backend);  // keeps the simulated devices owned until the end
+  if (!chosen.traceError.empty())
+    throw CommandError("cannot write the trace file " + traceFile + ": " + chosen.traceError);
   return *backend_;
 }
 

@@ -1,0 +1,23 @@
+#include "sim/BackendFactory.h"
+
+#include "platform/hid/TracingHidBackend.h"
+#include "platform/hid/linux/LinuxHidBackend.h"
+#include "sim/SimHidBackend.h"
+
+namespace qkal::sim {
+
+ChosenBackend makeBackend(const BackendChoice& choice, platform::Clock& clock) {
+  ChosenBackend out;
+  std::unique_ptr<platform::HidBackend> inner;
+  if (!choice.simulate.empty()) {
+    auto simulated = makeSimBackend(choice.simulate, clock);
+    out.sim = simulated.get();
+    inner = std::move(simulated);
+  } else {
+    inner = platform::makeLinuxHidBackend();
+  }
+  out.backend = platform::withHidTrace(std::move(inner), choice.traceFile, &out.traceError);
+  return out;
+}
+
+}  // namespace qkal::sim

@@ -1,0 +1,32 @@
+#include "app/AppPaths.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
+
+#include <system_error>
+
+namespace qkal::app {
+namespace fs = std::filesystem;
+
+fs::path findAppFolder(const fs::path& executableFolder) {
+  std::error_code ec;
+  for (const char* marker : {"language.ini", "bulitin.ini"})
+    if (fs::exists(executableFolder / marker, ec)) return executableFolder;
+  const fs::path installed = executableFolder.parent_path() / "share" / "qkal-config";
+  if (fs::is_directory(installed, ec)) return installed;
+  return executableFolder;
+}
+
+AppPaths resolveAppPaths() {
+  AppPaths paths;
+  paths.appFolder = findAppFolder(fs::path(QCoreApplication::applicationDirPath().toStdString()));
+  QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (documents.isEmpty()) documents = QDir::homePath();
+  paths.userDataFolder = fs::path(documents.toStdString()) / kUserFolderName;
+  std::error_code ec;
+  fs::create_directories(paths.userDataFolder / "Favorite", ec);
+  return paths;
+}
+
+}  // namespace qkal::app

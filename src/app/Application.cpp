@@ -1,0 +1,153 @@
+#include "app/Application.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppPaths.h"
+#include "app/AppSettings.h"
+#include "app/CommandLine.h"
+#include "app/Controller.h"
+#include "app/MacroEditorWindow.h"
+#include "app/SingleInstance.h"
+#include "device/DeviceLink.h"
+#include "macro/MacroLibrary.h"
+#include "platform/lock/ProcessLock.h"
+#include "settings/Strings.h"
+#include "sim/BackendFactory.h"
+#include "sim/DeviceSpec.h"
+#include "sim/SimHidBackend.h"
+#include "ui/MainWindow.h"
+#include "ui/skin/SkinImage.h"
+#include "ui/skin/UiFonts.h"
+
+namespace qkal::app {
+namespace {
+
+std::string envOrEmpty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+// The pictures every window paints its background with, decoded once up front.
+void preloadBackgrounds() {
+  for (int number : {370, 233, 387, 190}) (void)ui::skinImage(number);
+}
+
+// The part of the start that talks to a running instance only (/close, --status).
+int runMessageOnly(const CommandLine& cmd, const QString& socket) {
+  if (cmd.close) {
+    // With no instance running there is nothing to close.
+    if (!socket.isEmpty()) (void)sendInstanceMessage(socket, "CLOSE");
+    return 0;
+  }
+  const auto answer = socket.isEmpty() ? std::nullopt : sendInstanceMessage(socket, "STATUS");
+  if (!answer) {
+    std::cout << "not running\n";
+    return 1;
+  }
+  std::cout << answer->toStdString() << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int runApplication(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  const CommandLine cmd = parseCommandLine(args, envOrEmpty("QKAL_SIMULATE"), envOrEmpty("QKAL_TRACE"));
+  const bool messageOnly = cmd.close || cmd.status;
+
+  std::unique_ptr<QCoreApplication> app;
+  if (messageOnly) app = std::make_unique<QCoreApplication>(argc, argv);
+  else app = std::make_unique<QApplication>(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("qkal-config"));
+
+  const AppPaths paths = resolveAppPaths();
+  // The language given on the command line is stored before it is read back below.
+  if (cmd.langId && !writeLanguage(paths.settingsFile(), *cmd.langId))
+    std::cerr << "qkal-config: cannot write the language to " << paths.settingsFile() << "\n";
+
+  QString socketError;
+  const QString socket = instanceSocketPath(&socketError);
+  if (messageOnly) return runMessageOnly(cmd, socket);
+
+  const int languageId = readLanguage(paths.settingsFile());
+  const settings::StringTable strings = settings::StringTable::load(languageId, paths.appFolder / "language.ini");
+
+  InstanceServer instance;
+  switch (instance.claim(socket, cmd.hide ? QByteArray() : QByteArray("WAIT"))) {
+    case InstanceServer::Claim::Running:
+      return 0;  // the running instance shows itself (or, with /hide, nothing happens)
+    case InstanceServer::Claim::Failed:
+      std::cerr << "qkal-config: no single-instance socket ("
+                << (socket.isEmpty() ? socketError : instance.errorString()).toStdString() << "); running anyway\n";
+      break;
+    case InstanceServer::Claim::First:
+      break;
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  (void)ui::uiFonts();
+  preloadBackgrounds();
+
+  // The HID backend: simulated mice in virtual time, or the system's mice.
+  std::unique_ptr<platform::VirtualClock> virtualClock;
+  platform::Clock* clock = &platform::systemClock();
+  if (!cmd.simulate.empty()) {
+    virtualClock = std::make_unique<platform::VirtualClock>();
+    clock = virtualClock.get();
+  }
+  sim::ChosenBackend chosen;
+  try {
+    chosen = sim::makeBackend({cmd.simulate, cmd.traceFile}, *clock);
+  } catch (const sim::SimSpecError& e) {
+    std::cerr << "qkal-config: --simulate: " << e.what() << "\n";
+    return 2;
+  }
+  if (!chosen.traceError.empty())
+    std::cerr << "qkal-config: cannot write the trace file " << cmd.traceFile << ": " << chosen.traceError << "\n";
+
+  int code = 0;
+  {
+    device::DeviceLink link(*chosen.backend, *clock, platform::makeProcessLock(platform::kTransportLockName));
+    macro::MacroLibrary library({paths.userDataFolder, paths.appFolder}, strings);
+    library.RebuildLibrary();
+    MacroEditorWindow editor(&library);
+    editor.hide();
+
+    ui::MainWindow window(strings);
+    window.setAppFolder(paths.appFolder);
+    Controller controller(link, strings, window, &library, &editor, {paths, cmd.hide, true});
+    QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindow);
+    QObject::connect(&instance, &InstanceServer::closeRequested, &controller, &Controller::requestQuit);
+    QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadLibrary);
+    instance.setStatusProvider([&controller] { return controller.statusLine(); });
+    QObject::connect(&controller, &Controller::finished, app.get(), &QCoreApplication::quit);
+
+    controller.start();
+    code = app->exec();
+    if (!controller.workerEnded()) {
+      // A mouse hangs in an exchange: the worker cannot be joined, so the process ends here.
+      std::cerr << "qkal-config: the mouse did not answer; ending without waiting for it\n";
+      std::fflush(nullptr);
+      std::_Exit(1);
+    }
+  }
+  if (chosen.sim) {
+    try {
+      chosen.sim->saveState();
+    } catch (const std::exception& e) {
+      std::cerr << "qkal-config: " << e.what() << "\n";
+      code = code ? code : 1;
+    }
+  }
+  return code;
+}
+
+}  // namespace qkal::app

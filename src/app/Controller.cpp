@@ -1,0 +1,637 @@
+#include "app/Controller.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEvent>
+#include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtGui/QCursor>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QSystemTrayIcon>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+
+#include "app/DeviceWorker.h"
+#include "app/InputReaders.h"
+#include "device/Discovery.h"
+#include "device/InputReports.h"
+#include "macro/MacroLibrary.h"
+#include "ui/CDispDlg.h"
+#include "ui/MainWindow.h"
+#include "ui/skin/SkinImage.h"
+
+namespace qkal::app {
+
+using device::SyncResult;
+using device::SyncStatus;
+using device::SettingsSync;
+using settings::StringFamily;
+
+namespace {
+
+constexpr int kQuitDrainMs = 5000;    // how long the quit path waits for queued writes
+constexpr int kArrivalDelayMs = 300;  // an arrival is probed this long after its notice
+constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
+
+QString qtext(const settings::StringTable& strings, StringFamily family, size_t index) {
+  const std::u16string_view t = strings.text(family, index);
+  return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+std::string lowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The microcontroller in programming mode (its path after the first two characters).
+bool isProgrammingModePath(const std::string& path) {
+  return device::containsNoCase(path, "vid_0c45&pid_7500", 2) || device::containsNoCase(path, "vid_0c45&pid_7b00", 2);
+}
+
+}  // namespace
+
+Controller::Controller(device::DeviceLink& link, const settings::StringTable& strings, ui::MainWindow& window,
+                       macro::MacroLibrary* library, QWidget* macroEditor, Options options, QObject* parent)
+    : QObject(parent),
+      link_(link),
+      strings_(strings),
+      window_(window),
+      library_(library),
+      macroEditor_(macroEditor),
+      opts_(std::move(options)),
+      viewOps_(std::make_unique<SettingsSync>(link, view_, strings)),
+      sync_(std::make_unique<SettingsSync>(link, work_, strings)),
+      worker_(std::make_unique<DeviceWorker>()) {
+  // When the worker runs dry it hands its model to the window.
+  worker_->setIdleCallback([this](uint64_t job) {
+    auto copy = std::make_shared<device::DeviceSettings>(work_);
+    const int modelType = sync_->modelType();
+    QMetaObject::invokeMethod(this, [this, job, copy, modelType] { takeModel(job, copy, modelType); },
+                              Qt::QueuedConnection);
+  });
+  device::SyncHooks& hooks = sync_->hooks();
+  hooks.progress = [this](double value) {
+    QMetaObject::invokeMethod(&window_, [this, value] { window_.setProgress(value); }, Qt::QueuedConnection);
+  };
+  hooks.confirmReset = [this] {
+    return ask([this] { return window_.askYesNo(qtext(strings_, StringFamily::Msg, 11)); });
+  };
+  hooks.calibrationDialog = [this] { return ask([this] { return window_.runCalibrationDialog(); }); };
+  // Every load ends with the reload pulse: the library's views show the loaded mouse's macros.
+  reloadListener_ = sync_->reloadEvent().add([this] {
+    auto macros = macro::DeviceMacrosFrom(work_);
+    QMetaObject::invokeMethod(
+        this,
+        [this, macros = std::move(macros)]() mutable {
+          if (library_) {
+            library_->setDeviceMacros(std::move(macros));
+            library_->BuildFunctionLists();
+          }
+          if (macroEditor_) macroEditor_->update();
+        },
+        Qt::QueuedConnection);
+  });
+
+  readers_ = std::make_unique<InputReaders>(link_.backend(), [this](const std::string& path, std::vector<uint8_t> report) {
+    QMetaObject::invokeMethod(
+        this, [this, path, report = std::move(report)] { onInputReport(path, report); }, Qt::QueuedConnection);
+  });
+
+  window_.setModel(&view_);
+  window_.setOpensButtonChooser(true);
+  window_.installEventFilter(this);
+  using W = ui::MainWindow;
+  connect(&window_, &W::levelClicked, this, &Controller::onLevelClicked);
+  connect(&window_, &W::profileClicked, this, &Controller::onProfileClicked);
+  connect(&window_, &W::levelSliderMoved, this, &Controller::onLevelSlider);
+  connect(&window_, &W::reportRateMoved, this, &Controller::onReportRate);
+  connect(&window_, &W::angleSnappingChanged, this, &Controller::onAngleSnapping);
+  connect(&window_, &W::liftLevelMoved, this, &Controller::onLiftLevel);
+  connect(&window_, &W::optionsAccepted, this, &Controller::onOptionsAccepted);
+  connect(&window_, &W::buttonAssigned, this, &Controller::onButtonAssigned);
+  connect(&window_, &W::manualLiftEntered, this, &Controller::onManualLift);
+  connect(&window_, &W::backupRequested, this, [this](const QString&) {
+    window_.showNotice(QStringLiteral("Backup files are not available in this version"));
+  });
+  connect(&window_, &W::restoreRequested, this, [this](const QString&) {
+    window_.showNotice(QStringLiteral("Backup files are not available in this version"));
+  });
+  connect(&window_, &W::resetRequested, this, [this] {
+    enqueue(QStringLiteral("Reset"), [](SettingsSync& s) { return s.ResetToDefaults(); });
+  });
+  connect(&window_, &W::liftCalibrateRequested, this, [this] {
+    enqueue(QStringLiteral("Lift adjustment"), [](SettingsSync& s) { return s.CalibrateLift(); });
+  });
+  connect(&window_, &W::macroEditRequested, this, [this] {
+    if (!macroEditor_) return;
+    macroEditor_->show();
+    macroEditor_->raise();
+    macroEditor_->activateWindow();
+  });
+  connect(&window_, &W::hideRequested, this, [this] {
+    // Without a notification area a hidden window could only come back through a second start:
+    // closing the window then ends the program.
+    if (!tray_) requestQuit();
+  });
+}
+
+Controller::~Controller() {
+  hotplug_.reset();
+  reapArrivals(true);
+  if (readers_) readers_->stopAll();
+  if (worker_) worker_->finish(kQuitDrainMs);
+  sync_->reloadEvent().remove(reloadListener_);
+}
+
+// ---- initialisation --------------------------------------------------------------------------
+
+void Controller::start() {
+  options_ = readDisplayOptions(opts_.paths.settingsFile());
+  window_.setOsdEnabled(options_.osd);
+  window_.setAccelerationDisabled(options_.disableAcceleration);
+
+  setUpTray();
+  window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
+  window_.setWindowIcon(ui::applicationIcon());
+
+  // Hot-plug notices arrive on a thread of the backend's.
+  hotplug_ = link_.backend().watchHotplug([this](const platform::HotplugEvent& e) {
+    if (quitting_.load()) return;
+    const bool arrival = e.kind == platform::HotplugEvent::Kind::Arrival;
+    QMetaObject::invokeMethod(this, [this, arrival, path = e.path] { onHotplug(arrival, path); }, Qt::QueuedConnection);
+  });
+
+  // A hidden start never shows the window, so the show timer runs only for a visible one.
+  if (!opts_.startHidden) {
+    window_.show();
+    arm(timer::Show, 20);
+  }
+  arm(timer::Load, 10);
+}
+
+// ---- worker ----------------------------------------------------------------------------------
+
+void Controller::enqueue(QString what, Op op, bool keepOnQuit) {
+  const uint64_t n = worker_->post(
+      [this, what = std::move(what), op = std::move(op)] {
+        const SyncResult r = op(*sync_);
+        if (r.ok() || what.isEmpty()) return;
+        QMetaObject::invokeMethod(this, [this, what, r] { notice(what, r); }, Qt::QueuedConnection);
+      },
+      keepOnQuit);
+  if (n != 0) lastQueued_ = n;
+}
+
+void Controller::takeModel(uint64_t job, const std::shared_ptr<device::DeviceSettings>& model, int modelType) {
+  // Newer work is queued: its own hand-over will come; this copy lacks the window's latest changes.
+  if (job != lastQueued_ || quitting_.load()) return;
+  view_ = *model;
+  deviceCurrentFlag_.store(!view_.currentDevicePath.empty());
+  window_.setModelType(modelType);
+  if (view_.currentDevicePath.empty()) window_.setNoDevice();
+  window_.refresh();
+  followInput();
+  emit modelTaken();
+}
+
+void Controller::notice(const QString& what, const SyncResult& result) {
+  if (result.status == SyncStatus::NoDevice || result.status == SyncStatus::Cancelled ||
+      result.status == SyncStatus::AlreadyLoading || quitting_.load())
+    return;
+  window_.showNotice(what + QStringLiteral(" failed: ") + QString::fromStdString(device::describe(result)));
+}
+
+bool Controller::ask(std::function<bool()> question) {
+  // Runs on the worker: the question is asked on the window thread; the worker waits for the
+  // answer but gives up (as "no") when the program quits meanwhile.
+  auto promise = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = promise->get_future();
+  QMetaObject::invokeMethod(
+      this,
+      [this, promise, question = std::move(question)] { promise->set_value(!quitting_.load() && question()); },
+      Qt::QueuedConnection);
+  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    if (quitting_.load()) return false;
+  return answer.get();
+}
+
+// ---- timers ----------------------------------------------------------------------------------
+
+void Controller::arm(int id, int ms) {
+  QTimer*& t = timers_[id];
+  if (!t) {
+    t = new QTimer(this);
+    t->setSingleShot(true);
+    connect(t, &QTimer::timeout, this, [this, id] { onTimer(id); });
+  }
+  t->start(ms);
+}
+
+void Controller::kill(int id) {
+  if (auto it = timers_.find(id); it != timers_.end() && it->second) it->second->stop();
+}
+
+bool Controller::timerActive(int id) const {
+  auto it = timers_.find(id);
+  return it != timers_.end() && it->second && it->second->isActive();
+}
+
+void Controller::onTimer(int id) {
+  if (quitting_.load() && id != timer::Levels && id != timer::ReportRate && id != timer::AngleSnapping &&
+      id != timer::LiftLevel && id != timer::Persist)
+    return;
+  switch (id) {
+    case timer::Show:
+      if (!window_.isVisible()) {
+        arm(timer::Show, 20);  // keeps running until the window shows
+        return;
+      }
+      window_.raise();
+      window_.activateWindow();
+      window_.refresh();
+      break;
+    case timer::Load:
+      startLoad();
+      break;
+    case timer::Levels:
+      enqueue(QStringLiteral("Writing the sensitivity"), [](SettingsSync& s) { return s.FlushLevels(); });
+      break;
+    case timer::ReportRate:
+      enqueue(QStringLiteral("Writing the report rate"), [](SettingsSync& s) { return s.WriteReportRate(); });
+      break;
+    case timer::AngleSnapping:
+      if (deviceCurrent())
+        enqueue(QStringLiteral("Writing angle snapping"), [](SettingsSync& s) { return s.WriteAngleSnapping(); });
+      break;
+    case timer::LiftLevel:
+      enqueue(QStringLiteral("Writing the lift level"), [](SettingsSync& s) { return s.WriteLiftLevel(); });
+      break;
+    case timer::TrayMenu:
+      if (trayMenu_) trayMenu_->popup(QCursor::pos());
+      break;
+    case timer::ProgrammingMode:
+      kill(timer::ProgrammingMode);
+      kill(timer::Load);
+      arm(timer::Load, 100);
+      break;
+    case timer::Persist:
+      enqueue(QStringLiteral("Storing the selection"), [](SettingsSync& s) { return s.PersistSelection(); });
+      break;
+    default:
+      break;
+  }
+}
+
+void Controller::startLoad() {
+  if (loadQueued_ || sync_->loading()) return;
+  loadQueued_ = true;
+  window_.setProgress(0.0);
+  enqueue(
+      QStringLiteral("Loading the mouse"),
+      [this](SettingsSync& s) {
+        const SyncResult r = s.RunLoader();
+        QMetaObject::invokeMethod(this, [this] {
+          loadQueued_ = false;
+          window_.setProgress(-1.0);
+        }, Qt::QueuedConnection);
+        return r;
+      },
+      false);
+}
+
+// ---- intents of the window ---------------------------------------------------------------------
+
+void Controller::onLevelClicked(int level) {
+  if (!deviceCurrent() || level < 0 || level >= std::min(view_.levelCount, device::kMaxLevels) ||
+      level == view_.currentLevel)
+    return;
+  view_.currentLevel = level;
+  window_.refresh();
+  enqueue(QStringLiteral("Selecting the level"), [level](SettingsSync& s) { return s.SelectLevel(level); });
+  arm(timer::Persist, 3000);
+  if (options_.osd && window_.levelPopup()) {
+    const auto& pair = view_.levels[static_cast<size_t>(level)];
+    const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
+    window_.levelPopup()->showChange(ui::CDispDlg::kLevel,
+                                     {level, pair.x, pair.y, std::max(1, view_.maxDpiStep), view_.currentProfile,
+                                      QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
+  }
+}
+
+void Controller::onProfileClicked(int profile) {
+  if (!deviceCurrent() || profile < 0 || profile >= std::min(view_.profileCount, device::kMaxProfiles) ||
+      profile == view_.currentProfile)
+    return;
+  view_.currentProfile = profile;
+  view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(profile)]);
+  window_.refresh();
+  enqueue(QStringLiteral("Selecting the profile"), [profile](SettingsSync& s) { return s.SelectProfile(profile); });
+  arm(timer::Persist, 3000);
+}
+
+void Controller::onLevelSlider(int level, int x, int y) {
+  if (!deviceCurrent() || level < 0 || level >= device::kMaxLevels) return;
+  const auto bx = static_cast<uint8_t>(std::clamp(x, 0, 255));
+  const auto by = static_cast<uint8_t>(std::clamp(y, 0, 255));
+  (void)viewOps_->SetLevelValues(level, bx, by);
+  enqueue({}, [level, bx, by](SettingsSync& s) { return s.SetLevelValues(level, bx, by); });
+  arm(timer::Levels, 200);
+}
+
+void Controller::onReportRate(int code) {
+  if (!deviceCurrent()) return;
+  code = std::clamp(code, 0, 7);
+  view_.reportRateCode = code;
+  window_.refresh();
+  enqueue({}, [code](SettingsSync& s) {
+    s.settings().reportRateCode = code;
+    return SyncResult{};
+  });
+  arm(timer::ReportRate, 1000);
+}
+
+void Controller::onAngleSnapping(bool on) {
+  view_.angleSnapping = on;
+  enqueue({}, [on](SettingsSync& s) {
+    s.settings().angleSnapping = on;
+    return SyncResult{};
+  });
+  arm(timer::AngleSnapping, 1000);
+}
+
+void Controller::onLiftLevel(int value) {
+  if (!deviceCurrent()) return;
+  value = std::clamp(value, 0, 7);
+  view_.liftLevel = value;
+  enqueue({}, [value](SettingsSync& s) {
+    s.settings().liftLevel = value;
+    return SyncResult{};
+  });
+  arm(timer::LiftLevel, 1000);
+}
+
+void Controller::onOptionsAccepted(bool osd, bool disableAcceleration, bool angleSnapping) {
+  // Angle snapping is written at once and once more when its timer fires.
+  view_.angleSnapping = angleSnapping;
+  if (deviceCurrent()) {
+    enqueue(QStringLiteral("Writing angle snapping"), [angleSnapping](SettingsSync& s) {
+      s.settings().angleSnapping = angleSnapping;
+      return s.WriteAngleSnapping();
+    });
+    arm(timer::AngleSnapping, 1000);
+  }
+  options_.osd = osd;
+  options_.disableAcceleration = disableAcceleration;
+  if (!saveDisplayOptions(opts_.paths.settingsFile(), options_))
+    window_.showNotice(QStringLiteral("The settings file could not be written"));
+  window_.refresh();
+}
+
+void Controller::onButtonAssigned(int profile, int uiButton, device::ButtonRecord record) {
+  if (!deviceCurrent() || uiButton < 0 || uiButton >= view_.uiButtonCount ||
+      uiButton >= static_cast<int>(view_.buttonMap.size()) || profile < 0 || profile >= device::kMaxProfiles)
+    return;
+  const int button = view_.buttonMap[static_cast<size_t>(uiButton)];
+  viewOps_->storeModelButton(profile, button, record);
+  window_.refresh();
+  enqueue(QStringLiteral("Assigning the button"),
+          [profile, button, record](SettingsSync& s) { return s.AssignButton(profile, button, record); });
+}
+
+void Controller::onManualLift(int value) {
+  if (!deviceCurrent()) return;
+  const auto v = static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF));
+  view_.liftValue = v;
+  enqueue(QStringLiteral("Writing the lift value"), [v](SettingsSync& s) { return s.SetManualLiftValue(v); });
+}
+
+// ---- devices ---------------------------------------------------------------------------------
+
+void Controller::onHotplug(bool arrival, std::string path) {
+  if (quitting_.load()) return;
+  path = lowerAscii(std::move(path));
+  if (!arrival) {
+    device::RemoveDevice(link_, path);
+    if (path == lowerAscii(view_.currentDevicePath)) {
+      view_.currentDevicePath.clear();
+      deviceCurrentFlag_.store(false);
+      enqueue({}, [](SettingsSync& s) {
+        s.settings().currentDevicePath.clear();
+        return SyncResult{};
+      });
+      closeEditingDialogs();
+      if (library_) {
+        library_->setDeviceMacros({});
+        library_->BuildFunctionLists();
+      }
+      window_.setNoDevice();
+      window_.refresh();
+      kill(timer::Load);
+      arm(timer::Load, 500);
+    }
+    followInput();
+    return;
+  }
+  if (isProgrammingModePath(path)) {
+    if (!deviceCurrent()) {
+      kill(timer::ProgrammingMode);
+      arm(timer::ProgrammingMode, 2000);
+    }
+    return;
+  }
+  // A mouse arrives: it is probed on a thread of its own once it has settled.
+  reapArrivals(false);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread t([this, path, done] {
+    for (int waited = 0; waited < kArrivalDelayMs && !quitting_.load(); waited += 10)
+      QThread::msleep(10);
+    if (!quitting_.load() && device::IsCandidatePath(link_, path)) {
+      if (!deviceCurrentFlag_.load()) {
+        QMetaObject::invokeMethod(this, [this] {
+          kill(timer::Load);
+          arm(timer::Load, 1000);
+        }, Qt::QueuedConnection);
+      } else {
+        const bool listed = device::ProbeDevice(link_, path);
+        QMetaObject::invokeMethod(this, [this, path, listed] { onArrivalProbed(path, listed); }, Qt::QueuedConnection);
+      }
+    }
+    done->store(true);
+  });
+  arrivals_.push_back({std::move(t), done});
+}
+
+void Controller::onArrivalProbed(std::string, bool) {
+  window_.refresh();
+  followInput();
+}
+
+void Controller::reapArrivals(bool all) {
+  for (auto it = arrivals_.begin(); it != arrivals_.end();) {
+    if (all || it->done->load()) {
+      if (it->thread.joinable()) it->thread.join();
+      it = arrivals_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Controller::followInput() {
+  if (quitting_.load() || !readers_) return;
+  readPaths_ = link_.devicePaths();
+  readers_->follow(readPaths_);
+}
+
+void Controller::onInputReport(const std::string& path, const std::vector<uint8_t>& report) {
+  if (quitting_.load()) return;
+  if (auto ev = device::DecodeEventReport(report)) {
+    // Held state and wheel-tilt steps are kept for the host-side actions.
+    held_ = ev->held;
+    tiltTotal_ += ev->tiltSteps;
+    return;
+  }
+  const auto st = device::DecodeStateReport(report);
+  // Reports of a mouse that is not the loaded one (or while memory is written in bulk) are not
+  // followed; the selection value in the report already tells them apart, the path makes sure.
+  if (!st || sync_->bulkWriteBusy().load() || !deviceCurrent() || lowerAscii(path) != lowerAscii(view_.currentDevicePath))
+    return;
+  int changed = 0;
+  int modelType = 0;
+  if (auto rec = link_.record(view_.currentDevicePath)) modelType = rec->modelType;
+  const uint16_t lift = device::decodeLiftValue(st->liftValue, modelType);
+  if (lift != view_.liftValue) view_.liftValue = lift;
+  if (st->profile != view_.currentProfile) {
+    view_.currentProfile = st->profile;
+    view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(st->profile)]);
+    closeEditingDialogs();
+    changed |= ui::CDispDlg::kProfile;
+  }
+  if (st->level != view_.currentLevel) {
+    view_.currentLevel = st->level;
+    changed |= ui::CDispDlg::kLevel;
+  }
+  const device::DeviceSettings& v = view_;
+  enqueue({}, [profile = v.currentProfile, level = v.currentLevel, lift, sole = v.soleLeftClickButton](SettingsSync& s) {
+    s.settings().currentProfile = profile;
+    s.settings().currentLevel = level;
+    s.settings().liftValue = lift;
+    s.settings().soleLeftClickButton = sole;
+    return SyncResult{};
+  });
+  window_.refresh();
+  if ((changed & ui::CDispDlg::kLevel) && st->level < device::kMaxLevels) window_.showReportedLevel(st->level, st->x, st->y);
+  if (changed && options_.osd && window_.levelPopup()) {
+    const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
+    window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::CDispDlg::kHint : 0),
+                                     {st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
+                                      QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
+  }
+}
+
+void Controller::closeEditingDialogs() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  if (macroEditor_) macroEditor_->hide();
+}
+
+// ---- requests --------------------------------------------------------------------------------
+
+void Controller::showWindow() {
+  if (quitting_.load()) return;
+  window_.show();
+  window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  window_.raise();
+  window_.activateWindow();
+  window_.refresh();
+}
+
+void Controller::reloadLibrary() {
+  if (!library_ || quitting_.load()) return;
+  library_->setDeviceMacros(macro::DeviceMacrosFrom(view_));
+  library_->RebuildLibrary();
+  if (macroEditor_) macroEditor_->update();
+}
+
+QByteArray Controller::statusLine() const {
+  return QByteArray("visible=") + (window_.isVisible() ? "1" : "0") + " device=" +
+         QByteArray::fromStdString(view_.currentDevicePath) + " loading=" + (loadQueued_ || sync_->loading() ? "1" : "0");
+}
+
+bool Controller::settle(int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!worker_->busy() && !loadQueued_) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      if (!worker_->busy() && !loadQueued_) return true;
+    }
+    QThread::msleep(2);
+  }
+  return false;
+}
+
+void Controller::requestQuit() {
+  if (quitting_.exchange(true)) return;
+  // Dialogs close first (their modal loops must end), the rest follows from the main loop.
+  closeEditingDialogs();
+  QTimer::singleShot(0, this, [this] {
+    window_.hide();
+    if (tray_) tray_->hide();
+    // The delayed writes the user is waiting for go out now instead of being lost.
+    for (int id : {timer::Levels, timer::ReportRate, timer::AngleSnapping, timer::LiftLevel, timer::Persist}) {
+      if (timerActive(id)) {
+        kill(id);
+        onTimer(id);
+      }
+    }
+    hotplug_.reset();
+    reapArrivals(true);
+    readers_->stopAll();
+    finished_ = worker_->finish(kQuitDrainMs);
+    emit finished();
+  });
+}
+
+bool Controller::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &window_ && event->type() == QEvent::Close) {
+    event->ignore();
+    requestQuit();
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+// ---- notification icon -----------------------------------------------------------------------
+
+void Controller::setUpTray() {
+  if (!opts_.trayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  trayMenu_ = new QMenu(&window_);
+  trayMenu_->addAction(qtext(strings_, StringFamily::Menu, 0), this, &Controller::showWindow);
+  trayMenu_->addAction(qtext(strings_, StringFamily::Menu, 1), this, &Controller::requestQuit);
+  tray_ = new QSystemTrayIcon(ui::applicationIcon(), this);
+  tray_->setToolTip(QString::fromLatin1(kWindowTitle));
+  tray_->setContextMenu(trayMenu_);
+  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+    switch (reason) {
+      case QSystemTrayIcon::Trigger:  // left click: the menu, unless a double click follows
+        kill(timer::TrayMenu);
+        arm(timer::TrayMenu, 500);
+        break;
+      case QSystemTrayIcon::DoubleClick:
+        kill(timer::TrayMenu);
+        showWindow();
+        break;
+      default:
+        break;
+    }
+  });
+  tray_->show();
+}
+
+}  // namespace qkal::app

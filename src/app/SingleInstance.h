@@ -1,0 +1,72 @@
+#pragma once
+// One running qkal-config per user, and the messages other processes send it, over a local
+// socket in the user's runtime folder ($XDG_RUNTIME_DIR, or /tmp/qkal-<uid> with mode 0700;
+// the socket itself is user-only):
+//   "WAIT"    a second start: the running instance shows its window and comes to the front
+//   "CLOSE"   a start with /close: the running instance ends
+//   "RELOAD"  the macro library is read again
+//   "STATUS"  answered with one line "visible=0|1 device=<path> loading=0|1"
+// Each message is one line; the server answers every line with one line ("OK" or the status)
+// and closes the connection.
+//
+// Claiming the instance happens under a file lock, so two starts at the same moment cannot
+// both become the first; a socket file left by a crashed instance answers nobody and is
+// replaced.
+#include <QtCore/QByteArray>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+
+#include <functional>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace qkal::app {
+
+inline constexpr const char* kInstanceName = "QKAL10 20GAME5";
+
+// The socket path in the runtime folder; empty (with the reason in *error) when the folder is
+// unusable.
+QString instanceSocketPath(QString* error = nullptr);
+
+// Sends one message to the instance listening at `socketPath` and returns its answer line;
+// nothing when no instance answers within `timeoutMs`.
+std::optional<QByteArray> sendInstanceMessage(const QString& socketPath, const QByteArray& message,
+                                              int timeoutMs = 3000);
+
+class InstanceServer : public QObject {
+  Q_OBJECT
+ public:
+  enum class Claim {
+    First,    // this process is the instance and listens
+    Running,  // another instance answered (and received `messageIfRunning`, if any)
+    Failed,   // no instance runs but the socket could not be created
+  };
+
+  explicit InstanceServer(QObject* parent = nullptr);
+  ~InstanceServer() override;
+
+  // Becomes the running instance at `socketPath`, or, when one runs already, sends it
+  // `messageIfRunning` (an empty message sends nothing).
+  Claim claim(const QString& socketPath, const QByteArray& messageIfRunning);
+  QString errorString() const { return error_; }
+
+  // The answer to "STATUS" (default: "visible=0 device= loading=0").
+  void setStatusProvider(std::function<QByteArray()> provider) { status_ = std::move(provider); }
+
+ signals:
+  void showRequested();
+  void closeRequested();
+  void reloadRequested();
+
+ private:
+  void onConnection();
+  void onReadable(QLocalSocket* socket);
+
+  QLocalServer* server_ = nullptr;
+  QString error_;
+  std::function<QByteArray()> status_;
+};
+
+}  // namespace qkal::app
