@@ -1,0 +1,165 @@
+#include "settings/Backup.h"
+
+#include <algorithm>
+#include <span>
+
+#include "device/Commands.h"
+#include "device/MemoryMap.h"
+
+namespace qkal::settings {
+
+namespace {
+
+// Shows the progress for the life of the guard and hides it at `endFraction`.
+class ProgressShown {
+ public:
+  ProgressShown(device::SettingsSync& sync, double endFraction) : sync_(sync), end_(endFraction) {
+    sync_.showProgress(true);
+    sync_.publishProgress(0.0);
+  }
+  ~ProgressShown() {
+    sync_.publishProgress(end_);
+    sync_.showProgress(false);
+  }
+  ProgressShown(const ProgressShown&) = delete;
+  ProgressShown& operator=(const ProgressShown&) = delete;
+
+ private:
+  device::SettingsSync& sync_;
+  double end_;
+};
+
+BackupResult noDevice() {
+  BackupResult r;
+  r.status = BackupStatus::NoDevice;
+  return r;
+}
+
+BackupResult deviceFailed(device::Status s, BackupResult r) {
+  r.status = BackupStatus::DeviceFailed;
+  r.device = s;
+  return r;
+}
+
+}  // namespace
+
+uint8_t RestoredLevel(std::span<const uint8_t> image, device::Generation g) {
+  const uint32_t at = device::memoryMap(g).currentLevel;
+  if (at >= image.size()) return kRestoreLevel;
+  return static_cast<uint8_t>(std::min(image[at] & 0x07, 4));
+}
+
+std::string describe(const BackupResult& r) {
+  switch (r.status) {
+    case BackupStatus::Ok: return "ok";
+    case BackupStatus::NoDevice: return "no mouse is loaded";
+    case BackupStatus::DeviceFailed: return "the mouse did not answer: " + std::string(device::describe(r.device));
+    case BackupStatus::FileFailed: return std::string(describe(r.file));
+    case BackupStatus::ImageTooLong:
+      return "the backup holds " + std::to_string(r.imageBytes) + " bytes of memory, the mouse only " +
+             std::to_string(r.memoryBytes) + "; nothing was written";
+    case BackupStatus::SettingsFailed:
+      return "the mouse was restored, but the settings file could not be saved: " + std::string(describe(r.settings));
+    case BackupStatus::ReloadFailed: return "the mouse was restored, but reading it back failed: " + device::describe(r.reload);
+  }
+  return "unknown";
+}
+
+BackupResult ReadMemoryImage(device::SettingsSync& sync, std::vector<uint8_t>& image) {
+  BackupResult r;
+  const device::DeviceSettings& s = sync.settings();
+  if (s.currentDevicePath.empty()) return noDevice();
+  const std::string path = s.currentDevicePath;
+  const uint32_t length = s.macroAreaEnd + 1;
+  r.memoryBytes = r.imageBytes = length;
+  std::vector<uint8_t> buffer(length, 0);
+  {
+    ProgressShown shown(sync, 1.0);
+    for (uint32_t a = 0; a < length; a += kBackupPieceBytes) {
+      // The last piece stops at the end of the memory: a read past it could leave the address
+      // space of a 64 KB mouse.
+      const size_t n = std::min<size_t>(kBackupPieceBytes, length - a);
+      if (device::Status st = device::ReadMemory(sync.link(), a, std::span(buffer).subspan(a, n), true, path);
+          !device::ok(st))
+        return deviceFailed(st, r);
+      sync.publishProgress(static_cast<double>(a) / static_cast<double>(length));
+    }
+  }
+  image = std::move(buffer);
+  return r;
+}
+
+BackupResult BackupMouse(device::SettingsSync& sync, const AppEntries& entries, const std::filesystem::path& file) {
+  std::vector<uint8_t> image;
+  BackupResult r = ReadMemoryImage(sync, image);
+  if (!r.ok()) return r;
+  r.file = WriteBackupFile(file, image, entries);
+  if (r.file != BackupFileStatus::Ok) r.status = BackupStatus::FileFailed;
+  return r;
+}
+
+BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, AppEntries& entries,
+                          const std::function<IniStatus()>& saveSettings) {
+  BackupResult r;
+  const device::DeviceSettings& s = sync.settings();
+  if (s.currentDevicePath.empty()) return noDevice();
+  const std::string path = s.currentDevicePath;
+  r.memoryBytes = s.macroAreaEnd + 1;
+  r.imageBytes = static_cast<uint32_t>(data.image.size());
+  if (data.image.empty()) {
+    r.status = BackupStatus::FileFailed;
+    r.file = BackupFileStatus::EmptyImage;
+    return r;
+  }
+  if (r.imageBytes > r.memoryBytes) {
+    r.status = BackupStatus::ImageTooLong;
+    return r;
+  }
+
+  device::DeviceLink& link = sync.link();
+  {
+    ProgressShown shown(sync, 0.0);
+    {
+      device::FlagGuard busy(sync.bulkWriteBusy());
+      const std::span<const uint8_t> image(data.image);
+      for (size_t a = 0; a < image.size(); a += kRestorePieceBytes) {
+        const size_t n = std::min<size_t>(kRestorePieceBytes, image.size() - a);
+        if (device::Status st = device::WriteMemory(link, static_cast<uint32_t>(a), image.subspan(a, n), path);
+            !device::ok(st))
+          return deviceFailed(st, r);
+        sync.publishProgress(static_cast<double>(a) / static_cast<double>(image.size()));
+      }
+      // The mouse stores the level it is told to use: telling it the image's own level keeps
+      // the restored memory equal to the backup (a fixed level would overwrite that byte).
+      const uint8_t level = RestoredLevel(data.image, s.generation());
+      if (device::Status st = device::SetLevel(link, level, path); !device::ok(st)) return deviceFailed(st, r);
+    }
+    sync.publishProgress(1.0);
+    if (device::Status st = device::ApplyConfiguration(link, path); !device::ok(st)) return deviceFailed(st, r);
+    link.clock().sleepMs(kRestoreSettleMs);
+  }
+
+  entries = data.hasEntries ? data.entries : AppEntries{};
+  if (saveSettings) {
+    r.settings = saveSettings();
+    if (r.settings != IniStatus::Ok) r.status = BackupStatus::SettingsFailed;
+  }
+  r.reload = sync.LoadDevice();
+  if (!r.reload.ok() && r.ok()) r.status = BackupStatus::ReloadFailed;
+  return r;
+}
+
+BackupResult RestoreMouse(device::SettingsSync& sync, const std::filesystem::path& file, AppEntries& entries,
+                          const std::function<IniStatus()>& saveSettings) {
+  if (sync.settings().currentDevicePath.empty()) return noDevice();
+  BackupData data;
+  BackupResult r;
+  r.file = ReadBackupFile(file, data);
+  if (r.file != BackupFileStatus::Ok) {
+    r.status = BackupStatus::FileFailed;
+    return r;
+  }
+  return RestoreMouse(sync, data, entries, saveSettings);
+}
+
+}  // namespace qkal::settings

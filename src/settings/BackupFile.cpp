@@ -1,0 +1,206 @@
+#include "settings/BackupFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "base/Utf.h"
+
+namespace qkal::settings {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readU8(std::span<const uint8_t> b, size_t& pos, uint8_t& v) {
+  if (pos >= b.size()) return false;
+  v = b[pos++];
+  return true;
+}
+bool readU16(std::span<const uint8_t> b, size_t& pos, uint16_t& v) {
+  if (pos > b.size() || b.size() - pos < 2) return false;
+  v = static_cast<uint16_t>(b[pos] | b[pos + 1] << 8);
+  pos += 2;
+  return true;
+}
+bool readU32(std::span<const uint8_t> b, size_t& pos, uint32_t& v) {
+  if (pos > b.size() || b.size() - pos < 4) return false;
+  v = static_cast<uint32_t>(b[pos]) | static_cast<uint32_t>(b[pos + 1]) << 8 | static_cast<uint32_t>(b[pos + 2]) << 16 |
+      static_cast<uint32_t>(b[pos + 3]) << 24;
+  pos += 4;
+  return true;
+}
+
+void appendI32(std::vector<uint8_t>& out, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`.
+bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  if (ok) {
+    // A symbolic link at `path` keeps pointing where it did: the file it names is replaced.
+    fs::path target = path;
+    std::error_code linkError, resolveError;
+    if (fs::is_symlink(path, linkError)) target = fs::weakly_canonical(path, resolveError);
+    ok = !resolveError && ::rename(temp.c_str(), target.c_str()) == 0;
+  }
+  if (!ok) ::unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::string_view describe(BackupFileStatus status) {
+  switch (status) {
+    case BackupFileStatus::Ok: return "ok";
+    case BackupFileStatus::OpenFailed: return "the file could not be read";
+    case BackupFileStatus::InvalidFormat: return "not a backup file";
+    case BackupFileStatus::EmptyImage: return "the file holds no memory image";
+    case BackupFileStatus::Truncated: return "the file ends before the data it announces";
+    case BackupFileStatus::TooLarge: return "the file is larger than any mouse memory";
+    case BackupFileStatus::WriteFailed: return "the file could not be written";
+  }
+  return "unknown";
+}
+
+std::u16string BackupFileMessage(BackupFileStatus status, const StringTable& strings) {
+  switch (status) {
+    case BackupFileStatus::InvalidFormat:
+    case BackupFileStatus::Truncated:
+    case BackupFileStatus::TooLarge:
+    case BackupFileStatus::EmptyImage:
+      return std::u16string(strings.text(StringFamily::Msg, kInvalidFormatMessage));
+    default:
+      return toUtf16(describe(status));
+  }
+}
+
+BackupFileStatus ReadArchiveText(std::span<const uint8_t> bytes, size_t& pos, std::u16string& out) {
+  size_t p = pos;
+  size_t charSize = 1;
+  uint64_t length = 0;
+  uint8_t b = 0;
+  uint16_t w = 0;
+  if (!readU8(bytes, p, b)) return BackupFileStatus::Truncated;
+  if (b < 0xFF) {
+    length = b;
+  } else {
+    if (!readU16(bytes, p, w)) return BackupFileStatus::Truncated;
+    if (w == 0xFFFE) {  // the UTF-16 marker; the real prefix follows
+      charSize = 2;
+      if (!readU8(bytes, p, b)) return BackupFileStatus::Truncated;
+      if (b < 0xFF) length = b;
+      else if (!readU16(bytes, p, w)) return BackupFileStatus::Truncated;
+    }
+    if (b == 0xFF) {
+      if (w < 0xFFFF) {
+        length = w;
+      } else {
+        uint32_t d = 0;
+        if (!readU32(bytes, p, d)) return BackupFileStatus::Truncated;
+        if (d == 0xFFFFFFFFu) return BackupFileStatus::InvalidFormat;  // 64-bit lengths are never written
+        length = d;
+      }
+    }
+  }
+  if (length > (bytes.size() - p) / charSize) return BackupFileStatus::Truncated;
+  std::u16string text;
+  text.reserve(static_cast<size_t>(length));
+  for (size_t i = 0; i < length; ++i) {
+    text.push_back(charSize == 2 ? static_cast<char16_t>(bytes[p + 2 * i] | bytes[p + 2 * i + 1] << 8)
+                                 : static_cast<char16_t>(bytes[p + i]));
+  }
+  pos = p + static_cast<size_t>(length) * charSize;
+  out = std::move(text);
+  return BackupFileStatus::Ok;
+}
+
+BackupFileStatus ParseBackupFile(std::span<const uint8_t> file, BackupData& out) {
+  size_t pos = 0;
+  std::u16string tag;
+  // A file whose tag cannot be read is no backup file.
+  if (ReadArchiveText(file, pos, tag) != BackupFileStatus::Ok) return BackupFileStatus::InvalidFormat;
+  BackupData data;
+  if (tag == kBackupTag) data.hasEntries = true;
+  else if (tag == kBackupTagOld) data.hasEntries = false;
+  else return BackupFileStatus::InvalidFormat;
+
+  uint32_t rawLength = 0;
+  if (!readU32(file, pos, rawLength)) return BackupFileStatus::Truncated;
+  const auto length = static_cast<int32_t>(rawLength);
+  if (length <= 0) return BackupFileStatus::EmptyImage;
+  if (length > kMaxBackupImage) return BackupFileStatus::TooLarge;
+  if (static_cast<size_t>(length) > file.size() - pos) return BackupFileStatus::Truncated;
+  data.image.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
+                    file.begin() + static_cast<std::ptrdiff_t>(pos) + length);
+  pos += static_cast<size_t>(length);
+
+  if (data.hasEntries) {
+    for (AppEntry& e : data.entries) {
+      if (const auto s = ReadArchiveText(file, pos, e.name); s != BackupFileStatus::Ok) return s;
+      if (const auto s = ReadArchiveText(file, pos, e.path); s != BackupFileStatus::Ok) return s;
+      uint32_t enabled = 0;
+      if (!readU32(file, pos, enabled)) return BackupFileStatus::Truncated;
+      e.enabled = static_cast<int32_t>(enabled);
+    }
+  }
+  out = std::move(data);
+  return BackupFileStatus::Ok;
+}
+
+std::vector<uint8_t> SerializeBackupFile(std::span<const uint8_t> image, const AppEntries& entries) {
+  std::vector<uint8_t> file;
+  file.reserve(image.size() + 512);
+  macro::AppendArchiveText(file, kBackupTag);
+  appendI32(file, static_cast<int32_t>(image.size()));
+  file.insert(file.end(), image.begin(), image.end());
+  for (const AppEntry& e : entries) {
+    macro::AppendArchiveText(file, e.name);
+    macro::AppendArchiveText(file, e.path);
+    appendI32(file, e.enabled);
+  }
+  return file;
+}
+
+BackupFileStatus ReadBackupFile(const fs::path& path, BackupData& out) {
+  std::error_code ec;
+  const uintmax_t size = fs::file_size(path, ec);
+  if (ec) return BackupFileStatus::OpenFailed;
+  if (size > kMaxBackupFileSize) return BackupFileStatus::TooLarge;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return BackupFileStatus::OpenFailed;
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return BackupFileStatus::OpenFailed;
+  return ParseBackupFile(bytes, out);
+}
+
+BackupFileStatus WriteBackupFile(const fs::path& path, std::span<const uint8_t> image, const AppEntries& entries) {
+  if (image.empty() || image.size() > static_cast<size_t>(kMaxBackupImage)) return BackupFileStatus::TooLarge;
+  const std::vector<uint8_t> bytes = SerializeBackupFile(image, entries);
+  return writeAtomically(path, bytes) ? BackupFileStatus::Ok : BackupFileStatus::WriteFailed;
+}
+
+std::u16string BackupFileName(const macro::CalendarDate& date) { return u"mouse_" + macro::FormatDate(date); }
+
+}  // namespace qkal::settings

@@ -1,0 +1,105 @@
+#pragma once
+// The program's own preferences in "set.ini" (section "VUV" of the user data folder): the
+// interface language, the level pop-up switch, the pointer-acceleration switch, the macro
+// recording hot key and the five per-application profile entries.
+//
+//   Preferences prefs = LoadPreferences(folder / "set.ini", strings, ExecutableNames::fromEnvironment());
+//   ApplyAccelerationPolicy(prefs.disableAcceleration, pointer);   // when disable_acc is not 0
+//   prefs.apps[2].enabled = 1;
+//   SavePreferences(folder / "set.ini", prefs);                     // never writes "language"
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/desktop/PointerAcceleration.h"
+#include "settings/Ini.h"
+#include "settings/Strings.h"
+
+namespace qkal::settings {
+
+inline constexpr std::u16string_view kSettingsSection = u"VUV";
+inline constexpr std::string_view kSettingsFileName = "set.ini";
+inline constexpr int kAppEntryCount = 5;
+inline constexpr int32_t kDefaultLanguageId = 1033;
+inline constexpr int32_t kDefaultHotkey = 68;  // F10 (scan code set 1)
+// Text values are read into a buffer of 1000 units.
+inline constexpr size_t kMaxSettingsText = 999;
+
+// One per-application profile entry: entry i belongs to profile i.
+struct AppEntry {
+  int32_t enabled = 0;  // 1: switching to profile i is active for this application
+  std::u16string path;  // full path of the executable; empty when the entry names none
+  std::u16string name;  // display name (also the label of profile i in the level pop-up)
+  friend bool operator==(const AppEntry&, const AppEntry&) = default;
+};
+using AppEntries = std::array<AppEntry, kAppEntryCount>;
+
+struct Preferences {
+  int32_t languageId = kDefaultLanguageId;  // "language"
+  int32_t osd = 1;                          // "osd": the level pop-up is shown
+  int32_t disableAcceleration = 1;          // "disable_acc"
+  int32_t hotkey = kDefaultHotkey;          // "hotkey"
+  AppEntries apps;                          // "app_enable%d", "app%d", "app_name%d"
+  friend bool operator==(const Preferences&, const Preferences&) = default;
+};
+
+// "Profile 1" .. "Profile 5": the profile label of the table, a blank and i + 1.
+std::u16string DefaultAppEntryName(int i, const StringTable& strings = defaultStrings());
+// Every entry disabled, without a path, named Profile 1 to Profile 5.
+AppEntries DefaultAppEntries(const StringTable& strings = defaultStrings());
+// Every key at its default.
+Preferences DefaultPreferences(const StringTable& strings = defaultStrings());
+
+// Where the display name of an executable is looked up on this platform: the folders holding
+// .desktop entries, most important first, and the folders of $PATH (for entries whose Exec names
+// a program without a folder).
+struct ExecutableNames {
+  std::vector<std::filesystem::path> applicationFolders;
+  std::vector<std::filesystem::path> programFolders;
+  // $XDG_DATA_HOME/applications (default ~/.local/share), then each of $XDG_DATA_DIRS
+  // (default /usr/local/share:/usr/share) + /applications; $PATH.
+  static ExecutableNames fromEnvironment();
+};
+
+// The display name of an executable given by its full path. The file name without folder
+// (after the last "\" or "/") and without extension; for a ".exe" path (any case) the file
+// description of its version resource when it has one; for any other path the Name of the first
+// installed .desktop entry whose Exec runs that file.
+std::u16string ExecutableDisplayName(std::u16string_view path, const ExecutableNames& names);
+// The file name without folder and extension.
+std::u16string ExecutableBaseName(std::u16string_view path);
+// The Name of the first .desktop entry (in the folders' order) whose Exec runs `executable`.
+std::u16string DesktopEntryName(const std::filesystem::path& executable, const ExecutableNames& names);
+
+// Reads every key; absent keys (or a missing file) give the defaults. An entry without a path
+// gets its stored name, else the name of its executable (with a path) or Profile i + 1.
+Preferences LoadPreferences(const IniDocument& file, const StringTable& strings, const ExecutableNames& names);
+Preferences LoadPreferences(const std::filesystem::path& file, const StringTable& strings,
+                            const ExecutableNames& names);
+
+// Writes osd, disable_acc, hotkey and the three keys of each entry (in that order) into the
+// file, keeping every other line of it; "language" is never written. Atomic: a failed save
+// leaves the old file as it was.
+IniStatus SavePreferences(const std::filesystem::path& file, const Preferences& prefs);
+
+enum class AccelerationStatus {
+  Ok,
+  Unavailable,  // the desktop has no pointer control (no display)
+  Failed,       // the parameters could not be set
+};
+
+struct AccelerationResult {
+  AccelerationStatus status = AccelerationStatus::Ok;
+  bool reenabled = false;       // the parameters were set to on (4, 12, 2); else off (0, 0, 0)
+  bool speedReset = false;      // the pointer speed was set to 10
+};
+
+// The acceleration policy: with `disableAcceleration` 1 the acceleration is switched off and the
+// pointer speed forced to 10; with any other value the acceleration is switched over: on when it
+// is off now, off (speed 10) when it is on. The window repaints its check mark afterwards.
+AccelerationResult ApplyAccelerationPolicy(int32_t disableAcceleration, platform::PointerAcceleration& pointer);
+
+}  // namespace qkal::settings
