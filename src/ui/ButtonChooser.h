@@ -41,9 +41,11 @@ public:
     // Selects the item with this name (for tests and keyboard users); false when none has it.
     bool selectByName(const QString& name);
 
+    // Takes the selected function (nothing happens while a group is selected).
+    void accept() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void accept() override;
 
 private:
     QTreeWidget* tree_ = nullptr;

@@ -479,10 +479,7 @@ void MainWindow::leaveEvent(QEvent* event) {
 
 void MainWindow::wheelEvent(QWheelEvent* event) {
     if (!connected() || !layout::ListRect.contains(event->position())) return;
-    // A notch within 60 ms of the previous one scrolls 1.4 times as far.
-    const double speed = lastWheel_.isValid() && lastWheel_.elapsed() < 60 ? 1.4 : 1.0;
-    lastWheel_.restart();
-    const int notches = static_cast<int>(event->angleDelta().y() * speed) / 120;
+    const int notches = wheel_.rows(event->angleDelta().y(), uiButtonCount() + 1);
     const int bound = uiButtonCount() * kButtonRowHeight - 319;
     const int maxScroll = std::max(0, bound > 0 ? bound - 3 : bound);
     listScroll_ = std::clamp(listScroll_ - kButtonRowHeight * notches, 0, maxScroll);

@@ -8,7 +8,6 @@
 //   window.setModel(&sync.settings());          // null: "No device !!"
 //   connect(&window, &MainWindow::levelClicked, controller, &Controller::selectLevel);
 //   ... after a load or a write: window.refresh();
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 
@@ -21,6 +20,7 @@
 #include "device/DeviceSettings.h"
 #include "settings/Strings.h"
 #include "ui/SliderRow.h"
+#include "ui/WheelSpeed.h"
 #include "ui/skin/SkinWindow.h"
 
 class QTimer;
@@ -216,7 +216,7 @@ private:
     int pressedPlate_ = -1;
     int dragRow_ = -1;
     int listScroll_ = 0;
-    QElapsedTimer lastWheel_;
+    WheelSpeed wheel_;
     double progress_ = -1;
     QString notice_;
     QTimer* noticeTimer_ = nullptr;

@@ -63,21 +63,19 @@ void MainWindow::paintPicturePanel(QPainter& painter) {
         if (!overlay.isNull()) painter.drawImage(pictureRect_, overlay);
     }
 
-    // Under the mouse: the model's name and, while a button is pointed at, its name and function.
+    // Under the mouse, while a button is pointed at: its name and function.
     painter.save();
-    const QRectF caption(28, 494, 260, 22);
+    const QRectF caption(28, 518, 150, 20);
     painter.setFont(uiFonts()[16]);
     if (lit >= 0) {
         painter.setPen(Cyan);
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, buttonName(lit));
+        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(buttonName(lit), Qt::ElideRight, static_cast<int>(caption.width())));
         painter.setFont(uiFonts()[4]);
         painter.setPen(colours::argb(colours::LightText));
         const QString function = buttonFunctionText(lit).replace(QLatin1Char('\n'), QLatin1Char(' '));
         painter.drawText(caption.translated(0, 20), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(function, Qt::ElideRight, static_cast<int>(caption.width())));
-    } else {
-        painter.setPen(colours::argb(colours::MissingNormal));
-        painter.drawText(caption, Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(art.name));
     }
     painter.restore();
 }

@@ -390,11 +390,7 @@ void OptionDlg::mouseReleaseEvent(QMouseEvent* event) {
 
 void OptionDlg::wheelEvent(QWheelEvent* event) {
     if (!listForm_) return;
-    // A notch within 60 ms of the previous one scrolls 1.4 times as far.
-    const double speed = lastWheel_.isValid() && lastWheel_.elapsed() < 60 ? 1.4 : 1.0;
-    lastWheel_.restart();
-    const int delta = event->angleDelta().y();
-    const int rows = static_cast<int>(delta * speed) / 120;
+    const int rows = wheel_.rows(event->angleDelta().y(), static_cast<int>(visible_.size()) + 1);
     const int rowsPerPage = static_cast<int>(ListArea.height()) / kListRowHeight;
     const int last = std::max(0, static_cast<int>(visible_.size()) + 1 - rowsPerPage);
     listTarget_ = std::clamp(listTarget_ - rows, 0, last);

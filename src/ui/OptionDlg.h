@@ -9,7 +9,6 @@
 //   dlg.addSlider(row);
 //   dlg.addButton(cancel); dlg.addButton(ok);
 //   if (dlg.exec() && dlg.result() == 2) use(dlg.sliderValue(0));
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -19,6 +18,7 @@
 #include "settings/KeyTables.h"
 #include "settings/Strings.h"
 #include "ui/SliderRow.h"
+#include "ui/WheelSpeed.h"
 #include "ui/skin/SkinWindow.h"
 
 class QEventLoop;
@@ -139,7 +139,7 @@ private:
     int listTarget_ = 0;             // first row the list scrolls to
     double listShown_ = 0;           // first row shown (follows the target)
     bool draggingBar_ = false;
-    QElapsedTimer lastWheel_;
+    WheelSpeed wheel_;
     QTimer* scrollTimer_ = nullptr;
 
     double messageHeight_ = 0;

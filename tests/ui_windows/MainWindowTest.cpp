@@ -10,6 +10,10 @@
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionDlg.h"
+#include "ui/ButtonChooser.h"
+#include "ui/CStrDlg.h"
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include "WindowRig.h"
 
 namespace qkal::ui::testing {
@@ -256,6 +260,132 @@ TEST(MainWindowClicks, LevelSliderSendsStepsAndLinksTheAxesUnlessIndependent) {
     const QList<QVariant> low = moved.takeLast();
     EXPECT_EQ(low.at(1).toInt(), rig.settings().levels[0].x);
     EXPECT_EQ(low.at(2).toInt(), 1);
+}
+
+TEST(MainWindowCommands, ChooserAssignsAFunctionThatIsWrittenAndShown) {
+    struct Case {
+        const char* devices;
+        int uiButton;
+    };
+    for (const Case c : {Case{"short9", 6}, Case{"long64", 9}}) {
+        SCOPED_TRACE(c.devices);
+        WindowRig rig(c.devices);
+        rig.wireToSync();
+        MainWindow& w = rig.window();
+        QSignalSpy assigned(&w, &MainWindow::buttonAssigned);
+        const std::vector<uint8_t> before = rig.image();
+        whenShown(QStringLiteral("ButtonChooser"), [](QWidget* d) {
+            auto* chooser = static_cast<ButtonChooser*>(d);
+            EXPECT_TRUE(chooser->selectByName(QStringLiteral("DPI+")));
+            chooser->accept();
+        });
+        click(w, w.buttonPoint(c.uiButton));
+        QTRY_COMPARE_WITH_TIMEOUT(assigned.count(), 1, 3000);
+        EXPECT_EQ(assigned.at(0).at(1).toInt(), c.uiButton);
+        ASSERT_EQ(rig.results().size(), 1u);
+        EXPECT_TRUE(rig.results()[0].ok()) << device::describe(rig.results()[0]);
+        // The function byte of that button in the current profile's block now holds 12 (DPI+).
+        const auto& map = device::memoryMap(rig.settings().generation());
+        const int button = rig.settings().buttonMap[static_cast<size_t>(c.uiButton)];
+        const uint32_t address = device::buttonAddress(map, rig.settings().currentProfile, button, 0);
+        EXPECT_EQ(rig.image()[address], 12);
+        EXPECT_EQ(changed(before, rig.image()).count(address), 1u);
+        EXPECT_EQ(w.buttonFunctionText(c.uiButton), QStringLiteral("DPI+"));
+    }
+}
+
+TEST(MainWindowCommands, ReportRatePopupSendsTheRateCode) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    QSignalSpy rate(&w, &MainWindow::reportRateMoved);
+    whenShown(QStringLiteral("ReportRatePopup"), [](QWidget* popup) {
+        auto* d = static_cast<OptionDlg*>(popup);
+        const SliderRow& row = d->slider(0);
+        const QPoint right(static_cast<int>(row.track.right()) + 20, centre(row.knobRect()).y());
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, centre(row.knobRect()));
+        QTest::mouseMove(d, right);
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, right);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+    });
+    click(w, centre(w.item(mainitem::ReportRate).rect));
+    ASSERT_EQ(rate.count(), 1);
+    EXPECT_EQ(rate.at(0).at(0).toInt(), 0);  // 1000 Hz
+
+    // Wired as the controller does it, the control byte gets rate code 0 in bits 4..6.
+    rig.settings().reportRateCode = rate.at(0).at(0).toInt();
+    ASSERT_TRUE(rig.sync().WriteReportRate().ok());
+    const uint32_t control = device::memoryMap(rig.settings().generation()).controlByte;
+    EXPECT_EQ((rig.image()[control] >> 4) & 7, 0);
+}
+
+TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    QSignalSpy backup(&w, &MainWindow::backupRequested);
+    QSignalSpy restore(&w, &MainWindow::restoreRequested);
+    QSignalSpy reset(&w, &MainWindow::resetRequested);
+    QSignalSpy calibrate(&w, &MainWindow::liftCalibrateRequested);
+    QSignalSpy manual(&w, &MainWindow::manualLiftEntered);
+    std::vector<bool> asked;
+    w.setFileChooser([&asked](bool save) {
+        asked.push_back(save);
+        return save ? QStringLiteral("/tmp/mouse.bf") : QString();
+    });
+    auto pick = [](const QString& popup, int button) {
+        whenShown(popup, [button](QWidget* p) {
+            auto* d = static_cast<OptionDlg*>(p);
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(button)));
+        });
+    };
+    pick(QStringLiteral("ManagerPopup"), 1);
+    click(w, centre(w.item(mainitem::MouseManager).rect));
+    ASSERT_EQ(backup.count(), 1);
+    EXPECT_EQ(backup.at(0).at(0).toString(), QStringLiteral("/tmp/mouse.bf"));
+    pick(QStringLiteral("ManagerPopup"), 2);  // restore, but the file dialog is cancelled
+    click(w, centre(w.item(mainitem::MouseManager).rect));
+    EXPECT_EQ(restore.count(), 0);
+    EXPECT_EQ(asked, (std::vector<bool>{true, false}));
+    pick(QStringLiteral("ManagerPopup"), 3);
+    click(w, centre(w.item(mainitem::MouseManager).rect));
+    EXPECT_EQ(reset.count(), 1);
+
+    pick(QStringLiteral("LiftPopup"), 1);
+    click(w, centre(w.item(mainitem::LiftAdjust).rect));
+    EXPECT_EQ(calibrate.count(), 1);
+    // Manual: at most 5 digits and 3000 on this model.
+    pick(QStringLiteral("LiftPopup"), 2);
+    whenShown(QStringLiteral("ManualLiftDialog"), [](QWidget* d) {
+        auto* dlg = static_cast<CStrDlg*>(d);
+        dlg->lineEdit()->clear();
+        QTest::keyClicks(dlg->lineEdit(), QStringLiteral("987654"));
+        EXPECT_EQ(dlg->lineEdit()->text(), QStringLiteral("98765"));
+        dlg->okButton()->click();
+    });
+    click(w, centre(w.item(mainitem::LiftAdjust).rect));
+    ASSERT_EQ(manual.count(), 1);
+    EXPECT_EQ(manual.at(0).at(0).toInt(), 3000);
+}
+
+TEST(MainWindowCommands, OtherOptionsOfferAngleSnappingOnlyToNewerMice) {
+    for (const auto& [devices, boxes] : {std::pair{"long64", 2}, std::pair{"long64:firmware=36", 3}, std::pair{"long64:revision=2", 3}}) {
+        SCOPED_TRACE(devices);
+        WindowRig rig(devices);
+        MainWindow& w = rig.window();
+        QSignalSpy options(&w, &MainWindow::optionsAccepted);
+        int shownBoxes = -1;
+        whenShown(QStringLiteral("OtherPopup"), [&shownBoxes](QWidget* p) {
+            auto* d = static_cast<OptionDlg*>(p);
+            shownBoxes = static_cast<int>(std::count_if(d->items().begin(), d->items().end(),
+                                                         [](const SkinItem& i) { return i.kind == SkinItem::CheckBox; }));
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(0)));
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+        });
+        click(w, centre(w.item(mainitem::Other).rect));
+        EXPECT_EQ(shownBoxes, boxes);
+        ASSERT_EQ(options.count(), 1);
+        EXPECT_TRUE(options.at(0).at(0).toBool());  // OSD ticked
+        EXPECT_TRUE(w.osdEnabled());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,278 @@
+// The option pop-up, the entry dialog and the level pop-up: sizes, the click rules, sliders,
+// keyboard selection, the list, the button words and the fade.
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "settings/KeyTables.h"
+#include "ui/CDispDlg.h"
+#include "ui/CStrDlg.h"
+#include "ui/OptionDlg.h"
+#include "ui/SliderRow.h"
+#include "WindowRig.h"
+
+namespace qkal::ui::testing {
+namespace {
+
+QPoint centre(const QRectF& r) { return r.center().toPoint(); }
+
+SliderRow reportRateRow(int value) {
+    SliderRow row;
+    row.type = SliderRow::ReportRate;
+    row.offset = 1;
+    row.minimum = 0;
+    row.maximum = 7;
+    row.value = value;
+    return row;
+}
+
+TEST(OptionDlgForm, SizesFollowTheContent) {
+    OptionDlg dlg;
+    for (int i = 0; i < 3; ++i) dlg.addCheckBox(QStringLiteral("box"), false);
+    EXPECT_EQ(dlg.formSize(), QSize(560, 205));
+    OptionDlg plain;
+    EXPECT_EQ(plain.formSize(), QSize(560, 115));
+    OptionDlg keyboard;
+    keyboard.setKeyboardForm({});
+    EXPECT_EQ(keyboard.formSize(), QSize(1015, 420));
+    OptionDlg list;
+    list.setListForm({}, QStringLiteral("-- End --"));
+    EXPECT_EQ(list.formSize(), QSize(450, 550));
+    // A fourth text button is not taken; three share the row.
+    OptionDlg buttons;
+    for (int i = 0; i < 4; ++i) buttons.addButton(QStringLiteral("b%1").arg(i));
+    EXPECT_TRUE(buttons.buttonRect(4).isEmpty());
+    EXPECT_FALSE(buttons.buttonRect(3).isEmpty());
+    EXPECT_LT(buttons.buttonRect(2).right(), buttons.buttonRect(3).left());
+}
+
+TEST(OptionDlgForm, ReportRateSliderEndsAndTheOkButton) {
+    OptionDlg dlg;
+    dlg.addSlider(reportRateRow(3));
+    dlg.addCancelOk();
+    whenShown(QStringLiteral("OptionDlg"), [](QWidget* w) {
+        auto* d = static_cast<OptionDlg*>(w);
+        const SliderRow& row = d->slider(0);
+        const QPoint knob = centre(row.knobRect());
+        const QPoint left(static_cast<int>(row.track.left()) - 30, knob.y());
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, knob);
+        QTest::mouseMove(d, left);
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, left);
+        EXPECT_EQ(d->slider(0).valueText(), QStringLiteral("125Hz"));
+        const QPoint right(static_cast<int>(row.track.right()) + 30, knob.y());
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, centre(d->slider(0).knobRect()));
+        QTest::mouseMove(d, right);
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, right);
+        EXPECT_EQ(d->slider(0).valueText(), QStringLiteral("1000Hz"));
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+    });
+    ASSERT_TRUE(dlg.exec());
+    EXPECT_EQ(dlg.result(), 2);
+    EXPECT_EQ(dlg.sliderValue(0), 7);
+    // The configuration is cleared on close.
+    EXPECT_TRUE(dlg.buttonRect(1).isEmpty());
+}
+
+TEST(OptionDlgForm, ReleaseOnAnotherButtonAndEarlyEnterCloseNothing) {
+    OptionDlg dlg;
+    dlg.addCheckBox(QStringLiteral("A"), false);
+    dlg.addCheckBox(QStringLiteral("B"), true);
+    dlg.addCancelOk();
+    int stillOpen = 0;
+    whenShown(QStringLiteral("OptionDlg"), [&stillOpen](QWidget* w) {
+        auto* d = static_cast<OptionDlg*>(w);
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(1)));
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+        if (d->isVisible()) ++stillOpen;
+        QTest::keyClick(d, Qt::Key_Return);
+        if (d->isVisible()) ++stillOpen;
+        // Check boxes toggle on the press.
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(0)));
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(1)));
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+    });
+    ASSERT_TRUE(dlg.exec());
+    EXPECT_EQ(stillOpen, 2);
+    EXPECT_TRUE(dlg.checkValue(0));
+    EXPECT_FALSE(dlg.checkValue(1));
+
+    // The close button cancels.
+    dlg.addCancelOk();
+    whenShown(QStringLiteral("OptionDlg"), [](QWidget* w) {
+        auto* d = static_cast<OptionDlg*>(w);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(0)));
+    });
+    EXPECT_FALSE(dlg.exec());
+    EXPECT_EQ(dlg.result(), 0);
+}
+
+TEST(OptionDlgForm, KeyboardSelectsAKeyAndTogglesModifiers) {
+    const settings::KeyboardLayout layout = settings::loadKeyboardLayout(
+        std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", settings::defaultStrings());
+    ASSERT_GT(layout.keys.size(), 100u);
+    int shift = -1;
+    for (size_t i = 0; i < layout.keys.size(); ++i) {
+        if (layout.keys[i].modifiers == 0x02) shift = static_cast<int>(i);
+    }
+    ASSERT_GE(shift, 0);
+    OptionDlg dlg;
+    dlg.setKeyboardForm(layout);
+    dlg.addCancelOk();
+    whenShown(QStringLiteral("OptionDlg"), [shift](QWidget* w) {
+        auto* d = static_cast<OptionDlg*>(w);
+        const int a = d->keyIndexForUsage(0x04);
+        const int b = d->keyIndexForUsage(0x05);
+        ASSERT_GE(a, 0);
+        ASSERT_GE(b, 0);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(a)));
+        EXPECT_EQ(d->keyCode(), 0x04);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(b)));
+        EXPECT_EQ(d->keyCode(), 0x05);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(b)));  // the same key clears it
+        EXPECT_EQ(d->keyCode(), 0);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(a)));
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(shift)));
+        EXPECT_EQ(d->keyModifiers(), 0x02);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(shift)));
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(shift)));
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+    });
+    ASSERT_TRUE(dlg.exec());
+    EXPECT_EQ(dlg.keyCode(), 0x04);
+    EXPECT_EQ(dlg.keyModifiers(), 0x02);
+}
+
+TEST(OptionDlgForm, ListOpensFoldersSelectsMacrosAndScrolls) {
+    std::vector<macro::MacroListItem> rows;
+    auto add = [&rows](int32_t id, int32_t parent, macro::MacroNodeKind kind) {
+        macro::MacroListItem item;
+        item.id = id;
+        item.parentId = parent;
+        item.kind = kind;
+        item.name = u"row";
+        rows.push_back(item);
+    };
+    add(1, 0, macro::MacroNodeKind::Folder);
+    for (int i = 0; i < 30; ++i) add(10 + i, 1, macro::MacroNodeKind::MacroFile);
+    add(2, 0, macro::MacroNodeKind::MacroFile);
+    OptionDlg dlg;
+    dlg.setListForm(rows, QStringLiteral("-- End --"));
+    dlg.addCancelOk();
+    whenShown(QStringLiteral("OptionDlg"), [](QWidget* w) {
+        auto* d = static_cast<OptionDlg*>(w);
+        EXPECT_EQ(d->visibleListRows(), 2);  // the closed folder and the top-level macro
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->listRowRect(0)));
+        EXPECT_EQ(d->visibleListRows(), 32);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->listRowRect(3)));
+        EXPECT_EQ(d->listSelection(), 12);
+        // Three quick notches scroll 1, 1 and 1.4 rows (truncated): 3 rows.
+        const QPointF at = d->listRowRect(1).center();
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent notch(at, d->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(d, &notch);
+        }
+        EXPECT_EQ(d->listTarget(), 3);
+        // The shown position follows the target in steps.
+        d->scrollStep();
+        EXPECT_GT(d->listPosition(), 0);
+        EXPECT_LT(d->listPosition(), 3 * OptionDlg::kListRowHeight);
+        for (int i = 0; i < 100; ++i) d->scrollStep();
+        EXPECT_EQ(d->listPosition(), 3 * OptionDlg::kListRowHeight);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
+    });
+    ASSERT_TRUE(dlg.exec());
+    EXPECT_EQ(dlg.listSelection(), 12);
+}
+
+TEST(CStrDlgForm, YesNoWordsHaveNoAcceleratorMarkers) {
+    EXPECT_EQ(CStrDlg::cleanButtonText(QStringLiteral("はい(&Y)")), QStringLiteral("はい"));
+    EXPECT_EQ(CStrDlg::cleanButtonText(QStringLiteral("&No")), QStringLiteral("No"));
+    CStrDlg dlg;
+    dlg.setForm(CStrDlg::YesNo);
+    dlg.setPrompt(QStringLiteral("Continue?"));
+    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) {
+        auto* d = static_cast<CStrDlg*>(w);
+        EXPECT_EQ(d->lineEdit(), nullptr);
+        EXPECT_FALSE(d->okButton()->text().contains(QLatin1Char('&')));
+        EXPECT_FALSE(d->cancelButton()->text().isEmpty());
+        d->okButton()->click();
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+}
+
+TEST(CStrDlgForm, TextIsLimitedAndNumbersReadBack) {
+    CStrDlg dlg;
+    dlg.setPrompt(QStringLiteral("Enter profile name"));
+    dlg.setMaxLength(5);
+    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) {
+        auto* d = static_cast<CStrDlg*>(w);
+        d->lineEdit()->clear();
+        QTest::keyClicks(d->lineEdit(), QStringLiteral("1234567"));
+        d->okButton()->click();
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.text(), QStringLiteral("12345"));
+    EXPECT_EQ(dlg.number(), 12345);
+
+    // A text that is no number reads as 0.
+    CStrDlg name;
+    name.setInitialText(QStringLiteral("abc"));
+    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) { static_cast<CStrDlg*>(w)->okButton()->click(); });
+    ASSERT_EQ(name.exec(), QDialog::Accepted);
+    EXPECT_EQ(name.number(), 0);
+
+    CStrDlg coordinates;
+    coordinates.setForm(CStrDlg::Coordinates);
+    coordinates.setCoordinates(-5, 7, true);
+    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) {
+        auto* d = static_cast<CStrDlg*>(w);
+        auto* relative = d->findChild<QWidget*>(QStringLiteral("relative"));
+        ASSERT_NE(relative, nullptr);
+        QTest::mouseClick(relative, Qt::LeftButton, Qt::NoModifier, QPoint(8, relative->height() / 2));
+        d->okButton()->click();
+    });
+    ASSERT_EQ(coordinates.exec(), QDialog::Accepted);
+    EXPECT_EQ(coordinates.x(), -5);
+    EXPECT_EQ(coordinates.y(), 7);
+    EXPECT_FALSE(coordinates.absolute());
+}
+
+TEST(CDispDlgFade, ShowsFadesAndRestartsWithoutFlicker) {
+    CDispDlg osd;
+    osd.setRunning(false);
+    CDispDlg::Shown values;
+    values.level = 2;
+    osd.showChange(CDispDlg::kLevel, values);
+    EXPECT_EQ(osd.countdown(), CDispDlg::kDisplaySteps);
+    // Fades in by 25 per step up to 255.
+    for (int i = 0; i < 11; ++i) osd.step();
+    EXPECT_EQ(osd.fade(), 255);
+    EXPECT_TRUE(osd.isVisible());
+    // 500 ms (25 steps) into the display a second change restarts the countdown.
+    for (int i = 0; i < 14; ++i) osd.step();
+    osd.showChange(CDispDlg::kProfile, values);
+    EXPECT_EQ(osd.countdown(), CDispDlg::kDisplaySteps);
+    EXPECT_EQ(osd.changeBits(), CDispDlg::kLevel | CDispDlg::kProfile);
+    int hiddenSteps = 0;
+    for (int i = 0; i < CDispDlg::kDisplaySteps; ++i) {
+        osd.step();
+        if (!osd.isVisible()) ++hiddenSteps;
+    }
+    EXPECT_EQ(hiddenSteps, 0);
+    EXPECT_EQ(osd.fade(), 255);
+    // Then it fades out (11 steps) and hides, forgetting what changed.
+    for (int i = 0; i < 11; ++i) osd.step();
+    EXPECT_EQ(osd.fade(), 0);
+    EXPECT_TRUE(osd.isVisible());
+    osd.step();
+    EXPECT_FALSE(osd.isVisible());
+    EXPECT_EQ(osd.changeBits(), 0);
+}
+
+}  // namespace
+}  // namespace qkal::ui::testing

@@ -1,0 +1,219 @@
+// Renders the main window and every pop-up form offscreen to PNG files when QKAL_SCREENSHOTS names
+// a folder (the pictures under docs/screenshots are made this way):
+//   QT_QPA_PLATFORM=offscreen QKAL_SCREENSHOTS=docs/screenshots test_ui_windows --gtest_filter='Screenshots.*'
+// Without the variable the test is skipped.
+#include <QtCore/QDir>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
+#include <QtWidgets/QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include "settings/KeyTables.h"
+#include "ui/ButtonChooser.h"
+#include "ui/CDispDlg.h"
+#include "ui/CStrDlg.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionDlg.h"
+#include "ui/Text.h"
+#include "WindowRig.h"
+
+namespace qkal::ui::testing {
+namespace {
+
+// The window as the user sees it: pixels outside its shape are transparent.
+QImage shotOf(QWidget* w) {
+    QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRegion mask = w->mask();
+    if (!mask.isEmpty()) {
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (!mask.contains(QPoint(x, y))) row[x] = 0;
+            }
+        }
+    }
+    return image;
+}
+
+class Shots {
+public:
+    explicit Shots(QString folder) : dir_(std::move(folder)) { QDir().mkpath(dir_.absolutePath()); }
+
+    void save(const QString& name, const QImage& image) {
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        const QString path = dir_.filePath(name + QStringLiteral(".png"));
+        ASSERT_TRUE(image.save(path, "PNG", 9)) << path.toStdString();
+        written_.push_back(path);
+    }
+    void save(const QString& name, QWidget* w) { save(name, shotOf(w)); }
+    const std::vector<QString>& written() const { return written_; }
+
+private:
+    QDir dir_;
+    std::vector<QString> written_;
+};
+
+// Grabs the pop-up of that name once it is shown, then closes it as Cancel.
+void grabPopup(Shots& shots, const QString& objectName, const QString& file) {
+    whenShown(objectName, [&shots, file](QWidget* w) {
+        QApplication::processEvents();
+        shots.save(file, w);
+        if (auto* option = qobject_cast<OptionDlg*>(w)) {
+            option->closeDialog();
+        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+            dialog->reject();
+        }
+    });
+}
+
+std::vector<macro::MacroListItem> sampleLibrary() {
+    auto node = [](int32_t id, int32_t parent, const char16_t* name, macro::MacroNodeKind kind) {
+        macro::MacroListItem item;
+        item.id = id;
+        item.parentId = parent;
+        item.name = name;
+        item.kind = kind;
+        return item;
+    };
+    using K = macro::MacroNodeKind;
+    return {node(1, 0, u"Favorite", K::Folder),     node(2, 1, u"Rapid fire", K::MacroFile),
+            node(3, 1, u"Build order", K::MacroFile), node(4, 1, u"Reload + swap", K::MacroFile),
+            node(5, 0, u"Shooter", K::Folder),      node(6, 5, u"Burst 3", K::MacroFile),
+            node(7, 0, u"Office", K::Folder),       node(8, 7, u"Copy line", K::MacroFile),
+            node(9, 0, u"Greeting", K::MacroFile)};
+}
+
+TEST(Screenshots, RenderMainWindowAndPopups) {
+    const QByteArray folder = qgetenv("QKAL_SCREENSHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set QKAL_SCREENSHOTS to a folder to render the screenshots";
+    Shots shots(QString::fromLocal8Bit(folder));
+
+    {
+        WindowRig rig("");
+        rig.window().show();
+        shots.save(QStringLiteral("main-no-device"), &rig.window());
+    }
+    {
+        WindowRig rig("short9");
+        rig.window().show();
+        shots.save(QStringLiteral("main-short9"), &rig.window());
+    }
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    w.show();
+    shots.save(QStringLiteral("main-long64"), &w);
+    // Pointing at a button lights it in the picture and in the list.
+    QTest::mouseMove(&w, w.buttonPoint(9));
+    shots.save(QStringLiteral("main-long64-hover"), &w);
+    QTest::mouseMove(&w, QPoint(5, 760));
+
+    grabPopup(shots, QStringLiteral("ReportRatePopup"), QStringLiteral("popup-report-rate"));
+    w.dispatchCommand(1, 0);
+    grabPopup(shots, QStringLiteral("ManagerPopup"), QStringLiteral("popup-mouse-manager"));
+    w.dispatchCommand(2, 0);
+    grabPopup(shots, QStringLiteral("OtherPopup"), QStringLiteral("popup-other"));
+    w.dispatchCommand(3, 0);
+    grabPopup(shots, QStringLiteral("LiftPopup"), QStringLiteral("popup-lift-adjust"));
+    w.dispatchCommand(8, 0);
+
+    const settings::StringTable& strings = settings::defaultStrings();
+    {
+        OptionDlg keyboard(strings, &w);
+        keyboard.setObjectName(QStringLiteral("KeyboardPopup"));
+        keyboard.setTitle(localText(strings, settings::StringFamily::Title, 8));
+        keyboard.setKeyboardForm(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
+                                 0x02, 0x17);
+        keyboard.addCancelOk();
+        grabPopup(shots, QStringLiteral("KeyboardPopup"), QStringLiteral("popup-keyboard"));
+        keyboard.exec();
+    }
+    {
+        OptionDlg list(strings, &w);
+        list.setObjectName(QStringLiteral("ListPopup"));
+        list.setTitle(localText(strings, settings::StringFamily::Msg, 1));
+        list.setListForm(sampleLibrary(), localText(strings, settings::StringFamily::End));
+        list.addCancelOk();
+        whenShown(QStringLiteral("ListPopup"), [&shots](QWidget* popup) {
+            auto* dlg = static_cast<OptionDlg*>(popup);
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(0).center().toPoint());
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(2).center().toPoint());
+            QApplication::processEvents();
+            shots.save(QStringLiteral("popup-list"), popup);
+            dlg->closeDialog();
+        });
+        list.exec();
+    }
+    {
+        OptionDlg message(strings, &w);
+        message.setObjectName(QStringLiteral("MessagePopup"));
+        message.setTitle(localText(strings, settings::StringFamily::Button, 3));
+        message.setMessage(localText(strings, settings::StringFamily::Msg, 11));
+        message.addCancelOk();
+        grabPopup(shots, QStringLiteral("MessagePopup"), QStringLiteral("popup-message"));
+        message.exec();
+    }
+
+    struct Form {
+        int form;
+        const char* file;
+        QString prompt;
+    };
+    const Form forms[] = {
+        {CStrDlg::Text, "entry-name", localText(strings, settings::StringFamily::CapInput, 1)},
+        {CStrDlg::Coordinates, "entry-coordinates", localText(strings, settings::StringFamily::Msg, 18)},
+        {CStrDlg::Number, "entry-number", localText(strings, settings::StringFamily::AdjustLift, 6)},
+        {CStrDlg::Choice, "entry-choice", localText(strings, settings::StringFamily::Button, 38)},
+        {CStrDlg::LiftGuide, "entry-lift-guide", localText(strings, settings::StringFamily::AdjustLift, 0)},
+        {CStrDlg::Countdown, "entry-countdown", localText(strings, settings::StringFamily::AdjustLift, 3)},
+        {CStrDlg::YesNo, "entry-yes-no", localText(strings, settings::StringFamily::Msg, 11)},
+    };
+    for (const Form& f : forms) {
+        CStrDlg dlg(strings, &w);
+        dlg.setObjectName(QStringLiteral("EntryDialog"));
+        dlg.setForm(f.form);
+        dlg.setPrompt(f.prompt);
+        dlg.setInitialText(f.form == CStrDlg::Number ? QStringLiteral("1280") : QStringLiteral("FPS sniper"));
+        dlg.setMaxLength(13);
+        dlg.setCoordinates(-120, 48, false);
+        dlg.setChoices({localText(strings, settings::StringFamily::Button, 15), localText(strings, settings::StringFamily::Button, 16),
+                        localText(strings, settings::StringFamily::Button, 17)},
+                       {8, 9, 10});
+        grabPopup(shots, QStringLiteral("EntryDialog"), QString::fromLatin1(f.file));
+        dlg.exec();
+    }
+
+    {
+        CDispDlg osd(strings);
+        osd.setRunning(false);
+        CDispDlg::Shown values;
+        values.level = 1;
+        values.x = 32;
+        values.y = 24;
+        values.maxDpiStep = 64;
+        values.profile = 2;
+        values.profileName = QStringLiteral("Shooter");
+        osd.showChange(CDispDlg::kLevel | CDispDlg::kProfile | CDispDlg::kHint, values);
+        shots.save(QStringLiteral("level-popup"), osd.render());
+    }
+    {
+        const auto groups = loadBuiltinFunctions(std::filesystem::path(QKAL_RESOURCES) / "bulitin.ini");
+        ButtonChooser chooser(groups, w.buttonName(9), w.buttonFunctionText(9), strings, &w);
+        chooser.selectByName(QStringLiteral("DPI+"));
+        whenShown(QStringLiteral("ButtonChooser"), [&shots](QWidget* d) {
+            QApplication::processEvents();
+            shots.save(QStringLiteral("button-chooser"), d);
+            static_cast<QDialog*>(d)->reject();
+        });
+        chooser.exec();
+    }
+
+    EXPECT_EQ(shots.written().size(), 4u + 4u + 3u + 7u + 2u);
+    for (const QString& path : shots.written()) {
+        const QImage image(path);
+        EXPECT_FALSE(image.isNull()) << path.toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace qkal::ui::testing
