@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/BackupCommands.h"
 #include "cli/ConfigCommands.h"
 #include "cli/DeviceCommands.h"
 #include "cli/MacroFileCommands.h"
@@ -19,6 +20,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   registerDeviceCommands(app, ctx);
   registerConfigCommands(app, ctx);
   registerMacroSlotCommands(app, ctx);
+  registerBackupCommands(app, ctx);
 }
 
 }  // namespace qkal::cli

@@ -1,0 +1,302 @@
+// Backup and restore against every simulated model in virtual time: pieces, exact writes, the
+// round trip, refusals that leave mouse and settings alone, unplugging, state reports.
+#include "settings/Backup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "device/Commands.h"
+#include "device/InputReports.h"
+#include "device/SyncRig.h"
+#include "sim/testing/AllModels.h"
+
+namespace qkal::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using device::testing::SyncRig;
+
+std::vector<uint8_t> fileBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class BackupEveryModel : public ::testing::TestWithParam<sim::SimModel> {
+ protected:
+  void SetUp() override {
+    rig_ = std::make_unique<SyncRig>(sim::specOf(GetParam()));
+    rig_->load();
+    dir_ = fs::temp_directory_path() / ("qkal-bf-" + std::string(GetParam().name) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                        std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    entries_ = DefaultAppEntries();
+    entries_[3] = {1, u"/usr/bin/game", u"Game"};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  SyncRig& rig() { return *rig_; }
+  uint32_t memoryBytes() const { return GetParam().memoryBytes; }
+  device::Generation generation() { return rig_->settings().generation(); }
+  // The restore's block writes as the mouse received them, in order: address, length and (on
+  // Long64, where the data travels in the same report) the data.
+  struct BlockWrite {
+    uint32_t address = 0;
+    size_t length = 0;
+    std::vector<uint8_t> data;
+    friend bool operator==(const BlockWrite&, const BlockWrite&) = default;
+  };
+  std::vector<BlockWrite> blockWrites() {
+    std::vector<BlockWrite> out;
+    const bool short9 = generation() == device::Generation::Short9;
+    for (const auto& r : rig_->mouse().requests()) {
+      if (short9 && r.size() == 9 && r[1] == 0x05 && r[2] == 0x02) {
+        out.push_back({static_cast<uint32_t>(r[3] | r[4] << 8 | r[5] << 16), r[6], {}});
+      } else if (!short9 && r.size() == 64 && r[1] == 0x01 && r[2] == 0x03) {
+        const size_t n = std::min<size_t>(r[5], 32);
+        out.push_back({static_cast<uint32_t>(r[3] | r[4] << 8), r[5], std::vector<uint8_t>(r.begin() + 6, r.begin() + 6 + n)});
+      }
+    }
+    return out;
+  }
+  std::vector<BlockWrite> expectedBlockWrites(const std::vector<uint8_t>& image) {
+    std::vector<BlockWrite> out;
+    const bool short9 = generation() == device::Generation::Short9;
+    for (size_t a = 0; a < image.size(); a += 32) {
+      const size_t n = std::min<size_t>(32, image.size() - a);
+      out.push_back({static_cast<uint32_t>(a), n,
+                     short9 ? std::vector<uint8_t>{} : std::vector<uint8_t>(image.begin() + a, image.begin() + a + n)});
+    }
+    return out;
+  }
+
+  std::unique_ptr<SyncRig> rig_;
+  fs::path dir_;
+  AppEntries entries_;
+};
+
+TEST_P(BackupEveryModel, BackupReadsSevenBytePiecesAndWritesTheWholeMemory) {
+  std::vector<double> progress;
+  rig().sync().hooks().progress = [&](double v) { progress.push_back(v); };
+  const fs::path file = dir_ / "mouse.bf";
+  const BackupResult r = BackupMouse(rig().sync(), entries_, file);
+  ASSERT_TRUE(r.ok()) << describe(r);
+  EXPECT_EQ(r.imageBytes, memoryBytes());
+
+  // One progress step per piece (at piece address / memory size) between the 0 of the start and
+  // the 1 of the end: 1171 pieces on 8 KB.
+  const uint32_t pieces = (memoryBytes() + 6) / 7;
+  if (memoryBytes() == 8192) {
+    EXPECT_EQ(pieces, 1171u);
+  }
+  ASSERT_EQ(progress.size(), pieces + 2);
+  EXPECT_EQ(progress.front(), 0.0);
+  EXPECT_EQ(progress.back(), 1.0);
+  for (uint32_t k = 0; k < pieces; ++k) EXPECT_DOUBLE_EQ(progress[k + 1], 7.0 * k / memoryBytes());
+  EXPECT_FALSE(rig().sync().progressShown());
+
+  const auto bytes = fileBytes(file);
+  BackupData data;
+  ASSERT_EQ(ParseBackupFile(bytes, data), BackupFileStatus::Ok);
+  EXPECT_EQ(data.image, rig().image());
+  EXPECT_EQ(data.entries, entries_);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), (std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0x08}));
+  EXPECT_EQ(bytes[20] | bytes[21] << 8 | bytes[22] << 16 | bytes[23] << 24, static_cast<int>(memoryBytes()));
+}
+
+TEST_P(BackupEveryModel, RoundTripRestoresTheSameMemoryImage) {
+  const fs::path file = dir_ / "mouse.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
+  const auto saved = rig().image();
+
+  // Change buttons, levels, the profile and bytes all over the memory, the top included.
+  ASSERT_TRUE(rig().sync().AssignButton(1, 2, device::ButtonRecord{5, 0x01, 0x04, 0}).ok());
+  ASSERT_TRUE(rig().sync().SetLevelValues(0, 33, 34).ok());
+  ASSERT_TRUE(rig().sync().FlushLevels().ok());
+  ASSERT_TRUE(rig().sync().SelectProfile(2).ok());
+  ASSERT_TRUE(rig().sync().PersistSelection().ok());
+  const uint8_t junk[5] = {0xDE, 0xAD, 0xBE, 0xEF, 0x42};
+  for (uint32_t at : {0x300u, 0x500u, memoryBytes() / 2, memoryBytes() - 40}) rig().mouse().poke(at, junk);
+  ASSERT_NE(rig().image(), saved);
+
+  AppEntries entries = DefaultAppEntries();
+  int saves = 0;
+  rig().mouse().clearLog();
+  rig().mouse().setLogLimit(100000);
+  std::vector<double> progress;
+  rig().sync().hooks().progress = [&](double v) { progress.push_back(v); };
+  const BackupResult r = RestoreMouse(rig().sync(), file, entries, [&] {
+    ++saves;
+    EXPECT_EQ(entries, entries_);  // the entries are in place when the settings are saved
+    return IniStatus::Ok;
+  });
+  ASSERT_TRUE(r.ok()) << describe(r);
+  EXPECT_EQ(rig().image(), saved);
+  EXPECT_EQ(entries, entries_);
+  EXPECT_EQ(saves, 1);
+  // 32-byte pieces from address 0 with the image's own bytes: 256 on 8 KB.
+  const auto writes = blockWrites();
+  if (memoryBytes() == 8192) {
+    EXPECT_EQ(writes.size(), 256u);
+  }
+  EXPECT_EQ(writes, expectedBlockWrites(saved));
+  // The whole configuration was loaded again: the model shows the restored mouse.
+  const uint32_t level0 = device::levelAddress(rig().map(), 0);
+  EXPECT_EQ(rig().settings().levels[0], (device::LevelPair{saved[level0], saved[level0 + 1], false}));
+  EXPECT_EQ(rig().settings().currentLevel, saved[rig().map().currentLevel] & 7);
+  EXPECT_FALSE(rig().sync().bulkWriteBusy().load());
+  EXPECT_FALSE(rig().sync().progressShown());
+  ASSERT_GE(progress.size(), 3u);
+  EXPECT_EQ(progress.front(), 0.0);
+}
+
+TEST_P(BackupEveryModel, OlderFileRestoresTheMemoryAndClearsTheEntries) {
+  std::vector<uint8_t> image = rig().image();
+  image[0x300] ^= 0x5A;
+  std::vector<uint8_t> file{7, '_', '@', '_', 'B', 'F', '6', '_'};
+  const auto length = static_cast<uint32_t>(image.size());
+  for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(length >> (8 * i)));
+  file.insert(file.end(), image.begin(), image.end());
+  BackupData data;
+  ASSERT_EQ(ParseBackupFile(file, data), BackupFileStatus::Ok);
+
+  AppEntries entries = entries_;
+  const BackupResult r = RestoreMouse(rig().sync(), data, entries, {});
+  ASSERT_TRUE(r.ok()) << describe(r);
+  EXPECT_EQ(rig().image(), image);
+  for (const AppEntry& e : entries) EXPECT_EQ(e, AppEntry{});
+}
+
+TEST_P(BackupEveryModel, RefusedRestoresChangeNothing) {
+  const fs::path good = dir_ / "good.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, good).ok());
+  const auto bytes = fileBytes(good);
+  // A file cut inside its last entry, one cut inside the image, a longer image than the mouse
+  // has (it would wrap onto the low addresses), an unknown tag.
+  std::vector<uint8_t> longer = SerializeBackupFile(std::vector<uint8_t>(memoryBytes() * 2, 0x12), entries_);
+  std::vector<uint8_t> tagged = bytes;
+  tagged[4] = 'X';
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    BackupStatus status;
+  } cases[] = {
+      {"cut in the entries", std::vector<uint8_t>(bytes.begin(), bytes.end() - 3), BackupStatus::FileFailed},
+      {"cut in the image", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 24 + memoryBytes() / 2),
+       BackupStatus::FileFailed},
+      {"longer than the memory", longer, BackupStatus::ImageTooLong},
+      {"unknown tag", tagged, BackupStatus::FileFailed},
+  };
+  const auto memory = rig().image();
+  for (const Case& c : cases) {
+    const fs::path file = dir_ / "bad.bf";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
+                                                static_cast<std::streamsize>(c.file.size()));
+    rig().mouse().clearLog();
+    AppEntries entries = DefaultAppEntries();
+    int saves = 0;
+    const BackupResult r = RestoreMouse(rig().sync(), file, entries, [&] { return ++saves, IniStatus::Ok; });
+    EXPECT_EQ(r.status, c.status) << c.what;
+    EXPECT_EQ(rig().mouse().counts().setFeature, 0u) << c.what;  // not one request reached the mouse
+    EXPECT_EQ(rig().image(), memory) << c.what;
+    EXPECT_EQ(entries, DefaultAppEntries()) << c.what;
+    EXPECT_EQ(saves, 0) << c.what;
+  }
+  BackupData longData;
+  ASSERT_EQ(ParseBackupFile(longer, longData), BackupFileStatus::Ok);
+  AppEntries entries;
+  const BackupResult r = RestoreMouse(rig().sync(), longData, entries, {});
+  EXPECT_EQ(describe(r), "the backup holds " + std::to_string(2 * memoryBytes()) + " bytes of memory, the mouse only " +
+                             std::to_string(memoryBytes()) + "; nothing was written");
+}
+
+TEST_P(BackupEveryModel, UnplugDuringBackupKeepsTheOldFile) {
+  const fs::path file = dir_ / "mouse.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
+  const auto before = fileBytes(file);
+  // Pull the plug at the second piece (the live bytes below 16 are always read).
+  ASSERT_TRUE(rig().sync().LoadDevice().ok());
+  rig().mouse().clearLog();
+  rig().mouse().unplugAtTransfer(5);
+  const int64_t t0 = rig().clock().nowMs();
+  const BackupResult r = BackupMouse(rig().sync(), {}, file);
+  EXPECT_EQ(r.status, BackupStatus::DeviceFailed);
+  EXPECT_LT(rig().clock().nowMs() - t0, 5000);
+  EXPECT_EQ(fileBytes(file), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);  // no temporary left
+  EXPECT_FALSE(rig().sync().progressShown());
+}
+
+TEST_P(BackupEveryModel, UnplugDuringRestoreStopsAndTheNextLoadRepairs) {
+  const fs::path file = dir_ / "mouse.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
+  const uint8_t junk[4] = {1, 2, 3, 4};
+  rig().mouse().poke(0x300, junk);
+  rig().mouse().clearLog();
+  rig().mouse().unplugAtTransfer(60);
+  AppEntries entries = DefaultAppEntries();
+  int saves = 0;
+  const int64_t t0 = rig().clock().nowMs();
+  const BackupResult r = RestoreMouse(rig().sync(), file, entries, [&] { return ++saves, IniStatus::Ok; });
+  EXPECT_EQ(r.status, BackupStatus::DeviceFailed);
+  EXPECT_LT(rig().clock().nowMs() - t0, 5000);
+  EXPECT_FALSE(rig().sync().bulkWriteBusy().load());
+  EXPECT_FALSE(rig().sync().progressShown());
+  EXPECT_EQ(entries, DefaultAppEntries());
+  EXPECT_EQ(saves, 0);
+
+  rig().mouse().replug();
+  rig().load();
+  EXPECT_EQ(rig().settings().currentDevicePath, rig().mouse().path());
+  // A second restore, now that the mouse is back, completes.
+  ASSERT_TRUE(RestoreMouse(rig().sync(), file, entries, {}).ok());
+  EXPECT_EQ(entries, entries_);
+}
+
+TEST_P(BackupEveryModel, StateReportsDuringTheRestoreAreIgnored) {
+  const fs::path file = dir_ / "mouse.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
+  auto input = rig().backend().openInput(rig().mouse().path());
+  ASSERT_NE(input, nullptr);
+
+  // The window's rule: a state report is followed only while no bulk write runs.
+  device::DeviceSettings& model = rig().settings();
+  int followed = 0, ignored = 0;
+  auto follow = [&] {
+    while (auto report = input->read(0)) {
+      const auto st = device::DecodeStateReport(*report);
+      if (!st) continue;
+      if (rig().sync().bulkWriteBusy().load()) {
+        ++ignored;
+        continue;
+      }
+      ++followed;
+      model.currentProfile = st->profile;
+    }
+  };
+  bool sent = false;
+  rig().sync().hooks().progress = [&](double v) {
+    if (!sent && v > 0.5 && v < 1.0) {
+      rig().mouse().setProfile(3);  // the user presses the profile button half-way
+      sent = true;
+    }
+    follow();
+  };
+  AppEntries entries;
+  ASSERT_TRUE(RestoreMouse(rig().sync(), file, entries, {}).ok());
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(ignored, 1);
+  EXPECT_EQ(followed, 0);
+  // The load after the restore shows what the mouse really holds.
+  EXPECT_EQ(model.currentProfile, rig().mouse().live().profile);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModels, BackupEveryModel, sim::allSimModels(), sim::SimModelName{});
+
+}  // namespace
+}  // namespace qkal::settings

@@ -1,0 +1,199 @@
+// set.ini: defaults, the naming of the per-application entries, saving without the language,
+// the acceleration policy over the fake pointer service, and the version-resource reader.
+#include "settings/SettingsFile.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "base/Utf.h"
+#include "settings/PeBuilder.h"
+#include "settings/VersionResource.h"
+
+namespace qkal::settings {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FakePointerAcceleration;
+using platform::MouseParameters;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("qkal-set-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "applications");
+    fs::create_directories(dir_ / "bin");
+    names_.applicationFolders = {dir_ / "applications"};
+    names_.programFolders = {dir_ / "bin"};
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << text;
+  }
+  void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  fs::path dir_;
+  ExecutableNames names_;
+};
+
+TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
+  const Preferences p = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
+  EXPECT_EQ(p.languageId, 1033);
+  EXPECT_EQ(p.osd, 1);
+  EXPECT_EQ(p.disableAcceleration, 1);
+  EXPECT_EQ(p.hotkey, 68);
+  for (int i = 0; i < kAppEntryCount; ++i) {
+    const AppEntry& e = p.apps[static_cast<size_t>(i)];
+    EXPECT_EQ(e.enabled, 0);
+    EXPECT_EQ(e.path, u"");
+    EXPECT_EQ(e.name, u"Profile " + std::u16string(1, static_cast<char16_t>(u'1' + i)));
+  }
+  EXPECT_EQ(p, DefaultPreferences());
+
+  // With those defaults the program switches the acceleration off and forces speed 10.
+  FakePointerAcceleration pointer;
+  pointer.current = {6, 10, 1};
+  pointer.speed = 14;
+  const AccelerationResult r = ApplyAccelerationPolicy(p.disableAcceleration, pointer);
+  EXPECT_EQ(r.status, AccelerationStatus::Ok);
+  EXPECT_EQ(pointer.speedWrites, std::vector<int>{10});
+  EXPECT_EQ(pointer.parameterWrites, std::vector<MouseParameters>{platform::kAccelerationOff});
+}
+
+TEST_F(SettingsFileTest, EntryNames) {
+  // A Windows program with a file description (upper-case extension), one without a version
+  // resource, an installed desktop program, one without a desktop entry, a bare name.
+  writeBytes(dir_ / "Game.EXE", testing::peWithVersion(u"Space Game"));
+  write(dir_ / "plain.exe", "MZ not a real program");
+  write(dir_ / "bin" / "tool", "#!/bin/sh\n");
+  write(dir_ / "applications" / "org.example.Tool.desktop",
+        "[Desktop Entry]\nType=Application\nName=Example Tool\nName[de]=Beispiel\nExec=tool --new-window %U\n");
+  write(dir_ / "applications" / "other.desktop", "[Desktop Entry]\nName=Other\nExec=/usr/bin/other\n");
+  write(dir_ / "applications" / "sub" / "gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\nExec=" +
+                                                               (dir_ / "bin" / "gone").string() + "\n");
+  const std::u16string d = toUtf16(dir_.string());
+  struct Case {
+    std::u16string path;
+    std::u16string name;
+  } cases[] = {
+      {d + u"/Game.EXE", u"Space Game"},
+      {d + u"/plain.exe", u"plain"},
+      {d + u"/bin/tool", u"Example Tool"},
+      {d + u"/bin/gone", u"gone"},
+      {u"C:\\Games\\v1.2\\run.exe", u"run"},
+      {u"notepad", u"notepad"},
+      {u"/opt/.hidden", u".hidden"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExecutableDisplayName(c.path, names_), c.name) << toUtf8(c.path);
+
+  // Through the file: stored names win; entry 2 with an empty path and no name is Profile 3.
+  write(dir_ / "set.ini", "[VUV]\napp0=" + dir_.string() + "/Game.EXE\napp_enable0=1\napp1=" + dir_.string() +
+                              "/bin/tool\napp_name1=Mine\napp2=\napp_name3=Named\nhotkey=87\nosd=0\n");
+  const Preferences p = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
+  EXPECT_EQ(p.apps[0], (AppEntry{1, d + u"/Game.EXE", u"Space Game"}));
+  EXPECT_EQ(p.apps[1], (AppEntry{0, d + u"/bin/tool", u"Mine"}));
+  EXPECT_EQ(p.apps[2], (AppEntry{0, u"", u"Profile 3"}));
+  EXPECT_EQ(p.apps[3], (AppEntry{0, u"", u"Named"}));
+  EXPECT_EQ(p.hotkey, 87);
+  EXPECT_EQ(p.osd, 0);
+  EXPECT_EQ(p.disableAcceleration, 1);
+}
+
+TEST_F(SettingsFileTest, SaveKeepsTheLanguageAndReadsBack) {
+  write(dir_ / "set.ini", "[VUV]\r\nlanguage=1041\r\nosd=0\r\n[Other]\r\nkeep=me\r\n");
+  Preferences p = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
+  p.languageId = 1031;  // never written by the save
+  p.osd = 1;
+  p.disableAcceleration = 0;
+  p.hotkey = -5;
+  p.apps[4] = {1, u"/usr/bin/ü prog", u"Naïve\nname"};
+  ASSERT_EQ(SavePreferences(dir_ / "set.ini", p), IniStatus::Ok);
+  const std::string text = read(dir_ / "set.ini");
+  EXPECT_NE(text.find("language=1041\r\n"), std::string::npos);
+  EXPECT_NE(text.find("[Other]\r\nkeep=me"), std::string::npos);
+  EXPECT_LT(text.find("osd=1"), text.find("disable_acc=0"));
+  EXPECT_LT(text.find("disable_acc=0"), text.find("hotkey=-5"));
+  EXPECT_LT(text.find("app_enable0=0"), text.find("app0="));
+  EXPECT_LT(text.find("app0="), text.find("app_name0=Profile 1"));
+  EXPECT_LT(text.find("app_name0=Profile 1"), text.find("app_enable1=0"));
+
+  const Preferences back = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
+  EXPECT_EQ(back.languageId, 1041);
+  EXPECT_EQ(back.osd, 1);
+  EXPECT_EQ(back.hotkey, -5);
+  // A line break cannot live in an INI value: it is saved as a blank.
+  EXPECT_EQ(back.apps[4], (AppEntry{1, u"/usr/bin/ü prog", u"Naïve name"}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(back.apps[static_cast<size_t>(i)], p.apps[static_cast<size_t>(i)]);
+
+  // A fresh file holds no language key at all.
+  ASSERT_EQ(SavePreferences(dir_ / "fresh.ini", DefaultPreferences()), IniStatus::Ok);
+  EXPECT_EQ(read(dir_ / "fresh.ini").find("language"), std::string::npos);
+}
+
+TEST(AccelerationPolicy, SwitchesAsTheOptionSays) {
+  struct Case {
+    const char* what;
+    int32_t disable;
+    MouseParameters before;
+    std::optional<int> speed;
+    MouseParameters after;
+    std::vector<int> speedWrites;
+  } cases[] = {
+      {"disable, accelerated, fast", 1, {6, 10, 1}, 14, {0, 0, 0}, {10}},
+      {"disable, already off, speed 10", 1, {0, 0, 0}, 10, {0, 0, 0}, {}},
+      {"untick while off: on, speed kept", 0, {0, 0, 0}, 14, {4, 12, 2}, {}},
+      {"untick while switched on elsewhere: off, speed 10", 0, {6, 10, 1}, 14, {0, 0, 0}, {10}},
+      {"speed unreadable counts as 10", 1, {6, 10, 1}, std::nullopt, {0, 0, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    FakePointerAcceleration pointer;
+    pointer.current = c.before;
+    pointer.speed = c.speed;
+    const AccelerationResult r = ApplyAccelerationPolicy(c.disable, pointer);
+    EXPECT_EQ(r.status, AccelerationStatus::Ok) << c.what;
+    EXPECT_EQ(pointer.current, c.after) << c.what;
+    EXPECT_EQ(pointer.parameterWrites.size(), 1u) << c.what;
+    EXPECT_EQ(pointer.speedWrites, c.speedWrites) << c.what;
+  }
+  FakePointerAcceleration none;
+  none.present = false;
+  EXPECT_EQ(ApplyAccelerationPolicy(1, none).status, AccelerationStatus::Unavailable);
+  EXPECT_TRUE(none.parameterWrites.empty());
+}
+
+TEST(VersionResource, ReadsTheDescriptionAndRefusesDamage) {
+  const auto pe = testing::peWithVersion(u"Space Game");
+  EXPECT_EQ(FileDescriptionOf(std::span<const uint8_t>(pe)), u"Space Game");
+  EXPECT_EQ(FileDescriptionOf(std::span<const uint8_t>(testing::peWithVersion(u""))), std::nullopt);
+  // Every prefix of the file is refused or read in full, never read past its end.
+  for (size_t n = 0; n < pe.size(); ++n) {
+    const auto d = FileDescriptionOf(std::span<const uint8_t>(pe.data(), n));
+    EXPECT_TRUE(!d || *d == u"Space Game") << n;
+  }
+  // Another translation pair than the one in the table finds no description.
+  auto other = pe;
+  const std::vector<uint8_t> key = testing::utf16z(u"040904b0");
+  const auto it = std::search(other.begin(), other.end(), key.begin(), key.end() - 2);
+  ASSERT_NE(it, other.end());
+  *(it + 6) = '7';  // "040704b0"
+  EXPECT_EQ(FileDescriptionOf(std::span<const uint8_t>(other)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace qkal::settings
