@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/Hex.h"
+#include "cli/ConfigSession.h"
 #include "base/Utf.h"
 #include "macro/LibraryFolders.h"
 #include "macro/MacroFile.h"
@@ -149,6 +150,7 @@ struct LibraryArgs {
   std::string dataDir;
   std::string appDir;
   bool json = false;
+  bool device = false;
   std::string name;
   std::string path;
   std::string in;
@@ -200,10 +202,14 @@ void printNodes(const char* title, const std::vector<macro::MacroListItem>& list
   }
 }
 
-void runList(const CliContext& ctx, const LibraryArgs& args) {
+void runList(CliContext& ctx, const LibraryArgs& args) {
   const auto strings = stringsFor(ctx);
   macro::MacroLibrary library(pathsFor(args), strings);
   library.setExpandAll(true);
+  if (args.device) {
+    ConfigSession session(ctx);  // the first listed mouse, loaded; "No device !!" without one
+    library.setDeviceMacros(macro::DeviceMacrosFrom(session.settings()));
+  }
   library.RebuildLibrary();
   if (args.json) {
     nlohmann::json out{{"favorite", library.paths().favoriteRoot().string()},
@@ -311,6 +317,7 @@ void registerMacroFileCommands(CLI::App& app, CliContext& ctx) {
   CLI::App* list = lib->add_subcommand("list", "Print the PC list and the memory list (ids, parents, kinds, names, sizes, modes)");
   addLibraryOptions(list, *args);
   list->add_flag("--json", args->json, "Print JSON");
+  list->add_flag("--device", args->device, "Load the first listed mouse and list its stored macros too");
   list->callback([&ctx, args] { runList(ctx, *args); });
 
   CLI::App* mkdir = lib->add_subcommand("mkdir", "Create a folder in the Favorite tree");

@@ -11,6 +11,7 @@
 
 #include "cli/CliContext.h"
 #include "cli/MacroFileCommands.h"
+#include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "macro/MacroFile.h"
 
@@ -19,12 +20,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string run(std::vector<std::string> args) {
+// `simulate`: the --simulate devices (with a state file, the mouse's memory lasts across runs).
+std::string run(std::vector<std::string> args, const std::string& simulate = "") {
   CLI::App app;
   app.require_subcommand(1);
   CliContext ctx;
+  ctx.simulate = simulate;
   registerMacroTextCommands(app, ctx);
   registerMacroFileCommands(app, ctx);
+  registerMacroSlotCommands(app, ctx);
   std::vector<const char*> argv{"qkalctl"};
   for (const auto& a : args) argv.push_back(a.c_str());
   std::ostringstream out;
@@ -36,6 +40,7 @@ std::string run(std::vector<std::string> args) {
     throw;
   }
   std::cout.rdbuf(old);
+  ctx.finish();
   return out.str();
 }
 
@@ -123,6 +128,26 @@ TEST_F(MacroFileCommands, LibraryMkdirListRenameAndRemove) {
   EXPECT_EQ(run(lib({"rm", "Shooters/1.mf"})), "");
   EXPECT_EQ(run(lib({"rm", (dir_ / "data" / "Favorite" / "Shooters").string()})), "");
   EXPECT_EQ(nlohmann::json::parse(run(lib({"list", "--json"})))["pc"].size(), 0u);
+}
+
+TEST_F(MacroFileCommands, LibraryListShowsTheMacrosOfTheSimulatedMouse) {
+  const std::string mouse = "long64:state=" + (dir_ / "mouse.bin").string();
+  run({"macro", "new", file("b.mf"), "--name", "banana", "--mode", "loop", "83", "05", "84", "05"});
+  run({"macro", "new", file("a.mf"), "--name", "Apple", "83", "04"});
+  run({"macro", "write", "3", file("b.mf")}, mouse);
+  run({"macro", "write", "7", file("a.mf")}, mouse);
+  const auto json = nlohmann::json::parse(run(lib({"list", "--json", "--device"}), mouse));
+  std::vector<std::string> names;
+  for (const auto& n : json["memory"]) names.push_back(n["name"]);
+  EXPECT_EQ(names, (std::vector<std::string>{"Macro list (PC)", "Mouse memory", "Apple", "banana"}));
+  const auto& banana = json["memory"][3];
+  EXPECT_EQ(banana["kind"], "device-macro");
+  EXPECT_EQ(banana["slot"], 2);
+  EXPECT_EQ(banana["mode"], 9);
+  EXPECT_EQ(banana["size"], 33 + 4 + 1);
+  EXPECT_EQ(banana["parent"], json["memory"][1]["id"]);
+  // Without --device the mouse is not asked.
+  EXPECT_EQ(nlohmann::json::parse(run(lib({"list", "--json"}), mouse))["memory"].size(), 2u);
 }
 
 TEST(UserDataFolder, OptionThenEnvironmentThenDocuments) {
