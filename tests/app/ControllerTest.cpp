@@ -1,0 +1,190 @@
+// The controller against simulated mice on the offscreen platform: hot-plug, reports the mouse
+// sends by itself, clicks turned into device writes on the worker, and the quit path.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "app/Controller.h"
+#include "device/Discovery.h"
+#include "device/MemoryMap.h"
+#include "platform/clock/Clock.h"
+#include "sim/SimHidBackend.h"
+#include "ui/MainWindow.h"
+
+namespace qkal::app {
+namespace {
+
+// Runs the window thread's events until `done` holds or `ms` pass.
+bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (done()) return true;
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+class Rig {
+public:
+    explicit Rig(const std::string& devices)
+        : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
+          link_(*backend_, clock_) {
+        EXPECT_TRUE(home_.isValid());
+        window_ = std::make_unique<ui::MainWindow>();
+        window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
+        Controller::Options o;
+        o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
+        o.startHidden = true;
+        o.trayIcon = false;
+        controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
+        controller_->start();
+    }
+    ~Rig() {
+        if (!controller_->quitting()) quit();
+        controller_.reset();
+        window_.reset();
+    }
+    void quit() {
+        bool done = false;
+        QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
+        controller_->requestQuit();
+        EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+        EXPECT_TRUE(controller_->workerEnded());
+    }
+
+    Controller& controller() { return *controller_; }
+    ui::MainWindow& window() { return *window_; }
+    sim::SimHidBackend& backend() { return *backend_; }
+    sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
+    device::DeviceLink& link() { return link_; }
+    const device::DeviceSettings& model() { return controller_->model(); }
+    bool loadedPath(const std::string& path) {
+        return waitUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
+    }
+    uint64_t loads() { return controller_->workerSync().reloadEvent().pulses(); }
+
+private:
+    QTemporaryDir home_;
+    platform::VirtualClock clock_;
+    std::unique_ptr<sim::SimHidBackend> backend_;
+    device::DeviceLink link_;
+    std::unique_ptr<ui::MainWindow> window_;
+    std::unique_ptr<Controller> controller_;
+};
+
+TEST(ControllerHotplug, SecondMouseIsListedWithoutReloadAndFollowed) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    const uint64_t loads = rig.loads();
+    sim::SimMouse& second = rig.backend().add(sim::defaultSpec(sim::SimKind::Short9));
+    ASSERT_TRUE(waitUntil([&] { return rig.link().devicePaths().size() == 2; }, 3000));
+    EXPECT_EQ(rig.link().devicePaths()[1], second.path());
+    EXPECT_EQ(rig.model().currentDevicePath, rig.mouse(0).path());
+    // Its input is read too, and nothing was loaded again.
+    EXPECT_TRUE(waitUntil([&] { return rig.controller().readPaths().size() == 2; }));
+    EXPECT_EQ(rig.loads(), loads);
+    EXPECT_FALSE(rig.controller().timerActive(timer::Load));
+}
+
+TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {
+    Rig rig("long64;short9");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    const std::string next = rig.mouse(1).path();
+    QElapsedTimer t;
+    t.start();
+    rig.backend().unplug(0);
+    ASSERT_TRUE(waitUntil([&] { return rig.model().currentDevicePath.empty(); }, 2000));
+    EXPECT_FALSE(rig.window().connected());  // "No device !!" meanwhile
+    EXPECT_TRUE(rig.controller().timerActive(timer::Load));
+    ASSERT_TRUE(rig.loadedPath(next));
+    EXPECT_GE(t.elapsed(), 450);
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_EQ(rig.model().protocolRevision, 0);  // the Short9 mouse is shown now
+}
+
+TEST(ControllerReports, UnselectedMouseChangesNothingMouseSideProfileIsFollowed) {
+    Rig rig("long64;long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    ASSERT_TRUE(waitUntil([&] { return rig.controller().readPaths().size() == 2; }));
+    const int profile = rig.model().currentProfile;
+    const int level = rig.model().currentLevel;
+
+    rig.mouse(1).pressProfileButton();
+    rig.mouse(1).pressDpiButton();
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(rig.model().currentProfile, profile);
+    EXPECT_EQ(rig.model().currentLevel, level);
+
+    rig.mouse(0).pressProfileButton();
+    ASSERT_TRUE(waitUntil([&] { return rig.model().currentProfile != profile; }));
+    EXPECT_EQ(rig.model().currentProfile, rig.mouse(0).live().profile);
+    rig.mouse(0).pressDpiButton();
+    ASSERT_TRUE(waitUntil([&] { return rig.model().currentLevel != level; }));
+    EXPECT_EQ(rig.model().currentLevel, rig.mouse(0).live().level);
+    // The worker's copy follows too: a later persist writes the mouse's own choice.
+    ASSERT_TRUE(rig.controller().settle(2000));
+    EXPECT_EQ(rig.controller().workerSync().settings().currentProfile, rig.model().currentProfile);
+}
+
+TEST(ControllerClicks, LevelClickChangesTheModelAtOnceWritesOnTheWorkerAndPersistsOnQuit) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    rig.window().show();
+    const std::vector<uint8_t> before = rig.mouse(0).memory();
+    const int target = rig.model().currentLevel == 2 ? 1 : 2;
+    const QRectF plate = rig.window().levelPlateRect(target);
+    ASSERT_FALSE(plate.isEmpty());
+    const QPoint p(static_cast<int>(plate.x()) + 40, static_cast<int>(plate.center().y()));
+    QTest::mousePress(&rig.window(), Qt::LeftButton, {}, p);
+    QTest::mouseRelease(&rig.window(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(rig.model().currentLevel, target);  // the model first, before any device write
+    ASSERT_TRUE(rig.controller().settle(3000));
+    EXPECT_EQ(rig.mouse(0).live().level, target);
+    EXPECT_TRUE(rig.controller().timerActive(timer::Persist));
+    // Quitting within the 3 s persist delay still stores the selection.
+    rig.quit();
+    const std::vector<uint8_t> after = rig.mouse(0).memory();
+    EXPECT_EQ(after[device::memoryMap(device::Generation::Long64).currentLevel], target);
+    EXPECT_NE(before, after);
+}
+
+TEST(ControllerClicks, FailedWriteShowsANoticeAndTheWindowStaysResponsive) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    const int target = rig.model().currentProfile == 1 ? 2 : 1;
+    rig.mouse(0).failSetFeature(100);
+    emit rig.window().profileClicked(target);
+    EXPECT_EQ(rig.model().currentProfile, target);
+    ASSERT_TRUE(waitUntil([&] { return !rig.window().noticeText().isEmpty(); }));
+    EXPECT_TRUE(rig.window().noticeText().contains(QStringLiteral("failed"))) << rig.window().noticeText().toStdString();
+}
+
+TEST(ControllerClicks, ButtonAssignmentReachesTheMouse) {
+    Rig rig("short9");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    const device::ButtonRecord record{5, 0, 0x04, 0};  // key A
+    const int ui = 3;
+    const int button = rig.model().buttonMap[ui];
+    emit rig.window().buttonAssigned(rig.model().currentProfile, ui, record);
+    EXPECT_EQ(rig.model().profiles[static_cast<size_t>(rig.model().currentProfile)].buttons[static_cast<size_t>(button)].record,
+              record);
+    ASSERT_TRUE(rig.controller().settle(3000));
+    const auto& map = device::memoryMap(device::Generation::Short9);
+    const int profile = rig.model().currentProfile;
+    const std::array<uint8_t, 4> expected{record.function, record.p1, record.p2, record.p3};
+    for (int plane = 0; plane < 4; ++plane)
+        EXPECT_EQ(rig.mouse(0).peek(device::buttonAddress(map, profile, button, plane)), expected[static_cast<size_t>(plane)])
+            << "plane " << plane;
+}
+
+}  // namespace
+}  // namespace qkal::app

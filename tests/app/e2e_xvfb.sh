@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# End to end on a virtual X server: starts qkal-config with a simulated Q-KAL20 whose memory
+# lives in a state file, clicks the "Lv.2" plate and assigns a function to a button through the
+# button list and its chooser, ends the program with /close, and checks the bytes of the state
+# file. Skips (exit 77) when Xvfb or xdotool is not installed.
+set -uo pipefail
+exe=${1:?usage: e2e_xvfb.sh path/to/qkal-config}
+for tool in Xvfb xdotool python3; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIP: $tool is not installed"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+# A free display number.
+display=
+for n in $(seq 91 140); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || fail "no free X display number"
+Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+
+mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
+unset QKAL_SIMULATE QKAL_TRACE
+state="$work/mouse.bin"
+
+"$exe" "--simulate=long64:state=$state" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+# Wait for the loaded mouse.
+loaded=
+for _ in $(seq 200); do
+  s=$("$exe" --status 2>/dev/null) && [[ $s == *"device=\\\\?\\hid"* && $s == *"loading=0"* ]] && { loaded=1; break; }
+  sleep 0.05
+done
+[ -n "$loaded" ] || fail "the mouse was not loaded: $(cat "$work/app.log")"
+[ -f "$state" ] || fail "no state file"
+cp "$state" "$work/before.bin"
+
+win=$(xdotool search --sync --onlyvisible --name '^KORVEN Q-KAL10 20 Config$' | head -1)
+[ -n "$win" ] || fail "main window not found"
+
+# A level plate other than the current one (plates at x 298, y 162 + 82 per level, 67 high; the
+# "Lv.n" label on their left).
+current=$(python3 -c "import sys; print(open(sys.argv[1],'rb').read()[2])" "$state")
+target=$(( current == 2 ? 1 : 2 ))
+xdotool mousemove --window "$win" 338 $(( 162 + 82 * target + 33 )) click 1
+sleep 0.3
+# Row 4 of the button list (rows of 34 pixels from y 160) opens the chooser of UI button 3.
+xdotool mousemove --window "$win" 720 279 click 1
+chooser=
+for _ in $(seq 100); do
+  for w in $(xdotool search --onlyvisible --class qkal-config 2>/dev/null); do
+    [ "$w" != "$win" ] && [ "$(xdotool getwindowname "$w")" != "" ] && chooser=$w
+  done
+  [ -n "$chooser" ] && break
+  sleep 0.05
+done
+[ -n "$chooser" ] || fail "the button chooser did not open"
+sleep 0.3
+# The first function of the list, taken with Enter.
+xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
+xdotool key Down Down Return
+sleep 0.5
+
+"$exe" /close || fail "/close failed"
+for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$app_pid" 2>/dev/null && fail "qkal-config did not end after /close"
+wait "$app_pid"; rc=$?
+app_pid=
+[ "$rc" = 0 ] || fail "qkal-config ended with $rc: $(cat "$work/app.log")"
+
+python3 - "$work/before.bin" "$state" "$target" <<'PY' || exit 1
+import sys
+before, after = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+changed = {a: (before[a], after[a]) for a in range(len(before)) if before[a] != after[a]}
+print("changed bytes:", {hex(a): v for a, v in changed.items()})
+# Long64 map: current level at 0x02; profile 1's button planes from 0x40, stride 0x18; UI
+# button 3 is device button 22.
+target = int(sys.argv[3])
+ok = after[0x02] == target
+planes = [0x40 + 0x18 * p + 22 for p in range(4)]
+button_changed = any(before[a] != after[a] for a in planes)
+if not ok:
+    print("FAIL: level byte is", after[0x02], "not", target)
+if not button_changed:
+    print("FAIL: button 22 of profile 1 unchanged")
+sys.exit(0 if ok and button_changed else 1)
+PY
+echo "PASS"
