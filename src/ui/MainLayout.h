@@ -41,7 +41,7 @@ inline constexpr QRectF ProgressRect(40, 700, 552, 8);
 inline constexpr QRectF NoticeRect(40, 664, 552, 30);
 
 // The four enable-flag check boxes (items 16..19), in the lower part of the stage.
-inline constexpr std::array<QPointF, 4> EnableFlagPos{{{40, 590}, {40, 626}, {330, 590}, {330, 626}}};
+inline constexpr std::array<QPointF, 4> EnableFlagPos{{{40, 600}, {185, 600}, {330, 600}, {475, 600}}};
 
 // "No device !!" is centred in this box; the version line sits at its lower left corner.
 inline constexpr QRectF NoDeviceBox(0, 100, 1024, 668);

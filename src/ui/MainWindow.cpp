@@ -173,7 +173,7 @@ void MainWindow::layoutLevelRows() {
 
 // ---- state from the controller ----
 
-bool MainWindow::connected() const { return model_ && !model_->currentDevicePath.empty(); }
+bool MainWindow::connected() const { return !noDevice_ && model_ && !model_->currentDevicePath.empty(); }
 
 void MainWindow::setModel(const device::DeviceSettings* settings) {
     model_ = settings;
@@ -183,11 +183,13 @@ void MainWindow::setModel(const device::DeviceSettings* settings) {
 void MainWindow::setModelType(int modelType) { modelType_ = modelType; }
 
 void MainWindow::setNoDevice() {
-    model_ = nullptr;
-    refresh();
+    noDevice_ = true;
+    syncFromModel();
+    update();
 }
 
 void MainWindow::refresh() {
+    noDevice_ = false;
     std::fill(std::begin(reportedLevel_), std::end(reportedLevel_), false);
     syncFromModel();
     update();
@@ -445,6 +447,16 @@ void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (tab != hoverTab_ || button != hoverButton_) {
         hoverTab_ = tab;
         hoverButton_ = button;
+        // A button pointed at in the picture brings its row of the list into view.
+        if (button >= 0 && !layout::ListRect.contains(p)) {
+            const int top = button * kButtonRowHeight;
+            const int visible = static_cast<int>(layout::ListRect.height());
+            const int bound = uiButtonCount() * kButtonRowHeight - 319;
+            const int maxScroll = std::max(0, bound > 0 ? bound - 3 : bound);
+            if (top < listScroll_) listScroll_ = top;
+            if (top + kButtonRowHeight > listScroll_ + visible) listScroll_ = top + kButtonRowHeight - visible;
+            listScroll_ = std::clamp(listScroll_, 0, maxScroll);
+        }
         update();
     }
 }

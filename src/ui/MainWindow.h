@@ -78,7 +78,8 @@ public:
     void setModelType(int modelType);
     // Re-reads the model (sliders, check boxes, tabs, list) and repaints.
     void refresh();
-    // Shows the "No device !!" state (the same as a model without current device).
+    // Shows the "No device !!" state until the next refresh() finds a current device in the model
+    // (the model pointer is kept).
     void setNoDevice();
     // Progress of a load, reset or bulk write, 0 to 1; a negative value hides the bar. While the
     // bar is shown an operation is running and the picture buttons do not react.
@@ -220,6 +221,7 @@ private:
     double progress_ = -1;
     QString notice_;
     QTimer* noticeTimer_ = nullptr;
+    bool noDevice_ = false;
     bool opensChooser_ = true;
     FileChooser fileChooser_;
     int editedButton_ = -1;  // the picture button whose chooser is open

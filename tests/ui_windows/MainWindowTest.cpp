@@ -207,6 +207,12 @@ TEST(MainWindowClicks, WithoutAMouseOnlyTheCaptionButtonsReact) {
 TEST(MainWindowClicks, ButtonListRowsScrollWithTheWheelAndHitTheirButtons) {
     WindowRig rig("long64");
     MainWindow& w = rig.window();
+    w.show();
+    // Pointing at a button of the picture brings its row into view.
+    QTest::mouseMove(&w, w.buttonPoint(17));
+    EXPECT_EQ(w.listScroll(), 18 * 34 - 319 - 3);
+    QTest::mouseMove(&w, w.buttonPoint(0));
+    EXPECT_EQ(w.listScroll(), 0);
     const QPointF inList(700, 300);
     // Row 4 (0-based) under the pointer before scrolling.
     const QPointF row4(700, layout::ListRect.top() + 4 * 34 + 17);
