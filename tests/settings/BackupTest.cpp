@@ -156,8 +156,12 @@ TEST_P(BackupEveryModel, RoundTripRestoresTheSameMemoryImage) {
 }
 
 TEST_P(BackupEveryModel, OlderFileRestoresTheMemoryAndClearsTheEntries) {
-  std::vector<uint8_t> image = rig().image();
+  // An image 5 bytes shorter than the memory: the last piece is written with its own length and
+  // the bytes beyond it stay as they were.
+  const std::vector<uint8_t> before = rig().image();
+  std::vector<uint8_t> image(before.begin(), before.end() - 5);
   image[0x300] ^= 0x5A;
+  image[image.size() - 1] ^= 0xFF;
   std::vector<uint8_t> file{7, '_', '@', '_', 'B', 'F', '6', '_'};
   const auto length = static_cast<uint32_t>(image.size());
   for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(length >> (8 * i)));
@@ -168,7 +172,9 @@ TEST_P(BackupEveryModel, OlderFileRestoresTheMemoryAndClearsTheEntries) {
   AppEntries entries = entries_;
   const BackupResult r = RestoreMouse(rig().sync(), data, entries, {});
   ASSERT_TRUE(r.ok()) << describe(r);
-  EXPECT_EQ(rig().image(), image);
+  std::vector<uint8_t> expected = image;
+  expected.insert(expected.end(), before.end() - 5, before.end());
+  EXPECT_EQ(rig().image(), expected);
   for (const AppEntry& e : entries) EXPECT_EQ(e, AppEntry{});
 }
 
