@@ -1,6 +1,6 @@
 #pragma once
-// The values of "set.ini" (section "VUV") that start-up and the main window need: the language,
-// the on-screen display option and the mouse-acceleration option.
+// The language key of "set.ini" (section "VUV"), which start-up writes and reads before anything
+// else; the other preferences are read and saved by settings/SettingsFile.h.
 #include <filesystem>
 #include <string>
 
@@ -13,13 +13,5 @@ inline constexpr int kDefaultLanguageId = 1033;
 bool writeLanguage(const std::filesystem::path& settingsFile, const std::string& value);
 // The language key as a number; 1033 when the file or the key is missing.
 int readLanguage(const std::filesystem::path& settingsFile);
-
-struct DisplayOptions {
-  bool osd = false;                  // "osd": show level and profile changes on screen
-  bool disableAcceleration = false;  // "disable_acc"
-};
-DisplayOptions readDisplayOptions(const std::filesystem::path& settingsFile);
-// Writes "osd" and "disable_acc", keeping every other line of the file. False on failure.
-bool saveDisplayOptions(const std::filesystem::path& settingsFile, const DisplayOptions& options);
 
 }  // namespace qkal::app

@@ -20,6 +20,8 @@
 #include "device/Discovery.h"
 #include "device/InputReports.h"
 #include "macro/MacroLibrary.h"
+#include "platform/desktop/PointerAcceleration.h"
+#include "settings/Backup.h"
 #include "ui/CDispDlg.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/SkinImage.h"
@@ -114,12 +116,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   connect(&window_, &W::optionsAccepted, this, &Controller::onOptionsAccepted);
   connect(&window_, &W::buttonAssigned, this, &Controller::onButtonAssigned);
   connect(&window_, &W::manualLiftEntered, this, &Controller::onManualLift);
-  connect(&window_, &W::backupRequested, this, [this](const QString&) {
-    window_.showNotice(QStringLiteral("Backup files are not available in this version"));
-  });
-  connect(&window_, &W::restoreRequested, this, [this](const QString&) {
-    window_.showNotice(QStringLiteral("Backup files are not available in this version"));
-  });
+  connect(&window_, &W::backupRequested, this, [this](const QString& file) { onBackup(file, false); });
+  connect(&window_, &W::restoreRequested, this, [this](const QString& file) { onBackup(file, true); });
   connect(&window_, &W::resetRequested, this, [this] {
     enqueue(QStringLiteral("Reset"), [](SettingsSync& s) { return s.ResetToDefaults(); });
   });
@@ -150,9 +148,9 @@ Controller::~Controller() {
 // ---- initialisation --------------------------------------------------------------------------
 
 void Controller::start() {
-  options_ = readDisplayOptions(opts_.paths.settingsFile());
-  window_.setOsdEnabled(options_.osd);
-  window_.setAccelerationDisabled(options_.disableAcceleration);
+  prefs_ = settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
+  window_.setOsdEnabled(prefs_.osd != 0);
+  window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
 
   setUpTray();
   window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
@@ -313,7 +311,7 @@ void Controller::onLevelClicked(int level) {
   window_.refresh();
   enqueue(QStringLiteral("Selecting the level"), [level](SettingsSync& s) { return s.SelectLevel(level); });
   arm(timer::Persist, 3000);
-  if (options_.osd && window_.levelPopup()) {
+  if (prefs_.osd && window_.levelPopup()) {
     const auto& pair = view_.levels[static_cast<size_t>(level)];
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
     window_.levelPopup()->showChange(ui::CDispDlg::kLevel,
@@ -384,10 +382,16 @@ void Controller::onOptionsAccepted(bool osd, bool disableAcceleration, bool angl
     });
     arm(timer::AngleSnapping, 1000);
   }
-  options_.osd = osd;
-  options_.disableAcceleration = disableAcceleration;
-  if (!saveDisplayOptions(opts_.paths.settingsFile(), options_))
-    window_.showNotice(QStringLiteral("The settings file could not be written"));
+  prefs_.osd = osd ? 1 : 0;
+  const int32_t acceleration = disableAcceleration ? 1 : 0;
+  if (acceleration != prefs_.disableAcceleration) {
+    prefs_.disableAcceleration = acceleration;
+    if (acceleration == 1) {
+      auto pointer = platform::makeX11PointerAcceleration();
+      if (pointer && pointer->available()) (void)settings::ApplyAccelerationPolicy(acceleration, *pointer);
+    }
+  }
+  savePreferences();
   window_.refresh();
 }
 
@@ -407,6 +411,40 @@ void Controller::onManualLift(int value) {
   const auto v = static_cast<uint16_t>(std::clamp(value, 0, 0xFFFF));
   view_.liftValue = v;
   enqueue(QStringLiteral("Writing the lift value"), [v](SettingsSync& s) { return s.SetManualLiftValue(v); });
+}
+
+bool Controller::savePreferences() {
+  if (settings::SavePreferences(opts_.paths.settingsFile(), prefs_) == settings::IniStatus::Ok) return true;
+  window_.showNotice(QStringLiteral("The settings file could not be written"));
+  return false;
+}
+
+void Controller::onBackup(const QString& file, bool restore) {
+  if (!deviceCurrent() || file.isEmpty()) return;
+  const std::filesystem::path path = file.toStdString();
+  const settings::Preferences prefs = prefs_;
+  const QString what = restore ? QStringLiteral("Restore") : QStringLiteral("Backup");
+  const uint64_t n = worker_->post([this, path, prefs, restore, what] {
+    sync_->showProgress(true);
+    settings::BackupResult r;
+    if (restore) {
+      settings::Preferences restored = prefs;
+      const std::filesystem::path settingsFile = opts_.paths.settingsFile();
+      r = settings::RestoreMouse(*sync_, path, restored.apps,
+                                 [&] { return settings::SavePreferences(settingsFile, restored); });
+      if (r.ok() || r.status == settings::BackupStatus::ReloadFailed)
+        QMetaObject::invokeMethod(this, [this, apps = restored.apps] { prefs_.apps = apps; }, Qt::QueuedConnection);
+    } else {
+      r = settings::BackupMouse(*sync_, prefs.apps, path);
+    }
+    sync_->showProgress(false);
+    const QString text = r.ok() ? QString() : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r));
+    QMetaObject::invokeMethod(this, [this, text] {
+      window_.setProgress(-1.0);
+      if (!text.isEmpty()) window_.showNotice(text);
+    }, Qt::QueuedConnection);
+  });
+  if (n != 0) lastQueued_ = n;  // the job hands its model back like any other
 }
 
 // ---- devices ---------------------------------------------------------------------------------
@@ -525,7 +563,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   });
   window_.refresh();
   if ((changed & ui::CDispDlg::kLevel) && st->level < device::kMaxLevels) window_.showReportedLevel(st->level, st->x, st->y);
-  if (changed && options_.osd && window_.levelPopup()) {
+  if (changed && prefs_.osd && window_.levelPopup()) {
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
     window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::CDispDlg::kHint : 0),
                                      {st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,

@@ -28,6 +28,7 @@
 #include "device/DeviceLink.h"
 #include "device/DeviceSettings.h"
 #include "device/SettingsSync.h"
+#include "settings/SettingsFile.h"
 #include "settings/Strings.h"
 
 class QMenu;
@@ -90,7 +91,7 @@ class Controller : public QObject {
   bool settle(int ms);
   device::SettingsSync& workerSync() { return *sync_; }
   const std::vector<std::string>& readPaths() const { return readPaths_; }
-  DisplayOptions displayOptions() const { return options_; }
+  const settings::Preferences& preferences() const { return prefs_; }
   // After finished(): true when the worker ended (false: a mouse hung in an exchange).
   bool workerEnded() const { return finished_; }
 
@@ -129,6 +130,8 @@ class Controller : public QObject {
   void onOptionsAccepted(bool osd, bool disableAcceleration, bool angleSnapping);
   void onButtonAssigned(int profile, int uiButton, device::ButtonRecord record);
   void onManualLift(int value);
+  void onBackup(const QString& file, bool restore);
+  bool savePreferences();
 
   // ---- devices ----
   void onHotplug(bool arrival, std::string path);
@@ -147,7 +150,7 @@ class Controller : public QObject {
   macro::MacroLibrary* library_;
   QPointer<QWidget> macroEditor_;
   Options opts_;
-  DisplayOptions options_;
+  settings::Preferences prefs_;
 
   device::DeviceSettings view_;  // the window's model (window thread)
   std::unique_ptr<device::SettingsSync> viewOps_;  // model-only helpers over view_

@@ -1,6 +1,7 @@
 // The controller against simulated mice on the offscreen platform: hot-plug, reports the mouse
 // sends by itself, clicks turned into device writes on the worker, and the quit path.
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtTest/QTest>
@@ -184,6 +185,44 @@ TEST(ControllerClicks, ButtonAssignmentReachesTheMouse) {
     for (int plane = 0; plane < 4; ++plane)
         EXPECT_EQ(rig.mouse(0).peek(device::buttonAddress(map, profile, button, plane)), expected[static_cast<size_t>(plane)])
             << "plane " << plane;
+}
+
+}  // namespace
+}  // namespace qkal::app
+
+namespace qkal::app {
+namespace {
+
+TEST(ControllerBackup, BackupThenRestoreBringsTheMemoryBackOnTheWorker) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("mouse.bf"));
+    const std::vector<uint8_t> before = rig.mouse(0).memory();
+    emit rig.window().backupRequested(file);
+    ASSERT_TRUE(rig.controller().settle(5000));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(rig.window().noticeText().isEmpty()) << rig.window().noticeText().toStdString();
+
+    const uint8_t changed[] = {0x33};
+    rig.mouse(0).poke(0x03, changed);  // level 1's X step
+    ASSERT_NE(rig.mouse(0).memory(), before);
+    emit rig.window().restoreRequested(file);
+    ASSERT_TRUE(rig.controller().settle(5000));
+    EXPECT_EQ(rig.mouse(0).memory()[0x03], before[0x03]);
+    EXPECT_EQ(rig.model().levels[0].x, before[0x03]);  // loaded again and handed to the window
+    EXPECT_TRUE(rig.window().noticeText().isEmpty()) << rig.window().noticeText().toStdString();
+
+    // A file that is not a backup is refused with a notice and writes nothing.
+    QFile bad(dir.filePath(QStringLiteral("bad.bf")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a backup");
+    bad.close();
+    const std::vector<uint8_t> restored = rig.mouse(0).memory();
+    emit rig.window().restoreRequested(bad.fileName());
+    ASSERT_TRUE(rig.controller().settle(5000));
+    EXPECT_EQ(rig.mouse(0).memory(), restored);
+    EXPECT_TRUE(waitUntil([&] { return rig.window().noticeText().contains(QStringLiteral("Restore failed")); }));
 }
 
 }  // namespace
