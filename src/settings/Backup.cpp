@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+#include <unistd.h>
+
 #include "device/Commands.h"
 #include "device/MemoryMap.h"
 
@@ -90,6 +92,15 @@ BackupResult ReadMemoryImage(device::SettingsSync& sync, std::vector<uint8_t>& i
 }
 
 BackupResult BackupMouse(device::SettingsSync& sync, const AppEntries& entries, const std::filesystem::path& file) {
+  if (sync.settings().currentDevicePath.empty()) return noDevice();
+  // A folder that cannot take the file is found before the memory is read.
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    BackupResult r;
+    r.status = BackupStatus::FileFailed;
+    r.file = BackupFileStatus::WriteFailed;
+    return r;
+  }
   std::vector<uint8_t> image;
   BackupResult r = ReadMemoryImage(sync, image);
   if (!r.ok()) return r;

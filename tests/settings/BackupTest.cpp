@@ -221,7 +221,14 @@ TEST_P(BackupEveryModel, RefusedRestoresChangeNothing) {
                              std::to_string(memoryBytes()) + "; nothing was written");
 }
 
-TEST_P(BackupEveryModel, UnplugDuringBackupKeepsTheOldFile) {
+TEST_P(BackupEveryModel, FailedBackupKeepsTheOldFile) {
+  // A folder that does not exist is refused before the memory is read.
+  rig().mouse().clearLog();
+  const BackupResult missing = BackupMouse(rig().sync(), entries_, dir_ / "no" / "such" / "mouse.bf");
+  EXPECT_EQ(missing.status, BackupStatus::FileFailed);
+  EXPECT_EQ(missing.file, BackupFileStatus::WriteFailed);
+  EXPECT_EQ(rig().mouse().counts().setFeature, 0u);
+
   const fs::path file = dir_ / "mouse.bf";
   ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
   const auto before = fileBytes(file);

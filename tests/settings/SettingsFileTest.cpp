@@ -104,12 +104,14 @@ TEST_F(SettingsFileTest, EntryNames) {
 
   // Through the file: stored names win; entry 2 with an empty path and no name is Profile 3.
   write(dir_ / "set.ini", "[VUV]\napp0=" + dir_.string() + "/Game.EXE\napp_enable0=1\napp1=" + dir_.string() +
-                              "/bin/tool\napp_name1=Mine\napp2=\napp_name3=Named\nhotkey=87\nosd=0\n");
+                              "/bin/tool\napp_name1=Mine\napp2=\napp_name3=Named\nhotkey=87\nosd=0\napp_name4=" +
+                              std::string(1200, 'n') + "\n");
   const Preferences p = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
   EXPECT_EQ(p.apps[0], (AppEntry{1, d + u"/Game.EXE", u"Space Game"}));
   EXPECT_EQ(p.apps[1], (AppEntry{0, d + u"/bin/tool", u"Mine"}));
   EXPECT_EQ(p.apps[2], (AppEntry{0, u"", u"Profile 3"}));
   EXPECT_EQ(p.apps[3], (AppEntry{0, u"", u"Named"}));
+  EXPECT_EQ(p.apps[4].name, std::u16string(999, u'n'));  // a value is cut to 999 units
   EXPECT_EQ(p.hotkey, 87);
   EXPECT_EQ(p.osd, 0);
   EXPECT_EQ(p.disableAcceleration, 1);
