@@ -15,6 +15,7 @@
 #include "app/CommandLine.h"
 #include "app/Controller.h"
 #include "app/MacroEditorWindow.h"
+#include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "device/DeviceLink.h"
 #include "macro/MacroLibrary.h"
@@ -129,6 +130,8 @@ int runApplication(int argc, char** argv) {
     QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadLibrary);
     instance.setStatusProvider([&controller] { return controller.statusLine(); });
     QObject::connect(&controller, &Controller::finished, app.get(), &QCoreApplication::quit);
+    QuitSignals quitSignals;
+    QObject::connect(&quitSignals, &QuitSignals::quitRequested, &controller, &Controller::requestQuit);
 
     controller.start();
     code = app->exec();

@@ -159,3 +159,19 @@ TEST_F(SingleInstanceTest, TwoStartsAtOnceLeaveOneInstance) {
 
 }  // namespace
 }  // namespace qkal::app
+
+namespace qkal::app {
+namespace {
+
+TEST_F(SingleInstanceTest, TerminationSignalEndsThroughTheQuitPath) {
+    QProcess& p = start({QStringLiteral("/hide"), QStringLiteral("--simulate=long64")});
+    ASSERT_FALSE(loadedStatus().isEmpty());
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    ASSERT_TRUE(ended(p));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);  // not killed by the signal
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(socket()));
+}
+
+}  // namespace
+}  // namespace qkal::app
