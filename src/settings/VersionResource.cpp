@@ -1,10 +1,14 @@
 #include "settings/VersionResource.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace qkal::settings {
 
@@ -228,14 +232,25 @@ std::optional<std::u16string> FileDescriptionOf(std::span<const uint8_t> file) {
 }
 
 std::optional<std::u16string> FileDescriptionOf(const std::filesystem::path& path) {
-  std::error_code ec;
-  const uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size > kMaxVersionFileSize) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) return std::nullopt;
-  return FileDescriptionOf(std::span<const uint8_t>(bytes));
+  // Mapped, not read: only the pages of the headers and the resource are touched, however large
+  // the program is.
+  struct Mapping {
+    int fd = -1;
+    void* data = MAP_FAILED;
+    size_t size = 0;
+    ~Mapping() {
+      if (data != MAP_FAILED) ::munmap(data, size);
+      if (fd >= 0) ::close(fd);
+    }
+  } m;
+  m.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (m.fd < 0 || ::fstat(m.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
+  if (static_cast<uintmax_t>(st.st_size) > kMaxVersionFileSize) return std::nullopt;
+  m.size = static_cast<size_t>(st.st_size);
+  m.data = ::mmap(nullptr, m.size, PROT_READ, MAP_PRIVATE, m.fd, 0);
+  if (m.data == MAP_FAILED) return std::nullopt;
+  return FileDescriptionOf(std::span<const uint8_t>(static_cast<const uint8_t*>(m.data), m.size));
 }
 
 }  // namespace qkal::settings

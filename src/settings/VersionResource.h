@@ -12,12 +12,12 @@
 
 namespace qkal::settings {
 
-// Executables larger than this are not read for their description.
-inline constexpr uintmax_t kMaxVersionFileSize = 256u * 1024u * 1024u;
+// Executables larger than this are not looked at for their description.
+inline constexpr uintmax_t kMaxVersionFileSize = uintmax_t{4} * 1024u * 1024u * 1024u;
 
 // The description held by the bytes of a PE file; nothing when there is none (or it is empty).
 std::optional<std::u16string> FileDescriptionOf(std::span<const uint8_t> file);
-// The same for a file on disk; nothing when it cannot be read.
+// The same for a file on disk (mapped, not read whole); nothing when it cannot be read.
 std::optional<std::u16string> FileDescriptionOf(const std::filesystem::path& path);
 
 }  // namespace qkal::settings
