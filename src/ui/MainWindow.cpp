@@ -4,6 +4,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
+#include <QtCore/QMimeData>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QFileDialog>
@@ -53,6 +56,7 @@ MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
     setWindowIcon(applicationIcon());
     setCaptionCommand(maincmd::Caption);
     appFolder_ = QCoreApplication::applicationDirPath().toStdString();
+    setAcceptDrops(true);
     buildItems();
     noticeTimer_ = new QTimer(this);
     noticeTimer_->setSingleShot(true);
@@ -600,6 +604,7 @@ void MainWindow::dispatchCommand(int command, int sub) {
 void MainWindow::runReportRatePopup() {
     if (!connected()) return;
     OptionDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ReportRatePopup"));
     dlg.setTitle(item(mainitem::ReportRate).text);
     SliderRow row = rows_[kReportRateRow];
@@ -611,6 +616,7 @@ void MainWindow::runReportRatePopup() {
 
 void MainWindow::runManagerPopup() {
     OptionDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManagerPopup"));
     dlg.setTitle(item(mainitem::MouseManager).text);
     for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text);
@@ -620,6 +626,7 @@ void MainWindow::runManagerPopup() {
 void MainWindow::runOtherPopup() {
     if (!connected()) return;
     OptionDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("OtherPopup"));
     dlg.setTitle(item(mainitem::Other).text);
     dlg.addCheckBox(item(mainitem::Osd).text, osd_);
@@ -640,6 +647,7 @@ void MainWindow::runOtherPopup() {
 void MainWindow::runLiftPopup() {
     if (!connected()) return;
     OptionDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("LiftPopup"));
     dlg.setTitle(item(mainitem::LiftAdjust).text);
     dlg.addButton(item(mainitem::AutoAdjust).text);
@@ -654,6 +662,7 @@ void MainWindow::runManualLift() {
     const bool small = modelType_ == 12 || modelType_ == 13;
     const int maximum = small ? 255 : 3000;
     CStrDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManualLiftDialog"));
     dlg.setForm(CStrDlg::Number);
     dlg.setPrompt(text(StringFamily::AdjustLift, 6));
@@ -663,8 +672,59 @@ void MainWindow::runManualLift() {
     emit manualLiftEntered(std::clamp(dlg.number(), 0, maximum));
 }
 
+void MainWindow::closeDialogs() {
+    QWidget* open = openDialog_.data();
+    if (!open) return;
+    if (auto* popup = qobject_cast<OptionDlg*>(open)) {
+        popup->closeDialog();
+    } else if (auto* dialog = qobject_cast<QDialog*>(open)) {
+        dialog->reject();
+    }
+}
+
+bool MainWindow::dropFunction(QPointF point, device::ButtonRecord record) {
+    if (!pictureButtonsActive()) return false;
+    const int uiButton = pictureButtonAt(point);
+    if (uiButton < 0) return false;
+    const int device = model_->buttonMap[static_cast<size_t>(uiButton)];
+    // Device buttons 14 and 15 run a stored macro only in its first mode.
+    if ((device == 14 || device == 15) && record.function >= 8 && record.function <= 10) record.function = 8;
+    emit buttonAssigned(model_->currentProfile, uiButton, record);
+    return true;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(QString::fromLatin1(kButtonRecordMime))) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    const int button = pictureButtonAt(event->position());
+    if (button != hoverButton_) {
+        hoverButton_ = button;
+        update();
+    }
+    if (button >= 0) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const QByteArray bytes = event->mimeData()->data(QString::fromLatin1(kButtonRecordMime));
+    if (bytes.size() != 4) return event->ignore();
+    const device::ButtonRecord record{static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
+                                      static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])};
+    if (dropFunction(event->position(), record)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
 bool MainWindow::askYesNo(const QString& question) {
     CStrDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("QuestionDialog"));
     dlg.setForm(CStrDlg::YesNo);
     dlg.setPrompt(question);
@@ -673,6 +733,7 @@ bool MainWindow::askYesNo(const QString& question) {
 
 bool MainWindow::runCalibrationDialog() {
     CStrDlg dlg(strings_, this);
+    openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("CalibrationDialog"));
     dlg.setForm(CStrDlg::LiftGuide);
     dlg.setPrompt(text(StringFamily::AdjustLift, 0));
@@ -683,6 +744,7 @@ void MainWindow::openButtonChooser(int profile, int uiButton) {
     if (!connected() || profile != model_->currentProfile) return;
     const std::vector<ChooserGroup> groups = loadBuiltinFunctions(appFolder_ / "bulitin.ini");
     ButtonChooser chooser(groups, buttonName(uiButton), buttonFunctionText(uiButton), strings_, this);
+    openDialog_ = &chooser;
     editedButton_ = uiButton;
     update();
     const int outcome = chooser.exec();

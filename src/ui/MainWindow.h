@@ -8,6 +8,7 @@
 //   window.setModel(&sync.settings());          // null: "No device !!"
 //   connect(&window, &MainWindow::levelClicked, controller, &Controller::selectLevel);
 //   ... after a load or a write: window.refresh();
+#include <QtCore/QPointer>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 
@@ -108,6 +109,18 @@ public:
     using FileChooser = std::function<QString(bool save)>;
     void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
+    // Closes the pop-up, entry dialog or chooser the window has open, as Cancel (the controller
+    // does this when the current mouse goes away or changes profile on its own).
+    void closeDialogs();
+
+    // The mime type of a button function dragged onto the picture (four bytes: function,
+    // parameter 1, 2, 3), e.g. from the macro editor's function library.
+    static constexpr const char* kButtonRecordMime = "application/x-qkal-button-record";
+    // A function dropped on a picture button: assigned to that button of the current profile
+    // (buttonAssigned). A macro (function 8, 9 or 10) dropped on device button 14 or 15 is stored
+    // with function 8. Returns false when the point is on no button.
+    bool dropFunction(QPointF point, device::ButtonRecord record);
+
     // Modal questions the controller's hooks may ask (window thread; call through a blocking
     // queued connection from a worker): yes/no (form 10), the lift calibration guide (form 7).
     bool askYesNo(const QString& question);
@@ -172,6 +185,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 public:
     // Runs a command as if its item had been clicked (the pop-ups hand their choice on this way).
@@ -225,6 +241,7 @@ private:
     bool opensChooser_ = true;
     FileChooser fileChooser_;
     int editedButton_ = -1;  // the picture button whose chooser is open
+    QPointer<QWidget> openDialog_;
     bool osd_ = false;
     bool noAcceleration_ = false;
     bool reportedLevel_[4] = {};

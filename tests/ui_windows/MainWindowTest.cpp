@@ -372,6 +372,36 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     EXPECT_EQ(manual.at(0).at(0).toInt(), 3000);
 }
 
+TEST(MainWindowCommands, DroppedFunctionsAndMacrosOnTheLastTwoButtons) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    QSignalSpy assigned(&w, &MainWindow::buttonAssigned);
+    // UI buttons 16 and 17 are device buttons 14 and 15: a macro lands there in mode 8.
+    ASSERT_EQ(rig.settings().buttonMap[16], 14);
+    EXPECT_TRUE(w.dropFunction(w.buttonPoint(16), device::ButtonRecord{10, 0x60, 0x04, 0}));
+    EXPECT_TRUE(w.dropFunction(w.buttonPoint(9), device::ButtonRecord{10, 0x60, 0x04, 0}));
+    EXPECT_TRUE(w.dropFunction(w.buttonPoint(17), device::ButtonRecord{12, 0, 0, 0}));
+    EXPECT_FALSE(w.dropFunction(QPointF(5, 5), device::ButtonRecord{12, 0, 0, 0}));
+    ASSERT_EQ(assigned.count(), 3);
+    EXPECT_EQ(assigned.at(0).at(2).value<device::ButtonRecord>(), (device::ButtonRecord{8, 0x60, 0x04, 0}));
+    EXPECT_EQ(assigned.at(1).at(2).value<device::ButtonRecord>(), (device::ButtonRecord{10, 0x60, 0x04, 0}));
+    EXPECT_EQ(assigned.at(2).at(2).value<device::ButtonRecord>(), (device::ButtonRecord{12, 0, 0, 0}));
+}
+
+TEST(MainWindowCommands, CloseDialogsCancelsTheOpenPopup) {
+    WindowRig rig("long64");
+    MainWindow& w = rig.window();
+    QSignalSpy rate(&w, &MainWindow::reportRateMoved);
+    bool seen = false;
+    whenShown(QStringLiteral("ReportRatePopup"), [&w, &seen](QWidget*) {
+        seen = true;
+        w.closeDialogs();
+    });
+    click(w, centre(w.item(mainitem::ReportRate).rect));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(rate.count(), 0);
+}
+
 TEST(MainWindowCommands, OtherOptionsOfferAngleSnappingOnlyToNewerMice) {
     for (const auto& [devices, boxes] : {std::pair{"long64", 2}, std::pair{"long64:firmware=36", 3}, std::pair{"long64:revision=2", 3}}) {
         SCOPED_TRACE(devices);
