@@ -132,6 +132,7 @@ TEST(BackupFile, DamagedFilesAreRefusedWhole) {
     EXPECT_EQ(keep.image, untouched.image) << c.what;
   }
   EXPECT_EQ(BackupFileMessage(BackupFileStatus::Truncated), u"invalid format !!");
+  EXPECT_EQ(BackupFileName({2024, 5, 31}), u"mouse_2024-05-31");
 }
 
 }  // namespace
