@@ -38,6 +38,8 @@ for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep
 mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
 unset QKAL_SIMULATE QKAL_TRACE
+# Under AddressSanitizer: leaks of the desktop's own libraries are not ours.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 state="$work/mouse.bin"
 
 "$exe" "--simulate=long64:state=$state" >"$work/app.log" 2>&1 &
