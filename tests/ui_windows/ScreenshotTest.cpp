@@ -99,6 +99,14 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         rig.window().show();
         shots.save(QStringLiteral("main-short9"), &rig.window());
     }
+    {
+        // Japanese texts, from the shipped language file.
+        const settings::StringTable japanese =
+            settings::StringTable::load(1041, std::filesystem::path(QKAL_RESOURCES) / "language.ini");
+        WindowRig rig("long64", japanese);
+        rig.window().show();
+        shots.save(QStringLiteral("main-long64-ja"), &rig.window());
+    }
     WindowRig rig("long64");
     MainWindow& w = rig.window();
     w.show();
@@ -208,7 +216,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         chooser.exec();
     }
 
-    EXPECT_EQ(shots.written().size(), 4u + 4u + 3u + 7u + 2u);
+    EXPECT_EQ(shots.written().size(), 5u + 4u + 3u + 7u + 2u);
     for (const QString& path : shots.written()) {
         const QImage image(path);
         EXPECT_FALSE(image.isNull()) << path.toStdString();

@@ -25,10 +25,11 @@ class WindowRig {
 public:
     // `devices`: a device string of the simulator ("long64", "short9 firmware=30", ...); empty for
     // no mouse at all.
-    explicit WindowRig(const std::string& devices)
+    explicit WindowRig(const std::string& devices, const settings::StringTable& strings = settings::defaultStrings())
         : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
           link_(*backend_, clock_),
-          sync_(link_, settings_) {
+          sync_(link_, settings_, strings),
+          window_(strings) {
         window_.setAppFolder(QDir(QStringLiteral(QKAL_RESOURCES)).absolutePath().toStdString());
         if (!devices.empty()) {
             const device::SyncResult r = sync_.RunLoader();
