@@ -96,7 +96,12 @@ void InstanceServer::onReadable(QLocalSocket* socket) {
     if (socket->bytesAvailable() > kMaxLine) socket->abort();
     return;
   }
-  const QByteArray line = socket->readLine(kMaxLine + 1).trimmed();
+  QByteArray line = socket->readLine(kMaxLine + 1);
+  if (!line.endsWith('\n')) {  // longer than any message: not one of ours
+    socket->abort();
+    return;
+  }
+  line = line.trimmed();
   // The answer goes out before the request is acted on: CLOSE may end this process.
   const bool known = line == "WAIT" || line == "CLOSE" || line == "RELOAD" || line == "STATUS";
   QByteArray answer = known ? QByteArray("OK") : QByteArray("UNKNOWN");
