@@ -10,9 +10,11 @@
 #include "base/Utf.h"
 #include "cli/ButtonGrammar.h"
 #include "cli/ConfigSession.h"
+#include "cli/MacroFileCommands.h"
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
 #include "macro/DeviceMacroStore.h"
+#include "settings/SettingsFile.h"
 
 namespace qkal::cli {
 
@@ -243,10 +245,19 @@ void assignButton(CliContext& ctx, const ButtonArgs& a) {
             << oneLine(buttonText(s, e)) << "\n";
 }
 
-void reset(CliContext& ctx, bool yes) {
+void reset(CliContext& ctx, bool yes, const std::string& dataDir) {
   if (!yes) throw UsageError("reset rewrites the whole configuration of the mouse and deletes its macros; add --yes");
   ConfigSession session(ctx);
   ProgressBar bar("resetting");
+  // A reset also forgets the per-application profile entries of set.ini, as the window does.
+  const auto iniPath = userDataFolderFor(dataDir) / settings::kSettingsFileName;
+  session.sync().hooks().beforeResetConfirmation = [&] {
+    settings::Preferences prefs =
+        settings::LoadPreferences(iniPath, session.strings(), settings::ExecutableNames::fromEnvironment());
+    prefs.apps = settings::DefaultAppEntries(session.strings());
+    if (settings::SavePreferences(iniPath, prefs) != settings::IniStatus::Ok)
+      std::cerr << "qkalctl: could not save " << iniPath.string() << "\n";
+  };
   session.sync().hooks().confirmReset = [] { return true; };
   session.sync().hooks().progress = [&bar](double v) { bar.update(v); };
   const device::SyncResult r = session.sync().ResetToDefaults();
@@ -311,9 +322,11 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   button->callback([&ctx, b] { assignButton(ctx, *b); });
 
   auto yes = std::make_shared<bool>(false);
+  auto dataDir = std::make_shared<std::string>();
   CLI::App* resetCmd = app.add_subcommand("reset", "Reset the first listed mouse to its factory configuration");
   resetCmd->add_flag("--yes", *yes, "Confirm: the whole configuration and every stored macro are replaced");
-  resetCmd->callback([&ctx, yes] { reset(ctx, *yes); });
+  resetCmd->add_option("--data-dir", *dataDir, "Folder of set.ini (default: the documents folder's \"KORVEN Q-KAL10 20\")");
+  resetCmd->callback([&ctx, yes, dataDir] { reset(ctx, *yes, *dataDir); });
 }
 
 }  // namespace qkal::cli

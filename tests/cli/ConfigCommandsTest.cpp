@@ -18,6 +18,7 @@
 #include "cli/MacroSlotCommands.h"
 #include "device/MemoryMap.h"
 #include "macro/MacroFile.h"
+#include "settings/SettingsFile.h"
 
 namespace qkal::cli {
 namespace {
@@ -274,9 +275,22 @@ TEST_P(ConfigCommands, ResetNeedsYesAndRestoresTheDefaults) {
   run({"set", "dpi", "1", "5"});
   run({"button", "1", "1", "none"});
   const auto before = image();
-  EXPECT_THROW(run({"reset"}), UsageError);
+  // A per-application entry in set.ini is forgotten by the reset; the other preferences stay.
+  settings::Preferences prefs = settings::DefaultPreferences();
+  prefs.osd = 0;
+  prefs.apps[2].enabled = 1;
+  prefs.apps[2].path = u"/usr/bin/game";
+  prefs.apps[2].name = u"Game";
+  ASSERT_EQ(settings::SavePreferences(dir_ / "set.ini", prefs), settings::IniStatus::Ok);
+  EXPECT_THROW(run({"reset", "--data-dir", dir_.string()}), UsageError);
   EXPECT_EQ(image(), before);
-  run({"reset", "--yes"});
+  EXPECT_EQ(settings::LoadPreferences(dir_ / "set.ini", settings::defaultStrings(), {}).apps[2].enabled, 1);
+  run({"reset", "--yes", "--data-dir", dir_.string()});
+  const auto after = settings::LoadPreferences(dir_ / "set.ini", settings::defaultStrings(), {});
+  EXPECT_EQ(after.apps[2].enabled, 0);
+  EXPECT_EQ(after.apps[2].path, u"");
+  EXPECT_EQ(after.apps[2].name, settings::DefaultAppEntries()[2].name);
+  EXPECT_EQ(after.osd, 0);
   const auto j = nlohmann::json::parse(run({"dump", "--json"}));
   const int first = GetParam().modelType == 11 ? 20 : 8;
   EXPECT_EQ(j["levels"][0]["x"], first);
