@@ -24,8 +24,9 @@ inline constexpr int RowLabelWidth = 18, RowHeight = 20, RowPitch = 22;
 inline constexpr int TrackDx = 22, TrackWidth = 132, TrackHeight = 10;
 
 // The 640 x 400 mouse picture, left of the level column; its transparent margins reach under the
-// column and past the window's left edge (the mice are drawn in the middle of their pictures).
-inline constexpr int PictureX = -146, PictureY = 128;
+// column and past the window's left edge (the mice are drawn in the middle of their pictures, the
+// 18-button model within x 182..453, so it lands in 24..295, clear of the plates at 298).
+inline constexpr int PictureX = -158, PictureY = 124;
 
 // Button list: 34-pixel rows in the inset of the right card.
 inline constexpr QRectF ListRect(629, 160, 354, 321);

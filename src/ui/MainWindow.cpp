@@ -341,6 +341,11 @@ QString MainWindow::buttonFunctionText(int uiButton) const {
     return toQString(profile.buttons[static_cast<size_t>(device)].displayName);
 }
 
+QRegion MainWindow::buttonRegion(int uiButton) const {
+    if (uiButton < 0 || uiButton >= static_cast<int>(buttonRegions_.size())) return {};
+    return buttonRegions_[static_cast<size_t>(uiButton)];
+}
+
 QPoint MainWindow::buttonPoint(int uiButton) const {
     if (uiButton < 0 || uiButton >= static_cast<int>(buttonRegions_.size())) return {};
     const QRegion& region = buttonRegions_[static_cast<size_t>(uiButton)];

@@ -139,6 +139,7 @@ public:
     QRectF profileTabRect(int profile) const; // empty when not shown
     QRectF pictureRect() const { return pictureRect_; }
     QPoint buttonPoint(int uiButton) const;   // a point inside the button's hit region
+    QRegion buttonRegion(int uiButton) const; // the button's hit region in window coordinates
     QString buttonName(int uiButton) const;
     QString buttonFunctionText(int uiButton) const;
     int uiButtonCount() const;

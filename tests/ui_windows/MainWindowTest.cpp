@@ -79,6 +79,14 @@ TEST_P(MainWindowGenerations, ShowsVersionLevelsRatesAndButtons) {
         EXPECT_EQ(w.pictureButtonAt(w.buttonPoint(k)), k) << "button " << k;
         EXPECT_FALSE(w.buttonName(k).isEmpty());
         EXPECT_FALSE(w.buttonFunctionText(k).isEmpty());
+        // The whole button lies on the stage, clear of the level plates and profile tabs that
+        // would take its clicks.
+        const QRegion region = w.buttonRegion(k);
+        EXPECT_TRUE(QRegion(12, 104, 608, 628).contains(region.boundingRect())) << "button " << k;
+        for (int level = 0; level < 4; ++level)
+            EXPECT_FALSE(region.intersects(w.levelPlateRect(level).toAlignedRect())) << "button " << k;
+        for (int profile = 0; profile < 5; ++profile)
+            EXPECT_FALSE(region.intersects(w.profileTabRect(profile).toAlignedRect())) << "button " << k;
     }
     EXPECT_EQ(w.buttonName(0), QStringLiteral("Left click"));
     // The report rate of the model, and every rate the slider offers.

@@ -205,9 +205,16 @@ def _draw_button(svg, b, body_clip):
     svg.add("</g>")
 
 
+# The mice are drawn at this scale about the picture's centre, so that the 18-button model fits
+# between the stage's left edge and the level column with its flank buttons clear of the plates.
+SCALE = 0.82
+_SCALED = f'<g transform="translate({W / 2} {H / 2}) scale({SCALE}) translate({-W / 2} {-H / 2})">'
+
+
 def mouse_picture(model, variant):
     """variant: "base", "dimmed" (a button is being edited) or "lit" (lighting shown)."""
     svg = Svg(W, H)
+    svg.add(_SCALED)
     body_clip = svg.clip(model.body)
     # floor shadow: soft and translucent, so it never counts as part of the body
     svg.add(f'<path d="{model.body}" transform="translate(6,10)" fill="#000" opacity="0.55" '
@@ -258,12 +265,14 @@ def mouse_picture(model, variant):
         for b in model.buttons:
             if b.style != "shell":
                 svg.add(f'<path d="{b.d}" fill-rule="evenodd" fill="#000" opacity="0.1"/>')
+    svg.add("</g>")
     return svg.render()
 
 
 def overlay_picture(model, button):
     """Transparent everywhere except over the button, which glows red with a cyan rim."""
     svg = Svg(W, H)
+    svg.add(_SCALED)
     clip = svg.clip(button.d, evenodd=True)
     body_clip = svg.clip(model.body)
     centre = RED if button.small else "#ff6a58"
@@ -281,7 +290,7 @@ def overlay_picture(model, button):
         svg.add(f'<path d="{button.d}" fill-rule="evenodd" fill="none" stroke="{CYAN}" stroke-width="3"/>')
         svg.add(f'<path d="{button.d}" fill-rule="evenodd" fill="none" stroke="{CYAN}" stroke-width="9" opacity="0.35" '
                 f'filter="{svg.blur(2)}"/>')
-    svg.add("</g></g>")
+    svg.add("</g></g></g>")
     return svg.render()
 
 
