@@ -16,6 +16,7 @@
 #include "cli/ConfigCommands.h"
 #include "settings/BackupFile.h"
 #include "settings/SettingsFile.h"
+#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -44,25 +45,12 @@ class BackupCommands : public ::testing::TestWithParam<const char*> {
   fs::path data() const { return dir_ / "data"; }
 
   std::string run(std::vector<std::string> args) {
-    CLI::App app;
     CliContext ctx;
     ctx.simulate = std::string(GetParam()) + ":state=" + state().string();
-    registerConfigCommands(app, ctx);
-    registerBackupCommands(app, ctx);
-    std::vector<const char*> argv{"qkalctl"};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out;
-    auto* old = std::cout.rdbuf(out.rdbuf());
-    try {
-      app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (...) {
-      std::cout.rdbuf(old);
-      ctx.finish();
-      throw;
-    }
-    std::cout.rdbuf(old);
-    ctx.finish();
-    return out.str();
+    return testing::runCommandLine(ctx, [&](CLI::App& app) {
+      registerConfigCommands(app, ctx);
+      registerBackupCommands(app, ctx);
+    }, args);
   }
 
   fs::path dir_;

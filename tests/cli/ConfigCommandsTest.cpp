@@ -19,6 +19,7 @@
 #include "device/MemoryMap.h"
 #include "macro/MacroFile.h"
 #include "settings/SettingsFile.h"
+#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -59,26 +60,13 @@ class ConfigCommands : public ::testing::TestWithParam<Mouse> {
 
   // Runs one command line against the mouse and returns what it printed on stdout.
   std::string run(std::vector<std::string> args) {
-    CLI::App app;
     CliContext ctx;
     ctx.simulate = std::string(GetParam().devices) + (std::string(GetParam().devices).find(':') == std::string::npos ? ":" : ",") +
                    "state=" + state_.string();
-    registerConfigCommands(app, ctx);
-    registerMacroSlotCommands(app, ctx);
-    std::vector<const char*> argv{"qkalctl"};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out;
-    auto* old = std::cout.rdbuf(out.rdbuf());
-    try {
-      app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (...) {
-      std::cout.rdbuf(old);
-      ctx.finish();
-      throw;
-    }
-    std::cout.rdbuf(old);
-    ctx.finish();
-    return out.str();
+    return testing::runCommandLine(ctx, [&](CLI::App& app) {
+      registerConfigCommands(app, ctx);
+      registerMacroSlotCommands(app, ctx);
+    }, args);
   }
 
   std::vector<uint8_t> image() const {

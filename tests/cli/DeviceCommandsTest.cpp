@@ -14,6 +14,7 @@
 #include "base/Hex.h"
 #include "cli/CliContext.h"
 #include "cli/DeviceCommands.h"
+#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -27,24 +28,10 @@ struct Options {
 
 // Runs one command line through the device commands as qkalctl would and returns its output.
 std::string run(const Options& opt, std::vector<std::string> args) {
-  CLI::App app;
-  std::ostringstream out;
-  auto* old = std::cout.rdbuf(out.rdbuf());
-  try {
-    CliContext ctx;
-    ctx.simulate = opt.simulate;
-    ctx.traceFile = opt.trace;
-    registerDeviceCommands(app, ctx);
-    std::vector<const char*> argv{"qkalctl"};
-    for (const auto& a : args) argv.push_back(a.c_str());
-    app.parse(static_cast<int>(argv.size()), argv.data());
-    ctx.finish();
-  } catch (...) {
-    std::cout.rdbuf(old);
-    throw;
-  }
-  std::cout.rdbuf(old);
-  return out.str();
+  CliContext ctx;
+  ctx.simulate = opt.simulate;
+  ctx.traceFile = opt.trace;
+  return testing::runCommandLine(ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, args);
 }
 
 class TempDir {

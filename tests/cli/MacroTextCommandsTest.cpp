@@ -12,28 +12,16 @@
 #include "device/ButtonText.h"
 #include "settings/Format.h"
 #include "settings/Strings.h"
+#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
 
 // Runs one command line through the macro text commands and returns what it printed.
 std::string run(std::vector<std::string> args, int languageId = 1033) {
-  CLI::App app;
   CliContext ctx;
   ctx.languageId = languageId;
-  registerMacroTextCommands(app, ctx);
-  std::vector<const char*> argv{"qkalctl"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  auto* old = std::cout.rdbuf(out.rdbuf());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (...) {
-    std::cout.rdbuf(old);
-    throw;
-  }
-  std::cout.rdbuf(old);
-  return out.str();
+  return testing::runCommandLine(ctx, [&](CLI::App& app) { registerMacroTextCommands(app, ctx); }, args);
 }
 
 TEST(DescribeButtonCommand, PrintsTheRecordsTextFromDecimalOrHexBytes) {

@@ -14,6 +14,7 @@
 #include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "macro/MacroFile.h"
+#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -22,26 +23,14 @@ namespace fs = std::filesystem;
 
 // `simulate`: the --simulate devices (with a state file, the mouse's memory lasts across runs).
 std::string run(std::vector<std::string> args, const std::string& simulate = "") {
-  CLI::App app;
-  app.require_subcommand(1);
   CliContext ctx;
   ctx.simulate = simulate;
-  registerMacroTextCommands(app, ctx);
-  registerMacroFileCommands(app, ctx);
-  registerMacroSlotCommands(app, ctx);
-  std::vector<const char*> argv{"qkalctl"};
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out;
-  auto* old = std::cout.rdbuf(out.rdbuf());
-  try {
-    app.parse(static_cast<int>(argv.size()), argv.data());
-  } catch (...) {
-    std::cout.rdbuf(old);
-    throw;
-  }
-  std::cout.rdbuf(old);
-  ctx.finish();
-  return out.str();
+  return testing::runCommandLine(ctx, [&](CLI::App& app) {
+    app.require_subcommand(1);
+    registerMacroTextCommands(app, ctx);
+    registerMacroFileCommands(app, ctx);
+    registerMacroSlotCommands(app, ctx);
+  }, args);
 }
 
 class MacroFileCommands : public ::testing::Test {
