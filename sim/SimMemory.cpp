@@ -8,6 +8,7 @@
 #include <iterator>
 #include <system_error>
 
+#include "base/AtomicFile.h"
 #include "sim/DeviceSpec.h"
 
 namespace qkal::sim {
@@ -60,23 +61,8 @@ std::optional<std::vector<uint8_t>> loadMemoryImage(const std::string& path) {
 }
 
 void saveMemoryImage(const std::string& path, std::span<const uint8_t> image) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) throw SimSpecError("state file \"" + temp + "\" cannot be created: " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-    out.flush();
-    if (!out) {
-      std::remove(temp.c_str());
-      throw SimSpecError("state file \"" + temp + "\" cannot be written");
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    throw SimSpecError("state file \"" + path + "\" cannot be replaced: " + ec.message());
-  }
+  if (const std::error_code ec = WriteFileAtomically(path, image))
+    throw SimSpecError("state file \"" + path + "\" cannot be written: " + ec.message());
 }
 
 }  // namespace qkal::sim

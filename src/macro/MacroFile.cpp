@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/AtomicFile.h"
+
 namespace qkal::macro {
 
 namespace {
@@ -210,30 +212,11 @@ MacroFileStatus readWhole(const fs::path& path, std::vector<uint8_t>& out) {
   return MacroFileStatus::Ok;
 }
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
+// Writes `bytes` to a new file beside `path` and renames it over `path`. A link in the library is
+// replaced, never followed, so a save cannot write outside the Favorite tree.
 MacroFileStatus writeAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  fs::path temp = path;
-  temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return MacroFileStatus::WriteFailed;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return MacroFileStatus::WriteFailed;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, path, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    return MacroFileStatus::WriteFailed;
-  }
-  return MacroFileStatus::Ok;
+  return WriteFileAtomically(path, bytes, SymlinkPolicy::ReplaceLink) ? MacroFileStatus::WriteFailed
+                                                                      : MacroFileStatus::Ok;
 }
 
 char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/AtomicFile.h"
 #include "base/Utf.h"
 
 namespace qkal::settings {
@@ -39,33 +40,6 @@ bool readU32(std::span<const uint8_t> b, size_t& pos, uint32_t& v) {
 void appendI32(std::vector<uint8_t>& out, int32_t value) {
   const auto v = static_cast<uint32_t>(value);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
-bool writeAtomically(const fs::path& path, std::span<const uint8_t> bytes) {
-  static std::atomic<unsigned> counter{0};
-  const fs::path temp = path.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (ok) {
-    // A symbolic link at `path` keeps pointing where it did: the file it names is replaced.
-    fs::path target = path;
-    std::error_code linkError, resolveError;
-    if (fs::is_symlink(path, linkError)) target = fs::weakly_canonical(path, resolveError);
-    ok = !resolveError && ::rename(temp.c_str(), target.c_str()) == 0;
-  }
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace
@@ -198,7 +172,8 @@ BackupFileStatus ReadBackupFile(const fs::path& path, BackupData& out) {
 BackupFileStatus WriteBackupFile(const fs::path& path, std::span<const uint8_t> image, const AppEntries& entries) {
   if (image.empty() || image.size() > static_cast<size_t>(kMaxBackupImage)) return BackupFileStatus::TooLarge;
   const std::vector<uint8_t> bytes = SerializeBackupFile(image, entries);
-  return writeAtomically(path, bytes) ? BackupFileStatus::Ok : BackupFileStatus::WriteFailed;
+  // A symbolic link at `path` keeps pointing where it did: the file it names is replaced.
+  return WriteFileAtomically(path, bytes) ? BackupFileStatus::WriteFailed : BackupFileStatus::Ok;
 }
 
 std::u16string BackupFileName(const macro::CalendarDate& date) { return u"mouse_" + macro::FormatDate(date); }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/AtomicFile.h"
 #include "base/Utf.h"
 
 namespace qkal::settings {
@@ -327,34 +328,7 @@ std::vector<uint8_t> IniDocument::serialize() const {
 IniStatus IniDocument::save(const std::filesystem::path& linkOrPath) const {
   const std::vector<uint8_t> bytes = serialize();
   // A symbolic link keeps pointing at the file: the file it names is replaced, not the link.
-  std::error_code ec;
-  std::filesystem::path path = linkOrPath;
-  if (std::filesystem::is_symlink(linkOrPath, ec)) {
-    path = std::filesystem::weakly_canonical(linkOrPath, ec);
-    if (ec) return IniStatus::WriteFailed;
-  }
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string tmpl = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return IniStatus::WriteFailed;
-  struct stat st {};
-  const mode_t mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(tmpl.c_str());
-    return IniStatus::WriteFailed;
-  }
-  return IniStatus::Ok;
+  return WriteFileAtomically(linkOrPath, bytes) ? IniStatus::WriteFailed : IniStatus::Ok;
 }
 
 namespace {
