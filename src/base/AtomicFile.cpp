@@ -19,7 +19,10 @@ std::error_code WriteFileAtomically(const fs::path& linkOrPath, std::span<const 
     if (ec) return ec;
   }
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string name(".");
+  name += path.filename().string();
+  name += ".XXXXXX";
+  std::string temp = (folder / name).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0) return {errno, std::generic_category()};
   int error = 0;
