@@ -1,4 +1,6 @@
 // Run with QT_QPA_PLATFORM=offscreen (set here when unset).
+#include <algorithm>
+
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -6,6 +8,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtGui/QImage>
+#include <QtGui/QPaintEvent>
 #include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -82,13 +85,31 @@ void BM_MainWindowHoverRepaint(benchmark::State& state) {
     rig.window->show();
     if (!QTest::qWaitForWindowExposed(rig.window.get())) state.SkipWithError("window not exposed");
     const QPoint a(700, 603), b(700, 697);  // "Report rate" and "Other"
+    // Counts the paints and the painted pixels, so the figure is known to include a real paint.
+    struct PaintCount : QObject {
+        double paints = 0, pixels = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                ++paints;
+                const QRect r = static_cast<QPaintEvent*>(e)->rect();
+                pixels += static_cast<double>(r.width()) * r.height();
+            }
+            return false;
+        }
+    } count;
+    rig.window->installEventFilter(&count);
     bool flip = false;
     for (auto _ : state) {
         QTest::mouseMove(rig.window.get(), flip ? a : b);
         flip = !flip;
-        rig.window->repaint();  // flush pending updates (only dirty regions when the window limits them)
+        // Paint what the move made dirty, as the event loop would: only the two items' rectangles.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         QCoreApplication::processEvents();
     }
+    rig.window->removeEventFilter(&count);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["paints"] = count.paints / n;
+    state.counters["painted_px"] = count.pixels / std::max(count.paints, 1.0);
 }
 BENCHMARK(BM_MainWindowHoverRepaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 
