@@ -33,18 +33,27 @@ constexpr FactoryButton kNone{1, 0, 0, 0};
 // A vendor function code above 50 that the configuration program shows as "No function".
 constexpr FactoryButton kVendorCode{0x40, 0, 0, 0};
 
+// Factory functions per device button, chosen so that each button of the window's picture starts
+// with the function its place suggests (the window shows UI button k for device button
+// buttonMap[k]): on the Q-KAL10 the wheel arrows scroll (devices 15 and 14), the button behind the
+// wheel cycles the levels (3) and the six thumb buttons are back, forward, DPI+, DPI-, profile
+// switch and Ctrl+C (8 to 13); devices 4 to 7 are not shown.
 constexpr std::array<FactoryButton, 16> kShort9Buttons = {
-    kLeft, kRight, kWheel, kBack, kScrollUp, kScrollDown, kTiltLeft, kTiltRight,
-    kForward, kDpiUp, kDpiDown, kProfileSwitch, kDpiLoop, kCtrlC, kCtrlV, kAngleSnap};
+    kLeft, kRight, kWheel, kDpiLoop, kScrollUp, kScrollDown, kTiltLeft, kTiltRight,
+    kBack, kForward, kDpiUp, kDpiDown, kProfileSwitch, kCtrlC, kScrollDown, kScrollUp};
 
 constexpr std::array<FactoryButton, 16> kShort9VendorButtons = {
-    kLeft, kRight, kWheel, kBack, kScrollUp, kScrollDown, kTiltLeft, kTiltRight,
-    kForward, kDpiUp, kDpiDown, kProfileSwitch, kDpiLoop, kCtrlC, kVendorCode, kVendorCode};
+    kLeft, kRight, kWheel, kDpiLoop, kScrollUp, kScrollDown, kTiltLeft, kTiltRight,
+    kBack, kForward, kDpiUp, kDpiDown, kProfileSwitch, kCtrlC, kVendorCode, kVendorCode};
 
+// Q-KAL20: wheel tilt (22, 23), DPI up and down (8, 7), the mode button cycles the levels (3), the
+// profile button (9), thumb back and forward (4, 5), the sniper button fires (6), the two edge
+// buttons copy and paste (10, 11), the right flank sets the volume (12, 13), the wheel arrows
+// scroll (14, 15); devices 16 to 21 are not shown.
 constexpr std::array<FactoryButton, 24> kLong64Buttons = {
-    kLeft, kRight, kWheel, kBack, kForward, kScrollUp, kScrollDown, kTiltLeft,
-    kTiltRight, kDpiLoop, kProfileSwitch, kFire, kCtrlC, kVolumeUp, kVolumeDown, kPlayPause,
-    kNone, kNone, kNone, kNone, kNone, kNone, kDpiUp, kDpiDown};
+    kLeft, kRight, kWheel, kDpiLoop, kBack, kForward, kFire, kDpiDown,
+    kDpiUp, kProfileSwitch, kCtrlC, kCtrlV, kVolumeUp, kVolumeDown, kScrollDown, kScrollUp,
+    kNone, kNone, kNone, kNone, kNone, kNone, kTiltLeft, kTiltRight};
 
 constexpr std::array<SimModel, 5> kModels = {{
     {"short9", SimKind::Short9, 0x0E01, 0, 36, 1, 11, 64, 8192, 5, 4, kShort9Buttons},

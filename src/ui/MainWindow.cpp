@@ -221,7 +221,9 @@ void MainWindow::syncFromModel() {
             row.maximum = maxStep;
             row.visible = shown;
             const int v = axis == 0 ? m.levels[static_cast<size_t>(level)].x : m.levels[static_cast<size_t>(level)].y;
-            row.value = std::clamp(v, row.minimum, row.maximum);
+            // A level above the largest step the window offers (a factory 5000 DPI on a mouse
+            // that reports 3200 as its largest step) is shown as it is, with the knob at the end.
+            row.value = std::max(v, row.minimum);
         }
         if (shown && m.levels[static_cast<size_t>(level)].x != m.levels[static_cast<size_t>(level)].y) differ = true;
     }

@@ -73,6 +73,11 @@ TEST_P(MainWindowGenerations, ShowsVersionLevelsRatesAndButtons) {
         EXPECT_FALSE(w.levelPlateRect(level).isEmpty());
     }
     EXPECT_TRUE(w.levelPlateText(4).isEmpty());
+    // The rows show the stored steps, also a factory level above the largest step offered.
+    for (int level = 0; level < 4; ++level) {
+        EXPECT_EQ(w.sliderRow(2 * level).value, rig.settings().levels[static_cast<size_t>(level)].x);
+        EXPECT_EQ(w.sliderRow(2 * level + 1).value, rig.settings().levels[static_cast<size_t>(level)].y);
+    }
     EXPECT_EQ(w.uiButtonCount(), g.buttons);
     // Every picture button has a hit region that leads back to it, and a name and function text.
     for (int k = 0; k < g.buttons; ++k) {
