@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+#include "macro/MacroFile.h"
+#include "settings/BackupFile.h"
 #include "settings/Format.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonChooser.h"
@@ -570,7 +572,11 @@ void MainWindow::dispatchCommand(int command, int sub) {
             } else {
                 const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
                 const QString filter = QStringLiteral("Backup (*.bf)");
-                path = save ? QFileDialog::getSaveFileName(this, text(StringFamily::Button, 4), folder, filter)
+                // A new backup is proposed as "mouse_<today>.bf" in the documents folder.
+                const QString proposed =
+                    QDir(folder).filePath(QString::fromStdU16String(settings::BackupFileName(macro::Today())) +
+                                          QStringLiteral(".bf"));
+                path = save ? QFileDialog::getSaveFileName(this, text(StringFamily::Button, 4), proposed, filter)
                             : QFileDialog::getOpenFileName(this, text(StringFamily::Button, 5), folder, filter);
                 if (save && !path.isEmpty() && !path.endsWith(QStringLiteral(".bf"), Qt::CaseInsensitive)) {
                     path += QStringLiteral(".bf");
