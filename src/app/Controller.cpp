@@ -17,10 +17,16 @@
 
 #include "app/DeviceWorker.h"
 #include "app/InputReaders.h"
+#include "device/Commands.h"
 #include "device/Discovery.h"
 #include "device/InputReports.h"
+#include "host/HorizontalScroll.h"
+#include "host/ProfileSwitcher.h"
 #include "macro/MacroLibrary.h"
+#include "platform/desktop/ForegroundWindow.h"
 #include "platform/desktop/PointerAcceleration.h"
+#include "platform/desktop/ScrollInjector.h"
+#include "platform/lock/ProcessLock.h"
 #include "settings/Backup.h"
 #include "ui/CDispDlg.h"
 #include "ui/MainWindow.h"
@@ -37,6 +43,7 @@ namespace {
 
 constexpr int kQuitDrainMs = 5000;    // how long the quit path waits for queued writes
 constexpr int kArrivalDelayMs = 300;  // an arrival is probed this long after its notice
+constexpr int kAppSwitchMs = 500;     // how often the foreground window is looked at
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
 
 QString qtext(const settings::StringTable& strings, StringFamily family, size_t index) {
@@ -141,6 +148,7 @@ Controller::~Controller() {
   hotplug_.reset();
   reapArrivals(true);
   if (readers_) readers_->stopAll();
+  scroll_.reset();
   if (worker_) worker_->finish(kQuitDrainMs);
   sync_->reloadEvent().remove(reloadListener_);
 }
@@ -148,6 +156,14 @@ Controller::~Controller() {
 // ---- initialisation --------------------------------------------------------------------------
 
 void Controller::start() {
+  // The scroll worker first: it claims the injection for this process of the desktop.
+  if (!host_.scrollInjector) host_.scrollInjector = platform::makeX11ScrollInjector();
+  if (!host_.scrollOwner) host_.scrollOwner = platform::makeProcessLock(host::kScrollOwnerLockName);
+  scroll_ = std::make_unique<host::HorizontalScroll>(*host_.scrollInjector, *host_.scrollOwner);
+  scroll_->start();
+  if (!host_.foregroundWindow) host_.foregroundWindow = platform::makeX11ForegroundWindow();
+  switcher_ = std::make_unique<host::ProfileSwitcher>(*host_.foregroundWindow);
+
   prefs_ = settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
   window_.setOsdEnabled(prefs_.osd != 0);
   window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
@@ -169,6 +185,7 @@ void Controller::start() {
     arm(timer::Show, 20);
   }
   arm(timer::Load, 10);
+  if (host_.foregroundWindow->available()) arm(timer::AppSwitch, kAppSwitchMs);
 }
 
 // ---- worker ----------------------------------------------------------------------------------
@@ -187,6 +204,8 @@ void Controller::enqueue(QString what, Op op, bool keepOnQuit) {
 void Controller::takeModel(uint64_t job, const std::shared_ptr<device::DeviceSettings>& model, int modelType) {
   // Newer work is queued: its own hand-over will come; this copy lacks the window's latest changes.
   if (job != lastQueued_ || quitting_.load()) return;
+  // Another mouse: the program in front is looked at again for it.
+  if (model->currentDevicePath != view_.currentDevicePath && switcher_) switcher_->forget();
   view_ = *model;
   deviceCurrentFlag_.store(!view_.currentDevicePath.empty());
   window_.setModelType(modelType);
@@ -267,6 +286,10 @@ void Controller::onTimer(int id) {
       break;
     case timer::LiftLevel:
       enqueue(QStringLiteral("Writing the lift level"), [](SettingsSync& s) { return s.WriteLiftLevel(); });
+      break;
+    case timer::AppSwitch:
+      arm(timer::AppSwitch, kAppSwitchMs);
+      switchForForegroundApplication();
       break;
     case timer::TrayMenu:
       if (trayMenu_) trayMenu_->popup(QCursor::pos());
@@ -528,9 +551,12 @@ void Controller::followInput() {
 void Controller::onInputReport(const std::string& path, const std::vector<uint8_t>& report) {
   if (quitting_.load()) return;
   if (auto ev = device::DecodeEventReport(report)) {
-    // Held state and wheel-tilt steps are kept for the host-side actions.
     held_ = ev->held;
-    tiltTotal_ += ev->tiltSteps;
+    // The loaded mouse's wheel tilt scrolls the window under the pointer; not while its memory is
+    // written in bulk.
+    if (ev->tiltSteps != 0 && scroll_ && !sync_->bulkWriteBusy().load() && deviceCurrent() &&
+        lowerAscii(path) == lowerAscii(view_.currentDevicePath))
+      scroll_->add(ev->tiltSteps);
     return;
   }
   const auto st = device::DecodeStateReport(report);
@@ -569,6 +595,25 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
                                      {st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
                                       QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
   }
+}
+
+void Controller::switchForForegroundApplication() {
+  // Only a loaded mouse that is neither loading nor written in bulk is switched; a window that
+  // came to the front meanwhile is looked at on the next round.
+  if (!switcher_ || !deviceCurrent() || loadQueued_ || sync_->loading() || sync_->bulkWriteBusy().load()) return;
+  const std::optional<int> profile = switcher_->check(prefs_.apps, view_);
+  if (!profile) return;
+  const int p = *profile;
+  view_.currentProfile = p;
+  view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(p)]);
+  window_.refresh();
+  enqueue(QStringLiteral("Switching the profile"), [this, p](SettingsSync& s) {
+    device::DeviceSettings& m = s.settings();
+    if (m.currentDevicePath.empty()) return SyncResult{SyncStatus::NoDevice};
+    m.currentProfile = p;
+    m.soleLeftClickButton = device::soleLeftClickButton(m.profiles[static_cast<size_t>(p)]);
+    return SyncResult::from(device::SetProfile(link_, static_cast<uint8_t>(p), m.currentDevicePath));
+  });
 }
 
 void Controller::closeEditingDialogs() {
@@ -631,6 +676,7 @@ void Controller::requestQuit() {
     hotplug_.reset();
     reapArrivals(true);
     readers_->stopAll();
+    scroll_->stop();
     finished_ = worker_->finish(kQuitDrainMs);
     emit finished();
   });

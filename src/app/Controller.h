@@ -36,8 +36,17 @@ class QSystemTrayIcon;
 class QTimer;
 class QWidget;
 
+namespace qkal::host {
+class HorizontalScroll;
+class ProfileSwitcher;
+}
 namespace qkal::macro {
 class MacroLibrary;
+}
+namespace qkal::platform {
+class ForegroundWindow;
+class ProcessLock;
+class ScrollInjector;
 }
 namespace qkal::ui {
 class MainWindow;
@@ -51,7 +60,7 @@ class InputReaders;
 // Timer identifiers of the main window.
 namespace timer {
 inline constexpr int Show = 1, Load = 2, Levels = 3, ReportRate = 4, AngleSnapping = 5, StartHidden = 6,
-                     LiftLevel = 9, TrayMenu = 10, ProgrammingMode = 21, Persist = 199;
+                     AppSwitch = 8, LiftLevel = 9, TrayMenu = 10, ProgrammingMode = 21, Persist = 199;
 }
 
 class Controller : public QObject {
@@ -63,11 +72,22 @@ class Controller : public QObject {
     bool trayIcon = true;  // add the notification-area icon when the desktop has one
   };
 
+  // Desktop services of the host-side actions; an unset one is the X11 service (or, for the
+  // owner, the desktop-wide lock that makes one process the owner of the scroll injection).
+  struct HostServices {
+    std::shared_ptr<platform::ScrollInjector> scrollInjector;
+    std::shared_ptr<platform::ProcessLock> scrollOwner;
+    std::shared_ptr<platform::ForegroundWindow> foregroundWindow;
+  };
+
   Controller(device::DeviceLink& link, const settings::StringTable& strings, ui::MainWindow& window,
              macro::MacroLibrary* library, QWidget* macroEditor, Options options, QObject* parent = nullptr);
   ~Controller() override;
 
-  // The initialisation: settings file, notification icon, hot-plug, input readers, first load.
+  // Replaces the desktop services (tests); before start().
+  void setHostServices(HostServices services) { host_ = std::move(services); }
+  // The initialisation: scroll worker, settings file, notification icon, hot-plug, input readers,
+  // first load, per-application switching.
   void start();
 
   // ---- requests from outside (other processes, the notification icon, the window) ----
@@ -139,6 +159,8 @@ class Controller : public QObject {
   void onInputReport(const std::string& path, const std::vector<uint8_t>& report);
   void followInput();
   void closeEditingDialogs();
+  // Per-application switching: the profile of the program whose window came to the front.
+  void switchForForegroundApplication();
   void reapArrivals(bool all);
 
   // ---- notification icon ----
@@ -150,6 +172,7 @@ class Controller : public QObject {
   macro::MacroLibrary* library_;
   QPointer<QWidget> macroEditor_;
   Options opts_;
+  HostServices host_;
   settings::Preferences prefs_;
 
   device::DeviceSettings view_;  // the window's model (window thread)
@@ -174,10 +197,11 @@ class Controller : public QObject {
   std::atomic<bool> deviceCurrentFlag_{false};
   bool finished_ = false;
 
-  // Unsolicited event reports: held state and the running wheel-tilt total for the host-side
-  // actions.
+  // Unsolicited event reports: the held state, and the wheel-tilt steps that the scroll worker
+  // turns into horizontal scrolling.
   bool held_ = false;
-  long tiltTotal_ = 0;
+  std::unique_ptr<host::HorizontalScroll> scroll_;
+  std::unique_ptr<host::ProfileSwitcher> switcher_;
 
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* trayMenu_ = nullptr;

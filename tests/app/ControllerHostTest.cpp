@@ -1,0 +1,159 @@
+// The controller's host-side actions against simulated mice: the wheel tilt of the loaded mouse
+// reaches the scroll injector (and nothing else does), and a program coming to the front switches
+// the mouse to the profile of its per-application entry.
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QThread>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/Controller.h"
+#include "platform/clock/Clock.h"
+#include "platform/desktop/ForegroundWindow.h"
+#include "platform/desktop/ScrollInjector.h"
+#include "platform/lock/ProcessLock.h"
+#include "sim/SimHidBackend.h"
+#include "ui/MainWindow.h"
+
+namespace qkal::app {
+namespace {
+
+bool runUntil(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (done()) return true;
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+// A controller over simulated mice with fake desktop services; `setIni` is written as set.ini
+// before the start.
+class HostRig {
+public:
+    HostRig(const std::string& devices, const QByteArray& setIni = {})
+        : backend_(sim::makeSimBackend(devices, clock_)), link_(*backend_, clock_) {
+        EXPECT_TRUE(home_.isValid());
+        if (!setIni.isEmpty()) {
+            QFile f(home_.filePath(QStringLiteral("set.ini")));
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(setIni);
+        }
+        window_ = std::make_unique<ui::MainWindow>();
+        window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
+        Controller::Options o;
+        o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
+        o.startHidden = true;
+        o.trayIcon = false;
+        controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
+        controller_->setHostServices({injector, owner, foreground});
+        controller_->start();
+    }
+    ~HostRig() {
+        if (!controller_->quitting()) quit();
+        controller_.reset();
+        window_.reset();
+    }
+    void quit() {
+        bool done = false;
+        QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
+        controller_->requestQuit();
+        EXPECT_TRUE(runUntil([&] { return done; }, 10000));
+    }
+    bool loaded(size_t i) {
+        const std::string path = mouse(i).path();
+        return runUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
+    }
+
+    Controller& controller() { return *controller_; }
+    sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
+    const device::DeviceSettings& model() { return controller_->model(); }
+
+    std::shared_ptr<platform::FakeScrollInjector> injector = std::make_shared<platform::FakeScrollInjector>();
+    std::shared_ptr<platform::InProcessLock> owner = std::make_shared<platform::InProcessLock>();
+    std::shared_ptr<platform::FakeForegroundWindow> foreground = std::make_shared<platform::FakeForegroundWindow>();
+
+private:
+    QTemporaryDir home_;
+    platform::VirtualClock clock_;
+    std::unique_ptr<sim::SimHidBackend> backend_;
+    device::DeviceLink link_;
+    std::unique_ptr<ui::MainWindow> window_;
+    std::unique_ptr<Controller> controller_;
+};
+
+TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
+    HostRig rig("long64;short9");
+    EXPECT_TRUE(rig.owner->held());  // the scroll worker runs from the start
+    ASSERT_TRUE(rig.loaded(0));
+    ASSERT_TRUE(runUntil([&] { return rig.controller().readPaths().size() == 2; }));
+
+    rig.mouse(0).tiltWheel(2);
+    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == 2; }));
+    rig.mouse(0).tiltWheel(-3);
+    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == -1; }));
+
+    // The other mouse's tilt, a held-state report without steps and the loaded mouse's tilt during a
+    // bulk write are not scrolled.
+    rig.mouse(1).tiltWheel(5);
+    rig.mouse(0).setHeld(true);
+    rig.controller().workerSync().bulkWriteBusy().store(true);
+    rig.mouse(0).tiltWheel(4);
+    runUntil([] { return false; }, 300);
+    rig.controller().workerSync().bulkWriteBusy().store(false);
+    rig.mouse(0).tiltWheel(1);
+    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == 0; }));
+    for (int steps : rig.injector->calls()) EXPECT_NE(steps, 0);
+
+    rig.quit();
+    EXPECT_FALSE(rig.owner->held());  // the worker ended with the quit path
+}
+
+TEST(ControllerHost, ProgramComingToTheFrontSwitchesTheMouseToItsProfile) {
+    HostRig rig("long64",
+                "[VUV]\n"
+                "app_enable2=1\napp2=/opt/games/kart.bin\n"
+                "app_enable3=1\napp3=/opt/games/race.bin\n"
+                "app_enable4=0\napp4=/usr/bin/editor\n");
+    ASSERT_TRUE(rig.loaded(0));
+    rig.mouse(0).setProfile(0);
+    ASSERT_TRUE(runUntil([&] { return rig.model().currentProfile == 0 && rig.controller().settle(50); }));
+    ASSERT_TRUE(rig.controller().timerActive(timer::AppSwitch));
+    ASSERT_EQ(rig.model().profiles[2].profileSkip, 0);
+    ASSERT_EQ(rig.model().profiles[3].profileSkip, 0);
+    rig.foreground->executables = {{11, "/home/u/bin/kart.bin"}, {12, "/home/u/bin/kart.bin"},
+                                   {13, "/usr/bin/editor"}, {14, "/opt/games/race.bin"}};
+
+    rig.foreground->active = 11;
+    ASSERT_TRUE(runUntil([&] { return rig.mouse(0).live().profile == 2; }, 3000));
+    EXPECT_EQ(rig.model().currentProfile, 2);
+    EXPECT_FALSE(rig.controller().timerActive(timer::Persist));  // switched, not stored
+
+    // Another window of the same program, and a program whose entry is disabled: no command.
+    ASSERT_TRUE(rig.controller().settle(2000));
+    const size_t requests = rig.mouse(0).requests().size();
+    rig.foreground->active = 12;
+    const int seen = rig.foreground->queries;
+    ASSERT_TRUE(runUntil([&] { return rig.foreground->queries >= seen + 2; }, 3000));
+    rig.foreground->active = 13;
+    ASSERT_TRUE(runUntil([&] { return rig.foreground->queries >= seen + 4; }, 3000));
+    ASSERT_TRUE(rig.controller().settle(2000));
+    EXPECT_EQ(rig.mouse(0).requests().size(), requests);
+    EXPECT_EQ(rig.mouse(0).live().profile, 2);
+
+    rig.foreground->active = 14;
+    ASSERT_TRUE(runUntil([&] { return rig.mouse(0).live().profile == 3 && rig.model().currentProfile == 3; }, 3000));
+    ASSERT_TRUE(rig.controller().settle(2000));
+    EXPECT_EQ(rig.controller().workerSync().settings().currentProfile, 3);
+}
+
+}  // namespace
+}  // namespace qkal::app
