@@ -77,8 +77,6 @@ class DeviceParser {
     for (SimKind k : kKinds)
       if (kindName(k) == kindText) kind = k;
     if (!kind) fail("unknown device kind " + quoted(kindText) + " (expected short9, long64, isp7500 or isp7b00)");
-    if (*kind == SimKind::Isp7500 || *kind == SimKind::Isp7B00)
-      fail("device kind " + quoted(kindText) + " (programming mode) is not available yet");
     spec_ = defaultSpec(*kind);
     if (colon == std::string_view::npos) return spec_;
 
@@ -119,6 +117,13 @@ class DeviceParser {
     seen_.emplace_back(name);
 
     const bool long64 = spec_.kind == SimKind::Long64;
+    const bool isp = spec_.kind == SimKind::Isp7500 || spec_.kind == SimKind::Isp7B00;
+    if (isp) {
+      ispOption(name, value);
+      return;
+    }
+    if (name == "password" || name == "chipid" || name == "corrupt" || name == "unplug")
+      fail("option " + quoted(name) + " applies to isp7500 and isp7b00 only");
     if (name == "product") {
       const uint16_t lo = long64 ? 0x0E03 : 0x0E01;
       const auto n = number(name, value, 0, 0xFFFF);
@@ -152,6 +157,27 @@ class DeviceParser {
     } else {
       fail("unknown option " + quoted(name) +
            " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency or busy)");
+    }
+  }
+
+  // The boot loader of a chip in programming mode has no memory of a mouse to configure.
+  void ispOption(std::string_view name, std::string_view value) {
+    if (name == "latency") {
+      spec_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
+    } else if (name == "password") {
+      if (value.size() != 8 || value.find_first_not_of("0123456789") != std::string_view::npos)
+        fail("option password: expected 8 digits");
+      spec_.ispPassword = std::string(value);
+    } else if (name == "chipid") {
+      spec_.ispChipId = static_cast<uint32_t>(number(name, value, 0, 0xFFFFFFFF));
+      spec_.ispChipIdGiven = true;
+    } else if (name == "corrupt") {
+      spec_.ispCorruptPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
+    } else if (name == "unplug") {
+      spec_.ispUnplugPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
+    } else {
+      fail("unknown option " + quoted(name) + " for " + std::string(kindName(spec_.kind)) +
+           " (expected latency, password, chipid, corrupt or unplug)");
     }
   }
 

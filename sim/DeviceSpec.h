@@ -6,6 +6,11 @@
 //   KIND    = short9 | long64 | isp7500 | isp7b00
 //   OPTION  = product=N | firmware=N | variant=N | model=N | maxdpi=N | runmode=N
 //           | revision=N (long64 only) | memory=BYTES | state=PATH | latency=MS | busy=N
+//   ISP kinds (the boot loader of a mouse in programming mode) take latency=MS and
+//             password=DIGITS (the chip's; default: the one in firmware.ini beside the program)
+//           | chipid=N (identifier answered) | corrupt=PIECE (that data piece is stored with a
+//             flipped bit) | unplug=PIECE (the device leaves the bus when that piece arrives);
+//             pieces are counted from 1.
 // Numbers are decimal or 0x-prefixed hexadecimal.
 #include <cstdint>
 #include <span>
@@ -55,6 +60,12 @@ struct DeviceSpec {
   int busyPolls = 0;         // get-feature calls that read busy after each request
   int profileCount = 5;      // answered by the counts request / factory table byte 12
   int levelCount = 4;        // factory table byte 13
+  // ISP kinds only.
+  std::string ispPassword;      // empty: the password of firmware.ini
+  uint32_t ispChipId = 0;
+  bool ispChipIdGiven = false;
+  uint32_t ispCorruptPiece = 0;  // 0: none
+  uint32_t ispUnplugPiece = 0;   // 0: none
   // Factory default buttons (16 on short9, 24 on long64); empty: the generation's defaults.
   std::span<const FactoryButton> factoryButtons;
 };

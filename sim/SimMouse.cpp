@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 #include "sim/SimLayout.h"
 
@@ -12,8 +13,6 @@ namespace {
 constexpr const char* kHidClassGuid = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
 
 const DeviceSpec& checkedSpec(const DeviceSpec& spec) {
-  if (spec.kind != SimKind::Short9 && spec.kind != SimKind::Long64)
-    throw SimSpecError("simulated device kind \"" + std::string(kindName(spec.kind)) + "\" is not available yet");
   if (spec.memoryBytes < kMinMemoryBytes || spec.memoryBytes > kMaxMemoryBytes)
     throw SimSpecError("simulated memory of " + std::to_string(spec.memoryBytes) + " bytes (expected " +
                        std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
@@ -37,10 +36,10 @@ std::vector<uint8_t> initialImage(DeviceSpec& spec) {
   return image;
 }
 
-std::string interfacePath(uint16_t product, int mi, int number) {
+std::string interfacePath(uint16_t product, int mi, int number, uint16_t vendor = kSimVendorId) {
   char buffer[128];
-  std::snprintf(buffer, sizeof buffer, "\\\\?\\hid#vid_%04x&pid_%04x&mi_%02d#sim%d#%s", kSimVendorId, product, mi,
-                number, kHidClassGuid);
+  std::snprintf(buffer, sizeof buffer, "\\\\?\\hid#vid_%04x&pid_%04x&mi_%02d#sim%d#%s", vendor, product, mi, number,
+                kHidClassGuid);
   return buffer;
 }
 
@@ -69,7 +68,18 @@ SimMouse::SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock)
   pointer.usagePage = 0x0001;
   pointer.usage = 0x0002;
   pointer.path = interfacePath(spec_.productId, 0, number);
-  if (spec_.kind == SimKind::Short9) {
+  if (spec_.kind == SimKind::Isp7500 || spec_.kind == SimKind::Isp7B00) {
+    // The boot loader: one vendor-defined interface whose reports carry no report ID.
+    isp_ = std::make_unique<SimIspLoader>(spec_, clock_);
+    pointer.vendorId = kIspVendorId;
+    pointer.usagePage = 0xFF00;
+    pointer.usage = 0x0001;
+    pointer.featureReportLength = static_cast<uint16_t>(isp_->reportLength());
+    pointer.featureReportIdZero = true;
+    pointer.path = interfacePath(spec_.productId, 0, number, kIspVendorId);
+    interfaces_.push_back(pointer);
+    featureIndex_ = 0;
+  } else if (spec_.kind == SimKind::Short9) {
     pointer.featureReportLength = 9;
     pointer.featureReportIdZero = true;
     interfaces_.push_back(pointer);
@@ -365,6 +375,52 @@ void SimMouse::chargeLatency() {
   if (ms > 0) clock_.sleepMs(ms);
 }
 
+SimMouse::IspState SimMouse::ispState() const {
+  std::lock_guard lock(mutex_);
+  if (!isp_) throw std::logic_error("not a device in programming mode");
+  return {isp_->program(), isp_->optionWords(), isp_->exited(), isp_->unlockFailures(), isp_->piecesWritten()};
+}
+
+bool SimMouse::ispGetFeature(uint64_t session, std::span<uint8_t> report) {
+  auto& counts = transport_.counts();
+  if (!plugged_ || session != session_ || report.empty() || report[0] != 0 || transport_.takeGetFailure()) {
+    ++counts.failedGet;
+    transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
+    return false;
+  }
+  const auto reply = isp_->reply();
+  const size_t n = std::min(report.size(), reply.size());
+  std::copy_n(reply.begin(), n, report.begin());
+  ++counts.getFeature;
+  transport_.record(TransferRecord::Kind::GetFeature, true, false, report.first(n));
+  return true;
+}
+
+bool SimMouse::ispSetFeature(uint64_t session, std::span<const uint8_t> report, PlugChange& change) {
+  auto& counts = transport_.counts();
+  if (!plugged_ || session != session_ || transport_.takeSetFailure()) {
+    ++counts.failedSet;
+    transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
+    return false;
+  }
+  if (report.size() != isp_->reportLength() || report[0] != 0) {
+    ++counts.failedSet;
+    ++counts.malformed;
+    transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
+    return false;
+  }
+  if (isp_->handle(report) == SimIspLoader::Effect::Unplug) {
+    // The device drops off the bus in the middle of the transfer.
+    ++counts.failedSet;
+    transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
+    if (change == PlugChange::None) change = applyPlugAction(SimTransport::PlugAction::Unplug);
+    return false;
+  }
+  ++counts.setFeature;
+  transport_.record(TransferRecord::Kind::SetFeature, true, false, report);
+  return true;
+}
+
 bool SimMouse::getFeature(size_t interfaceIndex, uint64_t session, std::span<uint8_t> report) {
   PlugChange change;
   bool ok = false;
@@ -373,7 +429,13 @@ bool SimMouse::getFeature(size_t interfaceIndex, uint64_t session, std::span<uin
     change = applyPlugAction(transport_.beginTransfer());
     auto& counts = transport_.counts();
     const bool alive = plugged_ && session == session_ && change != PlugChange::Arrived;
-    if (!alive || interfaceIndex != featureIndex_ || report.empty() || report[0] != firmware_.reportId() ||
+    if (isp_) {
+      ok = alive && interfaceIndex == featureIndex_ && ispGetFeature(session, report);
+      if (!alive) {
+        ++counts.failedGet;
+        transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
+      }
+    } else if (!alive || interfaceIndex != featureIndex_ || report.empty() || report[0] != firmware_.reportId() ||
         transport_.takeGetFailure()) {
       ++counts.failedGet;
       transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
@@ -402,7 +464,9 @@ bool SimMouse::setFeature(size_t interfaceIndex, uint64_t session, std::span<con
     change = applyPlugAction(transport_.beginTransfer());
     auto& counts = transport_.counts();
     const bool alive = plugged_ && session == session_ && change != PlugChange::Arrived;
-    if (!alive || interfaceIndex != featureIndex_ || transport_.takeSetFailure()) {
+    if (isp_ && alive) {
+      ok = ispSetFeature(session, report, change);
+    } else if (!alive || interfaceIndex != featureIndex_ || transport_.takeSetFailure()) {
       ++counts.failedSet;
       transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
     } else if (report.size() != firmware_.reportLength() || report[0] != firmware_.reportId()) {
@@ -432,7 +496,7 @@ std::optional<std::vector<uint8_t>> SimMouse::indexedString(uint64_t session, in
     std::lock_guard lock(mutex_);
     ++transport_.counts().stringReads;
     const uint8_t indexByte = static_cast<uint8_t>(index);
-    if (plugged_ && session == session_) {
+    if (plugged_ && session == session_ && !isp_) {
       if (index == 199) {
         result = firmware_.identityString();
       } else if (index == 198) {

@@ -19,6 +19,7 @@
 #include "sim/DeviceSpec.h"
 #include "sim/SimFirmware.h"
 #include "sim/SimInput.h"
+#include "sim/SimIspLoader.h"
 #include "sim/SimMemory.h"
 #include "sim/SimTransport.h"
 
@@ -71,6 +72,18 @@ class SimMouse {
   std::array<uint8_t, kFactoryTableSize> factoryTable() const;
   std::vector<uint8_t> stateReport() const;
 
+  // --- programming mode (isp7500, isp7b00) ---
+  struct IspState {
+    std::vector<uint8_t> program;  // the chip's program memory
+    std::array<uint32_t, 4> optionWords{};
+    bool exited = false;           // the exit request arrived
+    int unlockFailures = 0;
+    size_t piecesWritten = 0;
+  };
+  bool inProgrammingMode() const { return isp_ != nullptr; }
+  // Throws std::logic_error on a mouse.
+  IspState ispState() const;
+
   // --- transport: faults, latency, counts and log (see SimTransport) ---
   void setBusyPolls(int n);
   void busyFor(int n);
@@ -114,6 +127,8 @@ class SimMouse {
   void sendLocked(std::vector<uint8_t> report);
   void notify(PlugChange change);
   void chargeLatency();
+  bool ispGetFeature(uint64_t session, std::span<uint8_t> report);   // mutex_ held
+  bool ispSetFeature(uint64_t session, std::span<const uint8_t> report, PlugChange& change);
 
   DeviceSpec spec_;
   int number_;
@@ -125,6 +140,7 @@ class SimMouse {
   SimMemory memory_;
   SimFirmware firmware_;
   SimTransport transport_;
+  std::unique_ptr<SimIspLoader> isp_;  // the boot loader, for the ISP kinds
   bool plugged_ = true;
   uint64_t session_ = 1;
   std::vector<std::pair<size_t, std::weak_ptr<InputQueue>>> inputs_;  // interface index, stream

@@ -62,8 +62,13 @@ TEST(DeviceSpec, RejectsBadStringsWithOneLineNamingTheFault) {
       {";long64", "device 1 \"\": empty device"},
       {"short10", "unknown device kind \"short10\""},
       {"Short9", "unknown device kind"},
-      {"isp7500", "not available yet"},
-      {"isp7b00:latency=1", "not available yet"},
+      {"isp7500:firmware=3", "unknown option \"firmware\" for isp7500"},
+      {"isp7b00:state=/tmp/x", "unknown option \"state\""},
+      {"isp7500:password=1234567", "expected 8 digits"},
+      {"isp7500:password=1234567a", "expected 8 digits"},
+      {"isp7500:unplug=0", "out of range 1..100000"},
+      {"short9:password=12345678", "applies to isp7500 and isp7b00 only"},
+      {"long64:corrupt=3", "applies to isp7500 and isp7b00 only"},
       {"short9:", "empty option list"},
       {"short9:firmware=1,", "empty option"},
       {"short9:firmware", "needs a value"},
@@ -96,6 +101,33 @@ TEST(DeviceSpec, RejectsBadStringsWithOneLineNamingTheFault) {
       EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     }
   }
+}
+
+TEST(DeviceSpec, ProgrammingModeKindsAndTheirOptions) {
+  const auto d = parseDevices("isp7500;isp7b00:password=12345678,chipid=0x01000A00,corrupt=5,unplug=9,latency=1");
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].kind, SimKind::Isp7500);
+  EXPECT_EQ(d[0].productId, 0x7500);
+  EXPECT_TRUE(d[0].ispPassword.empty());
+  EXPECT_FALSE(d[0].ispChipIdGiven);
+  EXPECT_EQ(d[1].productId, 0x7B00);
+  EXPECT_EQ(d[1].ispPassword, "12345678");
+  EXPECT_EQ(d[1].ispChipId, 0x01000A00u);
+  EXPECT_TRUE(d[1].ispChipIdGiven);
+  EXPECT_EQ(d[1].ispCorruptPiece, 5u);
+  EXPECT_EQ(d[1].ispUnplugPiece, 9u);
+  EXPECT_EQ(d[1].latencyMs, 1);
+
+  platform::VirtualClock clock;
+  const auto backend = makeSimBackend("isp7500;isp7b00", clock);
+  const auto interfaces = backend->enumerate();
+  ASSERT_EQ(interfaces.size(), 2u);
+  EXPECT_EQ(interfaces[0].vendorId, 0x0C45);
+  EXPECT_EQ(interfaces[0].productId, 0x7500);
+  EXPECT_EQ(interfaces[0].featureReportLength, 9);
+  EXPECT_NE(interfaces[0].path.find("vid_0c45&pid_7500"), std::string::npos);
+  EXPECT_EQ(interfaces[1].featureReportLength, 65);
+  EXPECT_TRUE(interfaces[1].featureReportIdZero);
 }
 
 TEST(DeviceSpec, LimitsTheNumberOfDevices) {

@@ -50,6 +50,27 @@ std::string withBytes(std::string head, std::span<const uint8_t> bytes) {
   return head;
 }
 
+// The unlock request of a microcontroller's boot loader (vendor 0x0C45 in programming mode)
+// carries the chip's ISP password in bytes 5..8 (after the report ID and 02 AA 55 00); the
+// trace shows those bytes as "xx".
+bool isIspUnlock(const std::string& path, std::span<const uint8_t> report) {
+  std::string lower = path;
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower.find("vid_0c45&") != std::string::npos && report.size() >= 9 && report[1] == 0x02 &&
+         report[2] == 0xAA && report[3] == 0x55;
+}
+
+std::string maskedUnlock(std::string head, std::span<const uint8_t> report) {
+  head += ' ';
+  head += toHex(report.first(5));
+  head += " xx xx xx xx";
+  if (report.size() > 9) {
+    head += ' ';
+    head += toHex(report.subspan(9));
+  }
+  return head;
+}
+
 class TracingHidDevice final : public HidDevice {
  public:
   TracingHidDevice(std::unique_ptr<HidDevice> inner, std::string path, std::shared_ptr<HidTraceFile> trace)
@@ -77,7 +98,7 @@ class TracingHidDevice final : public HidDevice {
 
   bool setFeature(std::span<const uint8_t> report) override {
     const bool ok = inner_->setFeature(report);
-    trace_->line(withBytes("SET " + path_, report));
+    trace_->line(isIspUnlock(path_, report) ? maskedUnlock("SET " + path_, report) : withBytes("SET " + path_, report));
     return ok;
   }
 

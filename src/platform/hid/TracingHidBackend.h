@@ -4,6 +4,7 @@
 //   OPEN <path>            an interface was opened (OPEN <path> FAIL when it could not be)
 //   CLOSE <path>           its handle was closed
 //   SET <path> <bytes>     a set-feature call, the whole report with the report ID first
+//                          (the password bytes of an ISP unlock request read "xx")
 //   GET <path> <bytes>     a get-feature call that succeeded, the bytes read, report ID first
 //                          (no more than the interface's feature report length)
 //   GET <path> FAIL        a get-feature call that failed

@@ -1,0 +1,76 @@
+#pragma once
+// The boot loader of a microcontroller in programming mode, as the simulator presents it for
+// the kinds isp7500 (SN8F2288) and isp7b00 (SN8F22E88B). It answers the ISP requests: enter
+// ISP, read identifier, unlock with the password, prepare, erase (taking eraseMs of clock time,
+// then polled), program start followed by plain data pieces, checksum, option words, exit.
+//
+// Replies to 8-byte requests repeat the request's first four bytes; bytes 4..7 are FA FA FA FA
+// when a request is accepted and 00 00 00 00 when it is refused. A blank chip answers the
+// checksum request with its blank signature; a programmed one with the 16-bit byte sum of the
+// checked area. Not locked: SimMouse serialises every call.
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/clock/Clock.h"
+#include "sim/DeviceSpec.h"
+#include "sim/SimIspChip.h"
+
+namespace qkal::sim {
+
+class SimIspLoader {
+ public:
+  SimIspLoader(const DeviceSpec& spec, platform::Clock& clock);
+
+  const IspChipModel& chip() const { return chip_; }
+  size_t reportLength() const { return chip_.reportLength; }
+
+  enum class Effect { None, Unplug };
+  // One set-feature report (report ID 0 first, reportLength() bytes).
+  Effect handle(std::span<const uint8_t> report);
+  // The report a get-feature call reads now (report ID first).
+  std::vector<uint8_t> reply() const;
+
+  // --- inspection ---
+  const std::vector<uint8_t>& program() const { return program_; }
+  const std::array<uint32_t, 4>& optionWords() const { return options_; }
+  bool unlocked() const { return unlocked_; }
+  int unlockFailures() const { return unlockFailures_; }
+  size_t piecesWritten() const { return piecesWritten_; }
+  bool exited() const { return exited_; }
+  bool blank() const;
+
+ private:
+  void command(std::span<const uint8_t> c);
+  void piece(std::span<const uint8_t> data);
+  void answer(std::span<const uint8_t> c, uint32_t value);
+  void refuse(std::span<const uint8_t> c) { answer(c, 0); }
+  bool erasing() const { return eraseUntil_ > clock_.nowMs(); }
+  uint16_t checksum() const;
+
+  const IspChipModel& chip_;
+  DeviceSpec spec_;
+  platform::Clock& clock_;
+  std::array<uint8_t, 4> password_{};  // packed BCD
+  bool passwordKnown_ = false;
+  uint32_t identifier_;
+
+  std::vector<uint8_t> program_;
+  std::array<uint32_t, 4> options_{};
+  bool entered_ = false;
+  bool unlocked_ = false;
+  bool exited_ = false;
+  int unlockFailures_ = 0;
+  bool erasePending_ = false;  // an erase was started: the next reply is its completion poll
+  int64_t eraseUntil_ = 0;
+  size_t piecesLeft_ = 0;
+  size_t pieceIndex_ = 0;
+  size_t pieceSize_ = 0;
+  size_t writeAt_ = 0;
+  size_t piecesWritten_ = 0;
+  std::vector<uint8_t> reply_;
+};
+
+}  // namespace qkal::sim

@@ -1,0 +1,25 @@
+#pragma once
+// Synthetic firmware images for tests, benchmarks and the simulated boot loader: the right size,
+// header and option words for one simulated chip, and a body that is plainly not firmware (the
+// text "SYNTHETIC TEST IMAGE - NOT FIRMWARE " repeated). The boot loader's own first bytes of a
+// chip (below IspChipModel::firstWritable) stay erased (0xFF) in the image, as on the chip, so
+// the chip's final checksum matches the image's. No real firmware is ever used.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "sim/DeviceSpec.h"
+
+namespace qkal::sim {
+
+struct SyntheticImageOptions {
+  std::string version = "0.01:0001";  // header version text
+  uint32_t seed = 0;                   // varies the body text's offset, for distinct images
+  bool identifierGiven = false;        // default: the simulated chip's identifier
+  uint32_t identifier = 0;
+};
+
+// A whole image (256-byte header and body) for the chip of `kind` (Isp7500 or Isp7B00).
+std::vector<uint8_t> makeSyntheticImage(SimKind kind, const SyntheticImageOptions& options = {});
+
+}  // namespace qkal::sim
