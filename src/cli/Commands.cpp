@@ -3,6 +3,7 @@
 #include "cli/BackupCommands.h"
 #include "cli/ConfigCommands.h"
 #include "cli/DeviceCommands.h"
+#include "cli/FirmwareCommands.h"
 #include "cli/MacroFileCommands.h"
 #include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
@@ -21,6 +22,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   registerConfigCommands(app, ctx);
   registerMacroSlotCommands(app, ctx);
   registerBackupCommands(app, ctx);
+  registerFirmwareCommands(app, ctx);
 }
 
 }  // namespace qkal::cli

@@ -88,6 +88,12 @@ const FamilyParams* familyParams(int family) {
   return nullptr;
 }
 
+std::optional<uint16_t> ispProductId(int family) {
+  if (family == kFamilySn8f2288) return 0x7500;
+  if (family == kFamilySn8f22e88b) return 0x7B00;
+  return std::nullopt;
+}
+
 std::string_view describe(IspStatus status) {
   switch (status) {
     case IspStatus::Ok: return "no error";

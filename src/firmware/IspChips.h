@@ -87,4 +87,9 @@ const FamilyParams* familyParams(int family);
 inline constexpr int kFamilySn8f2288 = 2;
 inline constexpr int kFamilySn8f22e88b = 12;
 
+// The USB IDs of the mouse's microcontroller in programming mode: vendor 0x0C45, product 0x7500
+// for the SN8F2288 family and 0x7B00 for the SN8F22E88B family (nothing for other families).
+inline constexpr uint16_t kIspVendorId = 0x0C45;
+std::optional<uint16_t> ispProductId(int family);
+
 }  // namespace qkal::firmware

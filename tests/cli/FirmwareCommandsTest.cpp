@@ -1,0 +1,91 @@
+// qkalctl firmware info and firmware flash, in-process, against the simulated boot loaders.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "cli/CliContext.h"
+#include "cli/FirmwareCommands.h"
+#include "cli/RunCommandLine.h"
+#include "sim/SyntheticFirmware.h"
+
+namespace qkal::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirmwareCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qkal_firmware_cli_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    const fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return p.string();
+  }
+  std::string run(const std::string& simulate, const std::vector<std::string>& args) {
+    CliContext ctx;
+    ctx.simulate = simulate;
+    return testing::runCommandLine(ctx, [&](CLI::App& app) { registerFirmwareCommands(app, ctx); }, args);
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FirmwareCommands, InfoShowsTheHeaderAndRefusesABadImage) {
+  const std::string good = file("good.bin", sim::makeSyntheticImage(sim::SimKind::Isp7B00));
+  const std::string out = run("", {"firmware", "info", good});
+  EXPECT_NE(out.find("chip:          SN8F22E88B (family 12)"), std::string::npos) << out;
+  EXPECT_NE(out.find("version:       0.01:0001"), std::string::npos) << out;
+  EXPECT_NE(out.find("size:          33024 bytes"), std::string::npos) << out;
+  EXPECT_NE(out.find("checks:        ok"), std::string::npos) << out;
+
+  auto cut = sim::makeSyntheticImage(sim::SimKind::Isp7500);
+  cut.resize(20000);
+  EXPECT_THROW(run("", {"firmware", "info", file("cut.bin", cut)}), CommandError);
+  EXPECT_THROW(run("", {"firmware", "info", (dir_ / "missing.bin").string()}), CommandError);
+}
+
+TEST_F(FirmwareCommands, FlashProgramsAndVerifiesTheSimulatedChip) {
+  for (const auto& [kind, name, chip] : {std::tuple{sim::SimKind::Isp7500, "isp7500", "SN8F2288"},
+                                         {sim::SimKind::Isp7B00, "isp7b00", "SN8F22E88B"}}) {
+    const std::string image = file(std::string(name) + ".bin", sim::makeSyntheticImage(kind));
+    const std::string out = run(name, {"firmware", "flash", image, "--chip", chip});
+    EXPECT_NE(out.find(std::string("programmed and verified: ") + image + " into " + chip), std::string::npos) << out;
+  }
+}
+
+TEST_F(FirmwareCommands, FlashFailuresAndUsageErrors) {
+  const std::string image = file("a.bin", sim::makeSyntheticImage(sim::SimKind::Isp7500));
+  const auto message = [&](const std::string& simulate, const std::vector<std::string>& args) -> std::string {
+    try {
+      run(simulate, args);
+    } catch (const CommandError& e) {
+      return e.what();
+    }
+    return "(no failure)";
+  };
+  EXPECT_EQ(message("isp7500:password=11111111", {"firmware", "flash", image, "--chip", "SN8F2288"}),
+            "programming failed: status 14, password rejected");
+  EXPECT_EQ(message("isp7500:unplug=50", {"firmware", "flash", image, "--chip", "SN8F2288"}),
+            "programming failed: status 21, a piece of the image could not be sent");
+  EXPECT_EQ(message("isp7b00", {"firmware", "flash", image, "--chip", "SN8F2288"}),
+            "no device in programming mode (0c45:7500) found");
+  EXPECT_EQ(message("isp7500", {"firmware", "flash", image, "--chip", "SN8F22E88B"}).rfind(
+                "firmware image " + image + " refused for SN8F22E88B: status 6", 0),
+            0u);
+  EXPECT_THROW(run("isp7500", {"firmware", "flash", image, "--chip", "SN8F2288B"}), UsageError);
+  EXPECT_THROW(run("isp7500", {"firmware", "flash", image}), CLI::ParseError);
+}
+
+}  // namespace
+}  // namespace qkal::cli
