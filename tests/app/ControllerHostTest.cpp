@@ -96,10 +96,20 @@ TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
     ASSERT_TRUE(rig.loaded(0));
     ASSERT_TRUE(runUntil([&] { return rig.controller().readPaths().size() == 2; }));
 
+    // The reader of a mouse opens its report stream a moment after it is listed; reports sent
+    // before that are not read. Tilt until the first one arrives.
+    bool reading = false;
+    for (int i = 0; i < 50 && !reading; ++i) {
+        rig.mouse(0).tiltWheel(1);
+        reading = runUntil([&] { return rig.injector->total() != 0; }, 100);
+    }
+    ASSERT_TRUE(reading);
+    runUntil([] { return false; }, 200);  // a late one of the earlier tilts
+    const long base = rig.injector->total();
     rig.mouse(0).tiltWheel(2);
-    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == base + 2; }));
     rig.mouse(0).tiltWheel(-3);
-    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == -1; }));
+    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == base - 1; }));
 
     // The other mouse's tilt, a held-state report without steps and the loaded mouse's tilt during a
     // bulk write are not scrolled.
@@ -110,7 +120,7 @@ TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
     runUntil([] { return false; }, 300);
     rig.controller().workerSync().bulkWriteBusy().store(false);
     rig.mouse(0).tiltWheel(1);
-    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == 0; }));
+    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == base; }));
     for (int steps : rig.injector->calls()) EXPECT_NE(steps, 0);
 
     rig.quit();
