@@ -676,7 +676,7 @@ void Controller::requestQuit() {
     hotplug_.reset();
     reapArrivals(true);
     readers_->stopAll();
-    scroll_->stop();
+    if (scroll_) scroll_->stop();
     finished_ = worker_->finish(kQuitDrainMs);
     emit finished();
   });
