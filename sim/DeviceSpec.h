@@ -9,7 +9,8 @@
 //   ISP kinds (the boot loader of a mouse in programming mode) take latency=MS and
 //             password=DIGITS (the chip's; default: the one in firmware.ini beside the program)
 //           | chipid=N (identifier answered) | corrupt=PIECE (that data piece is stored with a
-//             flipped bit) | unplug=PIECE (the device leaves the bus when that piece arrives);
+//             flipped bit) | unplug=PIECE (the device leaves the bus when that piece arrives,
+//             once);
 //             pieces are counted from 1.
 // Numbers are decimal or 0x-prefixed hexadecimal.
 #include <cstdint>

@@ -37,6 +37,15 @@ SimIspLoader::SimIspLoader(const DeviceSpec& spec, platform::Clock& clock)
   options_ = {0x00000002, 0x0000FA5A, 0, 0};
 }
 
+void SimIspLoader::powerOn() {
+  entered_ = false;
+  unlocked_ = false;
+  erasePending_ = false;
+  eraseUntil_ = 0;
+  piecesLeft_ = 0;
+  std::fill(reply_.begin(), reply_.end(), 0);
+}
+
 bool SimIspLoader::blank() const {
   return std::all_of(program_.begin(), program_.begin() + static_cast<std::ptrdiff_t>(chip_.checksumBytes),
                      [](uint8_t b) { return b == kErased; });
@@ -70,7 +79,10 @@ SimIspLoader::Effect SimIspLoader::handle(std::span<const uint8_t> report) {
   const auto payload = report.subspan(1);
   if (piecesLeft_ > 0) {
     ++pieceIndex_;
-    if (spec_.ispUnplugPiece != 0 && pieceIndex_ == spec_.ispUnplugPiece) return Effect::Unplug;
+    if (spec_.ispUnplugPiece != 0 && pieceIndex_ == spec_.ispUnplugPiece && !unplugSpent_) {
+      unplugSpent_ = true;
+      return Effect::Unplug;
+    }
     piece(payload.first(pieceSize_));
     return Effect::None;
   }

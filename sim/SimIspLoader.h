@@ -33,6 +33,10 @@ class SimIspLoader {
   // The report a get-feature call reads now (report ID first).
   std::vector<uint8_t> reply() const;
 
+  // Plugged in again: the boot loader starts over (not entered, locked, no transfer pending);
+  // program memory and option words keep what was written.
+  void powerOn();
+
   // --- inspection ---
   const std::vector<uint8_t>& program() const { return program_; }
   const std::array<uint32_t, 4>& optionWords() const { return options_; }
@@ -70,6 +74,7 @@ class SimIspLoader {
   size_t pieceSize_ = 0;
   size_t writeAt_ = 0;
   size_t piecesWritten_ = 0;
+  bool unplugSpent_ = false;  // the unplug option acts once
   std::vector<uint8_t> reply_;
 };
 

@@ -296,6 +296,7 @@ void SimMouse::setPluggedLocked(bool plugged) {
   ++session_;
   if (plugged) {
     firmware_.powerOn();
+    if (isp_) isp_->powerOn();
     transport_.pluggedIn();
   } else {
     for (auto& [index, weak] : inputs_)

@@ -130,6 +130,16 @@ TEST_P(IspJobOnChip, UnplugMidWriteFailsClearlyWithoutHanging) {
   EXPECT_LT(rig.job.progress(), 100);
   EXPECT_EQ(rig.state().piecesWritten, 199u);
   EXPECT_TRUE(rig.backend->enumerate().empty());
+
+  // Plugged in again, the chip is found anew and a second run programs it.
+  rig.backend->replug(0);
+  IspJob again(*rig.backend, rig.clk);
+  ASSERT_TRUE(again.setPassword(shippedPassword(chip)) && again.setChip(chip.name) && again.setVendorId(0x0C45) &&
+              again.setProductId(chip.product) && again.setImage(sim::makeSyntheticImage(chip.kind)));
+  ASSERT_EQ(again.start(), IspStatus::Ok);
+  ASSERT_TRUE(again.waitFinished(20s));
+  EXPECT_EQ(again.status(), IspStatus::Ok) << describe(again.status());
+  EXPECT_TRUE(rig.state().exited);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chips, IspJobOnChip, ::testing::Values(kSn8f2288, kSn8f22e88b),
