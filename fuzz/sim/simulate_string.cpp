@@ -14,6 +14,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto devices = parseDevices(text);
     if (devices.empty() || devices.size() > kMaxSimDevices) std::abort();
     for (const auto& d : devices) {
+      if (d.kind == SimKind::Isp7500 || d.kind == SimKind::Isp7B00) {
+        // A boot loader in programming mode: its fixed product, no mouse options.
+        if (d.productId != (d.kind == SimKind::Isp7500 ? 0x7500 : 0x7B00) || d.protocolRevision != 0) std::abort();
+        if (!d.ispPassword.empty() && (d.ispPassword.size() != 8 ||
+                                       d.ispPassword.find_first_not_of("0123456789") != std::string::npos))
+          std::abort();
+        if (d.latencyMs < 0 || d.latencyMs > 10000 || !d.statePath.empty()) std::abort();
+        continue;
+      }
       if (d.kind != SimKind::Short9 && d.kind != SimKind::Long64) std::abort();
       if (d.memoryBytes < kMinMemoryBytes || d.memoryBytes > kMaxMemoryBytes) std::abort();
       const bool long64 = d.kind == SimKind::Long64;
