@@ -1,6 +1,7 @@
 // The programming job against the simulated boot loaders, in virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -253,6 +254,38 @@ class SlowClock final : public platform::Clock {
  private:
   platform::VirtualClock inner_;
 };
+
+// Virtual time that notes the job's progress at every wait of the worker.
+class ProgressClock final : public platform::Clock {
+ public:
+  int64_t nowMs() const override { return inner_.nowMs(); }
+  void sleepMs(int64_t ms) override {
+    if (job) seen.push_back(job->progress());
+    inner_.sleepMs(ms);
+  }
+  IspJob* job = nullptr;
+  std::vector<int> seen;
+
+ private:
+  platform::VirtualClock inner_;
+};
+
+TEST(IspJob, ProgressRunsThroughTheEraseToHalfThenThroughThePiecesAndIs100OnlyWhenVerified) {
+  for (const Chip* chip : {&kSn8f2288, &kSn8f22e88b}) {
+    ProgressClock clock;
+    Rig rig(*chip, "", &clock);
+    clock.job = &rig.job;
+    ASSERT_EQ(rig.run(sim::makeSyntheticImage(chip->kind)), IspStatus::Ok);
+    const auto& seen = clock.seen;
+    ASSERT_FALSE(seen.empty());
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << chip->name;
+    EXPECT_EQ(seen.front(), 0);
+    for (int p = 0; p <= 50; ++p) EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << chip->name << " " << p;
+    EXPECT_NE(std::find(seen.begin(), seen.end(), 99), seen.end()) << chip->name;
+    // 100 appears only in the wait after the device was verified.
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), std::ptrdiff_t{10}) << chip->name;
+  }
+}
 
 TEST(IspJob, StopEndsTheWorkerCooperatively) {
   SlowClock clock;
