@@ -44,8 +44,10 @@ void runInfo(const FirmwareArgs& a) {
   const auto bytes = readImageFile(a.file);
   const firmware::ImageReport r = firmware::inspectImage(bytes);
   std::cout << "file:          " << a.file << "\n";
-  std::cout << "size:          " << (bytes.size() > firmware::kMaxImageSize ? "more than " : "") << r.length
-            << " bytes\n";
+  if (bytes.size() > firmware::kMaxImageSize)
+    std::cout << "size:          more than " << firmware::kMaxImageSize << " bytes\n";
+  else
+    std::cout << "size:          " << r.length << " bytes\n";
   std::cout << "chip:          " << (r.header.chip.empty() ? "-" : r.header.chip);
   if (r.family) std::cout << " (family " << *r.family << ")";
   std::cout << "\nversion:       " << (r.header.version.empty() ? "-" : r.header.version) << "\n";
