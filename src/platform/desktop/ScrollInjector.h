@@ -38,16 +38,20 @@ class FakeScrollInjector final : public ScrollInjector {
   bool available() const override { return present; }
   bool scrollHorizontal(int steps) override {
     std::function<void()> hook;
+    bool fail = false;
     {
       std::lock_guard lock(mutex_);
       if (!present) return false;
+      // The outcome is fixed before a waiting test is woken, so a test that changes `failing`
+      // after seeing this call never changes what the call reports.
+      fail = failing;
       calls_.push_back(steps);
       total_ += steps;
       hook = hook_;
     }
     changed_.notify_all();
     if (hook) hook();
-    return !failing;
+    return !fail;
   }
 
   std::vector<int> calls() const {
