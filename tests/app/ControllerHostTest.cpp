@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "WaitUntil.h"
 #include "app/Controller.h"
 #include "platform/clock/Clock.h"
 #include "platform/desktop/ForegroundWindow.h"
@@ -24,16 +25,6 @@
 namespace qkal::app {
 namespace {
 
-bool runUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done()) return true;
-        QThread::msleep(2);
-    }
-    return done();
-}
 
 // A controller over simulated mice with fake desktop services; `setIni` is written as set.ini
 // before the start.
@@ -66,11 +57,11 @@ public:
         bool done = false;
         QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
         controller_->requestQuit();
-        EXPECT_TRUE(runUntil([&] { return done; }, 10000));
+        EXPECT_TRUE(testing::waitUntil([&] { return done; }, 10000));
     }
     bool loaded(size_t i) {
         const std::string path = mouse(i).path();
-        return runUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
+        return testing::waitUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
     }
 
     Controller& controller() { return *controller_; }
@@ -94,22 +85,22 @@ TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
     HostRig rig("long64;short9");
     EXPECT_TRUE(rig.owner->held());  // the scroll worker runs from the start
     ASSERT_TRUE(rig.loaded(0));
-    ASSERT_TRUE(runUntil([&] { return rig.controller().readPaths().size() == 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.controller().readPaths().size() == 2; }));
 
     // The reader of a mouse opens its report stream a moment after it is listed; reports sent
     // before that are not read. Tilt until the first one arrives.
     bool reading = false;
     for (int i = 0; i < 50 && !reading; ++i) {
         rig.mouse(0).tiltWheel(1);
-        reading = runUntil([&] { return rig.injector->total() != 0; }, 100);
+        reading = testing::waitUntil([&] { return rig.injector->total() != 0; }, 100);
     }
     ASSERT_TRUE(reading);
-    runUntil([] { return false; }, 200);  // a late one of the earlier tilts
+    testing::waitUntil([] { return false; }, 200);  // a late one of the earlier tilts
     const long base = rig.injector->total();
     rig.mouse(0).tiltWheel(2);
-    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == base + 2; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base + 2; }));
     rig.mouse(0).tiltWheel(-3);
-    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == base - 1; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base - 1; }));
 
     // The other mouse's tilt, a held-state report without steps and the loaded mouse's tilt during a
     // bulk write are not scrolled.
@@ -117,10 +108,10 @@ TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
     rig.mouse(0).setHeld(true);
     rig.controller().workerSync().bulkWriteBusy().store(true);
     rig.mouse(0).tiltWheel(4);
-    runUntil([] { return false; }, 300);
+    testing::waitUntil([] { return false; }, 300);
     rig.controller().workerSync().bulkWriteBusy().store(false);
     rig.mouse(0).tiltWheel(1);
-    ASSERT_TRUE(runUntil([&] { return rig.injector->total() == base; }));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base; }));
     for (int steps : rig.injector->calls()) EXPECT_NE(steps, 0);
 
     rig.quit();
@@ -135,7 +126,7 @@ TEST(ControllerHost, ProgramComingToTheFrontSwitchesTheMouseToItsProfile) {
                 "app_enable4=0\napp4=/usr/bin/editor\n");
     ASSERT_TRUE(rig.loaded(0));
     rig.mouse(0).setProfile(0);
-    ASSERT_TRUE(runUntil([&] { return rig.model().currentProfile == 0 && rig.controller().settle(50); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.model().currentProfile == 0 && rig.controller().settle(50); }));
     ASSERT_TRUE(rig.controller().timerActive(timer::AppSwitch));
     ASSERT_EQ(rig.model().profiles[2].profileSkip, 0);
     ASSERT_EQ(rig.model().profiles[3].profileSkip, 0);
@@ -143,7 +134,7 @@ TEST(ControllerHost, ProgramComingToTheFrontSwitchesTheMouseToItsProfile) {
                                    {13, "/usr/bin/editor"}, {14, "/opt/games/race.bin"}};
 
     rig.foreground->active = 11;
-    ASSERT_TRUE(runUntil([&] { return rig.mouse(0).live().profile == 2; }, 3000));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.mouse(0).live().profile == 2; }, 3000));
     EXPECT_EQ(rig.model().currentProfile, 2);
     EXPECT_FALSE(rig.controller().timerActive(timer::Persist));  // switched, not stored
 
@@ -152,15 +143,15 @@ TEST(ControllerHost, ProgramComingToTheFrontSwitchesTheMouseToItsProfile) {
     const size_t requests = rig.mouse(0).requests().size();
     rig.foreground->active = 12;
     const int seen = rig.foreground->queries;
-    ASSERT_TRUE(runUntil([&] { return rig.foreground->queries >= seen + 2; }, 3000));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.foreground->queries >= seen + 2; }, 3000));
     rig.foreground->active = 13;
-    ASSERT_TRUE(runUntil([&] { return rig.foreground->queries >= seen + 4; }, 3000));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.foreground->queries >= seen + 4; }, 3000));
     ASSERT_TRUE(rig.controller().settle(2000));
     EXPECT_EQ(rig.mouse(0).requests().size(), requests);
     EXPECT_EQ(rig.mouse(0).live().profile, 2);
 
     rig.foreground->active = 14;
-    ASSERT_TRUE(runUntil([&] { return rig.mouse(0).live().profile == 3 && rig.model().currentProfile == 3; }, 3000));
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.mouse(0).live().profile == 3 && rig.model().currentProfile == 3; }, 3000));
     ASSERT_TRUE(rig.controller().settle(2000));
     EXPECT_EQ(rig.controller().workerSync().settings().currentProfile, 3);
 }

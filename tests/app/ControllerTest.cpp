@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "WaitUntil.h"
 #include "app/Controller.h"
 #include "device/Discovery.h"
 #include "device/MemoryMap.h"
@@ -22,17 +23,7 @@
 namespace qkal::app {
 namespace {
 
-// Runs the window thread's events until `done` holds or `ms` pass.
-bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (done()) return true;
-        QThread::msleep(2);
-    }
-    return done();
-}
+using testing::waitUntil;
 
 class Rig {
 public:
