@@ -17,7 +17,7 @@
 #include "settings/BackupFile.h"
 #include "settings/Format.h"
 #include "settings/KeyTables.h"
-#include "ui/ButtonChooser.h"
+#include "ui/ButtonSettingsDialog.h"
 #include "ui/CDispDlg.h"
 #include "ui/CStrDlg.h"
 #include "ui/MainLayout.h"
@@ -690,6 +690,8 @@ void MainWindow::closeDialogs() {
     if (!open) return;
     if (auto* popup = qobject_cast<OptionDlg*>(open)) {
         popup->closeDialog();
+    } else if (auto* settingsDialog = qobject_cast<CButtonSetDlg*>(open)) {
+        settingsDialog->closeDialog();
     } else if (auto* dialog = qobject_cast<QDialog*>(open)) {
         dialog->reject();
     }
@@ -754,16 +756,36 @@ bool MainWindow::runCalibrationDialog() {
 }
 
 void MainWindow::openButtonChooser(int profile, int uiButton) {
-    if (!connected() || profile != model_->currentProfile) return;
-    const std::vector<ChooserGroup> groups = loadBuiltinFunctions(appFolder_ / "bulitin.ini");
-    ButtonChooser chooser(groups, buttonName(uiButton), buttonFunctionText(uiButton), strings_, this);
-    openDialog_ = &chooser;
+    if (!connected() || profile != model_->currentProfile || uiButton < 0 || uiButton >= uiButtonCount()) return;
+    const int button = model_->buttonMap[static_cast<size_t>(uiButton)];
+    if (button < 0 || button >= device::kMaxButtons) return;
+    const device::ButtonRecord current =
+        model_->profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)].record;
+    CButtonSetDlg dlg(strings_, this);
+    dlg.setKeyboardLayout(settings::loadKeyboardLayout(appFolder_ / "keyboard.ini", strings_));
+    if (macroRows_) dlg.setMacroRows(macroRows_());
+    dlg.setMaxDpiStep(model_->maxDpiStep);
+    const device::DeviceSettings* model = model_;
+    dlg.setMacroNameLookup([model](const device::ButtonRecord& r) {
+        const auto address = static_cast<uint16_t>(r.p1 | (r.p2 << 8));
+        for (const device::MacroSlot& slot : model->macroSlots) {
+            if (slot.start != 0 && slot.dataAddress == address) return toQString(slot.name);
+        }
+        return QString();
+    });
+    openDialog_ = &dlg;
     editedButton_ = uiButton;
     update();
-    const int outcome = chooser.exec();
+    const bool ok = dlg.exec(current, buttonName(uiButton));
     editedButton_ = -1;
     update();
-    if (outcome == QDialog::Accepted && chooser.chosen()) emit buttonAssigned(profile, uiButton, *chooser.chosen());
+    if (!ok) return;
+    const ButtonDialogResult& result = dlg.result();
+    if (!result.macroFile.empty()) {
+        emit macroFileAssigned(profile, uiButton, QString::fromStdString(result.macroFile.string()), result.record);
+    } else {
+        emit buttonAssigned(profile, uiButton, result.record);
+    }
 }
 
 }  // namespace qkal::ui

@@ -19,6 +19,7 @@
 
 #include "device/ButtonRecord.h"
 #include "device/DeviceSettings.h"
+#include "macro/MacroListItem.h"
 #include "settings/Strings.h"
 #include "ui/SliderRow.h"
 #include "ui/WheelSpeed.h"
@@ -100,10 +101,14 @@ public:
     CDispDlg* levelPopup() const { return levelPopup_; }
     // Folder of "bulitin.ini" and "keyboard.ini" (default: the executable's folder).
     void setAppFolder(const std::filesystem::path& folder);
-    // When false, a picture-button click only emits buttonClicked (the button settings dialog is
-    // opened by the controller); when true (the default) the window also opens its chooser over
-    // the built-in catalogue and emits buttonAssigned when the user picks a function.
+    // When false, a picture-button click only emits buttonClicked; when true (the default) the
+    // window also opens the button settings dialog and emits buttonAssigned (or
+    // macroFileAssigned) when the user picks a function.
     void setOpensButtonChooser(bool on) { opensChooser_ = on; }
+    // The rows the dialog's macro area offers (the library's memory list), asked for each time
+    // the dialog opens; none when unset.
+    using MacroRowsSource = std::function<std::vector<macro::MacroListItem>()>;
+    void setMacroRowsSource(MacroRowsSource source) { macroRows_ = std::move(source); }
     // Picks the backup file: save = true for a backup, false for a restore; an empty text
     // cancels. The default shows the desktop's standard file dialog (tests put their own here).
     using FileChooser = std::function<QString(bool save)>;
@@ -161,8 +166,11 @@ signals:
     void optionsAccepted(bool osd, bool disableAcceleration, bool angleSnapping);
     // A picture button (UI button index) of a profile was clicked.
     void buttonClicked(int profile, int uiButton);
-    // The button chooser picked a function for a UI button.
+    // The button settings dialog picked a function for a UI button.
     void buttonAssigned(int profile, int uiButton, qkal::device::ButtonRecord record);
+    // It picked a macro file to run in the mode of `record` (function 8, 9 or 10): the file is
+    // to be stored in a free macro slot and the button pointed at it.
+    void macroFileAssigned(int profile, int uiButton, const QString& file, qkal::device::ButtonRecord record);
     // Mouse manager: backup to / restore from a file the user picked; reset (not yet confirmed:
     // the reset operation asks through its hook).
     void backupRequested(const QString& path);
@@ -241,6 +249,7 @@ private:
     bool noDevice_ = false;
     bool opensChooser_ = true;
     FileChooser fileChooser_;
+    MacroRowsSource macroRows_;
     int editedButton_ = -1;  // the picture button whose chooser is open
     QPointer<QWidget> openDialog_;
     bool osd_ = false;

@@ -10,7 +10,7 @@
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionDlg.h"
-#include "ui/ButtonChooser.h"
+#include "ui/ButtonSettingsDialog.h"
 #include "ui/CStrDlg.h"
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -281,7 +281,7 @@ TEST(MainWindowClicks, LevelSliderSendsStepsAndLinksTheAxesUnlessIndependent) {
     EXPECT_EQ(low.at(2).toInt(), 1);
 }
 
-TEST(MainWindowCommands, ChooserAssignsAFunctionThatIsWrittenAndShown) {
+TEST(MainWindowCommands, ButtonSettingsAssignAFunctionThatIsWrittenAndShown) {
     struct Case {
         const char* devices;
         int uiButton;
@@ -293,10 +293,12 @@ TEST(MainWindowCommands, ChooserAssignsAFunctionThatIsWrittenAndShown) {
         MainWindow& w = rig.window();
         QSignalSpy assigned(&w, &MainWindow::buttonAssigned);
         const std::vector<uint8_t> before = rig.image();
-        whenShown(QStringLiteral("ButtonChooser"), [](QWidget* d) {
-            auto* chooser = static_cast<ButtonChooser*>(d);
-            EXPECT_TRUE(chooser->selectByName(QStringLiteral("DPI+")));
-            chooser->accept();
+        whenShown(QStringLiteral("ButtonSettings"), [](QWidget* d) {
+            auto* dlg = static_cast<CButtonSetDlg*>(d);
+            const int tile = dlg->tileIndex(QStringLiteral("DPI+"));
+            ASSERT_GE(tile, 0);
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->tiles()[static_cast<size_t>(tile)].rect.center().toPoint());
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->item(btnitem::Select).rect.center().toPoint());
         });
         click(w, w.buttonPoint(c.uiButton));
         QTRY_COMPARE_WITH_TIMEOUT(assigned.count(), 1, 3000);

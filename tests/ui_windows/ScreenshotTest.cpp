@@ -10,7 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "settings/KeyTables.h"
-#include "ui/ButtonChooser.h"
+#include "ui/ButtonSettingsDialog.h"
+#include "device/ButtonFunctions.h"
 #include "ui/CDispDlg.h"
 #include "ui/CStrDlg.h"
 #include "ui/MainWindow.h"
@@ -205,18 +206,31 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         shots.save(QStringLiteral("level-popup"), osd.render());
     }
     {
-        const auto groups = loadBuiltinFunctions(std::filesystem::path(QKAL_RESOURCES) / "bulitin.ini");
-        ButtonChooser chooser(groups, w.buttonName(9), w.buttonFunctionText(9), strings, &w);
-        chooser.selectByName(QStringLiteral("DPI+"));
-        whenShown(QStringLiteral("ButtonChooser"), [&shots](QWidget* d) {
-            QApplication::processEvents();
-            shots.save(QStringLiteral("button-chooser"), d);
-            static_cast<QDialog*>(d)->reject();
+        // The button settings dialog: a key function, the macro area, the DPI-firekey editor.
+        CButtonSetDlg dlg(strings, &w);
+        dlg.setKeyboardLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings));
+        dlg.setMaxDpiStep(rig.settings().maxDpiStep);
+        dlg.setMacroNameLookup([](const device::ButtonRecord&) { return QStringLiteral("Rapid reload"); });
+        auto shoot = [&](const device::ButtonRecord& current, const QString& file, std::function<void(CButtonSetDlg*)> steps) {
+            whenShown(QStringLiteral("ButtonSettings"), [&shots, file, steps](QWidget* d) {
+                auto* dialog = static_cast<CButtonSetDlg*>(d);
+                if (steps) steps(dialog);
+                QApplication::processEvents();
+                shots.save(file, d);
+                dialog->closeDialog();
+            });
+            dlg.exec(current, w.buttonName(9));
+        };
+        shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"), [](CButtonSetDlg* d) {
+            QTest::mouseMove(d, d->tiles()[3].rect.center().toPoint());
         });
-        chooser.exec();
+        shoot(device::Macro(macro::MacroRunMode::Loop, 0x0123), QStringLiteral("button-settings-macro"), {});
+        shoot(device::DpiFirekey(16, 24), QStringLiteral("button-settings-firekey"), [](CButtonSetDlg* d) {
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, d->item(btnitem::Set).rect.center().toPoint());
+        });
     }
 
-    EXPECT_EQ(shots.written().size(), 5u + 4u + 3u + 7u + 2u);
+    EXPECT_EQ(shots.written().size(), 5u + 4u + 3u + 7u + 1u + 3u);
     for (const QString& path : shots.written()) {
         const QImage image(path);
         EXPECT_FALSE(image.isNull()) << path.toStdString();

@@ -1,0 +1,803 @@
+#include "ui/ButtonSettingsDialog.h"
+
+#include <QtCore/QEventLoop>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+#include "device/ButtonFunctions.h"
+#include "device/ButtonText.h"
+#include "ui/OptionDlg.h"
+#include "ui/Text.h"
+#include "ui/skin/ArtCatalog.h"
+#include "ui/skin/SkinColours.h"
+#include "ui/skin/SkinImage.h"
+#include "ui/skin/SkinPaths.h"
+#include "ui/skin/UiFonts.h"
+
+namespace qkal::ui {
+namespace {
+
+using settings::StringFamily;
+using device::ButtonRecord;
+
+const QColor Cyan(0x9E, 0xF6, 0xF6);
+const QColor Red(0xB5, 0x1B, 0x1B);
+const QColor BrightRed(0xFE, 0x21, 0x21);
+
+// Layout: headings at x 52 and 534, the tiles of a heading in two columns below it.
+constexpr qreal LeftHeadingX = 52, RightHeadingX = 534;
+constexpr qreal LeftCol[2] = {122, 308};
+constexpr qreal RightCol[2] = {606, 792};
+constexpr qreal TileWidth = 182, TileHeight = 24;
+constexpr qreal HeadingHeight = 22, RowPitch = 27, GroupGap = 4;
+constexpr qreal TopY = 84;
+// The bottom band: the edited button (drop target) on the left, the function's details right.
+constexpr QRectF PanelRect(42, 488, 446, 208);
+constexpr QRectF DetailRect(526, 488, 456, 208);
+constexpr int DefaultFireInterval = 10;  // 100 ms
+constexpr uint8_t DefaultFirekeyStep = 16;  // 800 DPI
+
+constexpr int MacroModeGroup = 1;
+
+bool isMacroFunction(const ButtonRecord& r) {
+    return r.function >= device::kFnMacroOneTime && r.function <= device::kFnMacroFirekey;
+}
+bool runsStoredMacro(const ButtonRecord& r) { return isMacroFunction(r) && r.p3 != device::kTiltMarker; }
+
+}  // namespace
+
+CButtonSetDlg::CButtonSetDlg(const settings::StringTable& strings, QWidget* owner)
+    : SkinWindow(art::SettingsBackground, QSize(1024, 768), owner), strings_(strings) {
+    setObjectName(QStringLiteral("ButtonSettings"));
+    setWindowTitle(text(StringFamily::Title, 0));
+    setDeviceConnected(true);
+    setCaptionCommand(btncmd::Cancel);
+    setWindowModality(Qt::ApplicationModal);
+    if (owner) setWindowFlag(Qt::Dialog, true);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    popup_ = new OptionDlg(strings_, this);
+    buildItems();
+}
+
+CButtonSetDlg::~CButtonSetDlg() = default;
+
+QString CButtonSetDlg::text(StringFamily family, int index) const {
+    return localText(strings_, family, static_cast<size_t>(index));
+}
+
+// ---- set-up --------------------------------------------------------------------------------
+
+void CButtonSetDlg::buildItems() {
+    items().assign(btnitem::Count, SkinItem{});
+    for (SkinItem& it : items()) it.visible = false;
+    auto dialogButton = [this](int index, int command, const QString& label, qreal x) {
+        SkinItem& it = item(index);
+        it = SkinItem{};
+        it.command = command;
+        it.text = label;
+        it.imageNormal = art::DialogButton;
+        it.imageOn = art::DialogButtonOn;
+        it.imageHover = art::DialogButtonHover;
+        it.rect = QRectF(x, 710, 170, 45);
+        it.font = 16;
+        it.textColour = colours::LightText;
+    };
+    dialogButton(btnitem::Select, btncmd::Accept, text(StringFamily::Button, 6), 824);
+    dialogButton(btnitem::Cancel, btncmd::Cancel, text(StringFamily::Button, 8), 648);
+    dialogButton(btnitem::Default, btncmd::Default, text(StringFamily::Button, 9), 471);
+    dialogButton(btnitem::NoFunction, btncmd::NoFunction, text(StringFamily::Type, 1), 295);
+
+    SkinItem& close = item(btnitem::Close);
+    close = SkinItem{};
+    close.command = btncmd::Cancel;
+    close.imageNormal = art::CloseNormal;
+    close.imageHover = art::CloseHover;
+    close.rect = QRectF(977, 8, 42, 42);
+    close.alwaysShown = true;
+    SkinItem& minimise = item(btnitem::Minimise);
+    minimise = SkinItem{};
+    minimise.command = btncmd::Minimise;
+    minimise.param1 = 12;
+    minimise.imageNormal = art::MinimiseNormal;
+    minimise.imageHover = art::MinimiseHover;
+    minimise.rect = QRectF(930, 8, 42, 42);
+    minimise.alwaysShown = true;
+
+    // Macro run modes: a radio group of three small buttons in the detail area.
+    const int modes[3] = {device::kFnMacroOneTime, device::kFnMacroLoop, device::kFnMacroFirekey};
+    for (int m = 0; m < 3; ++m) {
+        SkinItem& it = item(btnitem::OneTime + m);
+        it = SkinItem{};
+        it.command = btncmd::MacroMode;
+        it.param1 = modes[m];
+        it.radioGroup = MacroModeGroup;
+        it.text = text(StringFamily::Button, 15 + m);
+        it.imageNormal = art::SmallButton;
+        it.imageOn = art::SmallButtonOn;
+        it.imageHover = art::SmallButtonOn;
+        it.rect = QRectF(DetailRect.x() + 18 + m * 142, DetailRect.y() + 108, 136, 34);
+        it.font = 12;
+        it.textColour = colours::LightText;
+        it.visible = false;
+    }
+    SkinItem& name = item(btnitem::MacroName);
+    name = SkinItem{};
+    name.command = btncmd::PickMacro;
+    name.imageNormal = art::SmallButton;
+    name.imageOn = art::SmallButtonOn;
+    name.imageHover = art::SmallButtonOn;
+    name.rect = QRectF(DetailRect.x() + 18, DetailRect.y() + 56, 420, 34);
+    name.alignH = SkinItem::Near;
+    name.textOffsetX = 12;
+    name.font = 16;
+    name.textColour = colours::LightText;
+    name.visible = false;
+
+    SkinItem& set = item(btnitem::Set);
+    set = SkinItem{};
+    set.command = btncmd::OpenEditor;
+    set.text = text(StringFamily::Button, 10);
+    set.imageNormal = art::SmallButton;
+    set.imageOn = art::SmallButtonOn;
+    set.imageHover = art::SmallButtonOn;
+    set.rounded = true;
+    set.rect = QRectF(DetailRect.right() - 78, DetailRect.y() + 14, 60, 27);
+    set.font = 12;
+    set.textColour = colours::LightText;
+    set.visible = false;
+
+    auto editorButton = [this](int index, int command, const QString& label, qreal x) {
+        SkinItem& it = item(index);
+        it = SkinItem{};
+        it.command = command;
+        it.text = label;
+        it.imageNormal = art::SmallButton;
+        it.imageOn = art::SmallButtonOn;
+        it.imageHover = art::SmallButtonOn;
+        it.rect = QRectF(x, 668, 130, 27);
+        it.font = 12;
+        it.textColour = colours::LightText;
+        it.visible = false;
+    };
+    editorButton(btnitem::EditorSelect, btncmd::EditorKeep, text(StringFamily::Button, 6), 846);
+    editorButton(btnitem::EditorCancel, btncmd::EditorRestore, text(StringFamily::Button, 8), 706);
+}
+
+void CButtonSetDlg::buildTiles() {
+    tiles_.clear();
+    headings_.clear();
+    namespace d = device;
+    struct Spec {
+        int picture;
+        ButtonRecord record;
+        QString text;
+        TileRole role = TileRole::Plain;
+        int displayClass = 0;
+        qreal width = TileWidth;
+    };
+    auto consumer = [this](int picture, uint16_t usage) {
+        const ButtonRecord r = d::ConsumerKey(usage);
+        return Spec{picture, r, toQString(d::ButtonText(r, strings_)), TileRole::Plain, 2};
+    };
+    auto mouse = [this](int picture, ButtonRecord r, int name) {
+        return Spec{picture, r, text(StringFamily::Mouse, name)};
+    };
+    auto named = [this](int picture, ButtonRecord r, int type, TileRole role = TileRole::Plain, qreal w = TileWidth) {
+        return Spec{picture, r, text(StringFamily::Type, type), role, 0, w};
+    };
+    // Places a heading and its tiles (two per row; the narrow DPI tiles three per row).
+    auto group = [this](int titleIndex, bool right, qreal& y, const std::vector<Spec>& specs) {
+        const int headingIndex = static_cast<int>(headings_.size());
+        headings_.push_back({text(StringFamily::Title, titleIndex), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
+        y += HeadingHeight;
+        const qreal* cols = right ? RightCol : LeftCol;
+        qreal x = cols[0];
+        int column = 0;  // tiles placed in the current row
+        bool lastNarrow = false;
+        for (const Spec& s : specs) {
+            const bool narrow = s.width < TileWidth;
+            if (!narrow) {
+                if (column == 2 || lastNarrow) {
+                    column = 0;
+                    y += RowPitch;
+                }
+                x = cols[column];
+            } else if (!lastNarrow) {
+                if (column > 0) y += RowPitch;
+                x = cols[0];
+            } else if (x + s.width > cols[1] + TileWidth) {
+                x = cols[0];
+                y += RowPitch;
+            }
+            Tile t;
+            t.picture = s.picture;
+            t.record = s.record;
+            t.text = s.text;
+            t.role = s.role;
+            t.displayClass = s.displayClass;
+            t.heading = headingIndex;
+            t.rect = QRectF(x, y, s.width, TileHeight);
+            tiles_.push_back(t);
+            if (narrow) x += s.width + 4;
+            column = narrow ? 1 : column + 1;
+            lastNarrow = narrow;
+        }
+        y += RowPitch + GroupGap;
+    };
+
+    qreal left = TopY;
+    group(5, false, left,
+          {mouse(art::RightClick, d::MouseButtons(d::kMouseRight), 1), mouse(art::LeftClick, d::MouseButtons(d::kMouseLeft), 0),
+           mouse(art::Backward, d::MouseButtons(d::kMouseBackward), 3), mouse(art::Forward, d::MouseButtons(d::kMouseForward), 4),
+           mouse(art::WheelClick, d::MouseButtons(d::kMouseWheelClick), 2),
+           named(art::FireButton, d::FireButton(d::kMouseLeft, DefaultFireInterval, 0), d::kFnFireButton, TileRole::FireButton)});
+    group(6, false, left,
+          {mouse(art::ScrollUp, d::ScrollUp(), 7), mouse(art::ScrollDown, d::ScrollDown(), 8),
+           mouse(art::TiltLeft, d::TiltLeft(), 5), mouse(art::TiltRight, d::TiltRight(), 6)});
+    group(7, false, left,
+          {named(art::AdjustDpi, d::SimpleFunction(d::kFnAdjustDpi), d::kFnAdjustDpi),
+           named(art::DpiFirekey, d::DpiFirekey(DefaultFirekeyStep, DefaultFirekeyStep), d::kFnDpiFirekey, TileRole::DpiFirekey),
+           named(art::LockYAxis, d::LockYAxis(), 31), named(art::LockXAxis, d::LockXAxis(), 30),
+           named(art::DpiPlus, d::SimpleFunction(d::kFnDpiUp), d::kFnDpiUp, TileRole::Plain, 120),
+           named(art::DpiMinus, d::SimpleFunction(d::kFnDpiDown), d::kFnDpiDown, TileRole::Plain, 120),
+           named(art::DpiLoop, d::SimpleFunction(d::kFnDpiLoop), d::kFnDpiLoop, TileRole::Plain, 119)});
+    group(8, false, left,
+          {Spec{art::Keyboard, d::Key(0, 0), text(StringFamily::Title, 8), TileRole::Keyboard, 0, 124}});
+    group(9, false, left,
+          {Spec{art::Macro, d::Macro(macro::MacroRunMode::OneTime, 0), text(StringFamily::Title, 9), TileRole::Macro, 0, 124}});
+
+    qreal right = TopY;
+    group(10, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});
+    group(11, true, right,
+          {consumer(art::Play, 0xB0), consumer(art::PlayPause, 0xCD), consumer(art::FastForward, 0xB3),
+           consumer(art::NextTrack, 0xB5), consumer(art::PreviousTrack, 0xB6)});
+    group(12, true, right,
+          {Spec{art::LaunchSetting, d::LaunchSetting(), toQString(d::ButtonText(d::LaunchSetting(), strings_))},
+           consumer(art::HomePage, 0x223), consumer(art::MyComputer, 0x194), consumer(art::Calculator, 0x192),
+           consumer(art::MediaSetup, 0x183)});
+    std::vector<Spec> profiles{named(art::ProfileSwitch, d::SimpleFunction(d::kFnProfileSwitch), d::kFnProfileSwitch)};
+    for (uint8_t p = 0; p < 5; ++p) {
+        const ButtonRecord r = d::SelectProfile(p);
+        profiles.push_back(Spec{art::Profile, r, toQString(d::ButtonText(r, strings_))});
+    }
+    group(13, true, right, profiles);
+}
+
+void CButtonSetDlg::reset(const ButtonRecord& current) {
+    buildTiles();
+    setCurrentPage(0);
+    original_ = current;
+    record_ = current;
+    result_ = {};
+    chosenMacro_.clear();
+    chosenMacroFile_.clear();
+    selected_ = hoverTile_ = pressTile_ = dragRow_ = -1;
+    dragging_ = false;
+    editorOpen_ = false;
+    if (runsStoredMacro(current) && macroName_) chosenMacro_ = macroName_(current);
+    preselect();
+    // The run mode item that matches the record: loop for 9, firekey for 10, else one time.
+    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).on = false;
+    const int mode = current.function == device::kFnMacroLoop      ? 1
+                     : current.function == device::kFnMacroFirekey ? 2
+                                                                   : 0;
+    item(btnitem::OneTime + mode).on = true;
+    syncAreas();
+}
+
+void CButtonSetDlg::preselect() {
+    const device::ButtonFunction f = device::DecodeButton(record_);
+    auto byRole = [this](TileRole role) {
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            if (tiles_[i].role == role) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    switch (f.kind) {
+    case device::ButtonKind::Key: selected_ = byRole(TileRole::Keyboard); return;
+    case device::ButtonKind::Macro: selected_ = byRole(TileRole::Macro); return;
+    case device::ButtonKind::DpiFirekey: selected_ = byRole(TileRole::DpiFirekey); return;
+    case device::ButtonKind::FireButton: selected_ = byRole(TileRole::FireButton); return;
+    default: break;
+    }
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (tiles_[i].role == TileRole::Plain && tiles_[i].record == record_) {
+            selected_ = static_cast<int>(i);
+            return;
+        }
+    }
+    // Axis locks with a mouse-button mask are still the lock tiles.
+    if (f.kind == device::ButtonKind::LockXAxis || f.kind == device::ButtonKind::LockYAxis) {
+        const ButtonRecord plain = f.kind == device::ButtonKind::LockXAxis ? device::LockXAxis() : device::LockYAxis();
+        for (size_t i = 0; i < tiles_.size(); ++i) {
+            if (tiles_[i].record == plain) selected_ = static_cast<int>(i);
+        }
+    }
+}
+
+// The items of the detail area follow the selected tile: the macro area for a macro, the Set
+// button for a function with parameters, the editor's buttons while the editor is open.
+void CButtonSetDlg::syncAreas() {
+    const TileRole role = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].role : TileRole::Plain;
+    const bool macroArea = role == TileRole::Macro;
+    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea;
+    SkinItem& name = item(btnitem::MacroName);
+    name.visible = macroArea;
+    name.text = chosenMacro_.isEmpty() ? text(StringFamily::ButtonTip, 14) : chosenMacro_;
+    const bool parameters = role == TileRole::DpiFirekey || role == TileRole::FireButton;
+    item(btnitem::Set).visible = parameters && !editorOpen_;
+    item(btnitem::EditorSelect).visible = editorOpen_;
+    item(btnitem::EditorCancel).visible = editorOpen_;
+    for (SkinItem& it : items()) it.invalidateRegion();
+    update();
+}
+
+// ---- choosing ------------------------------------------------------------------------------
+
+void CButtonSetDlg::chooseTile(int index) {
+    if (index < 0 || index >= static_cast<int>(tiles_.size())) return;
+    const Tile& tile = tiles_[static_cast<size_t>(index)];
+    if (editorOpen_) closeEditor(true);
+    switch (tile.role) {
+    case TileRole::Plain:
+        record_ = tile.record;
+        selected_ = index;
+        chosenMacroFile_.clear();
+        break;
+    case TileRole::Keyboard:
+        // The key is taken only when the keyboard closes with OK on a key.
+        openKeyboard();
+        if (record_.function == device::kFnKeyboard && record_.p2 != 0) selected_ = index;
+        break;
+    case TileRole::Macro:
+        selected_ = index;
+        if (!runsStoredMacro(record_) || (record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty())) {
+            int mode = device::kFnMacroOneTime;
+            for (int m = 0; m < 3; ++m) {
+                if (item(btnitem::OneTime + m).on) mode = item(btnitem::OneTime + m).param1;
+            }
+            record_ = {static_cast<uint8_t>(mode), 0, 0, 0};
+            chosenMacro_.clear();
+            syncAreas();
+            pickMacro();
+        }
+        break;
+    case TileRole::DpiFirekey: {
+        const device::ButtonFunction f = device::DecodeButton(original_);
+        record_ = f.kind == device::ButtonKind::DpiFirekey ? original_ : tile.record;
+        selected_ = index;
+        chosenMacroFile_.clear();
+        syncAreas();
+        openEditor();
+        break;
+    }
+    case TileRole::FireButton:
+        record_ = original_.function == device::kFnFireButton ? original_ : tile.record;
+        selected_ = index;
+        chosenMacroFile_.clear();
+        syncAreas();
+        openEditor();
+        break;
+    }
+    syncAreas();
+}
+
+void CButtonSetDlg::openKeyboard() {
+    const bool isKey = record_.function == device::kFnKeyboard;
+    popup_->setObjectName(QStringLiteral("ButtonKeyboard"));
+    popup_->setTitle(text(StringFamily::Title, 8));
+    popup_->setKeyboardForm(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0);
+    popup_->addCancelOk();
+    if (!popup_->exec() || popup_->result() != 2 || popup_->keyCode() == 0) return;
+    // The key and its modifiers, as a click on an on-screen key sets them.
+    record_ = device::Key(popup_->keyModifiers(), popup_->keyCode());
+    chosenMacroFile_.clear();
+}
+
+void CButtonSetDlg::pickMacro() {
+    popup_->setObjectName(QStringLiteral("ButtonMacroList"));
+    popup_->setTitle(text(StringFamily::Title, 3));
+    popup_->setListForm(macroRows_, toQString(strings_.text(StringFamily::End, 0)));
+    popup_->addCancelOk();
+    if (!popup_->exec() || popup_->result() != 2 || popup_->listSelection() < 0) return;
+    const int32_t id = popup_->listSelection();
+    const auto row = std::find_if(macroRows_.begin(), macroRows_.end(),
+                                  [id](const macro::MacroListItem& r) { return r.id == id; });
+    if (row == macroRows_.end()) return;
+    const uint8_t mode = isMacroFunction(record_) ? record_.function : static_cast<uint8_t>(device::kFnMacroOneTime);
+    if (row->kind == macro::MacroNodeKind::DeviceMacro) {
+        record_ = {mode, row->op1, row->op2, 0};
+        chosenMacroFile_.clear();
+    } else if (row->kind == macro::MacroNodeKind::MacroFile && !row->path.empty()) {
+        record_ = {mode, 0, 0, 0};
+        chosenMacroFile_ = row->path;
+    } else {
+        return;
+    }
+    chosenMacro_ = toQString(row->name);
+    syncAreas();
+}
+
+void CButtonSetDlg::openEditor() {
+    const bool fire = record_.function == device::kFnFireButton;
+    const bool firekey = record_.function == device::kFnDpiFirekey;
+    if (!fire && !firekey) return;
+    for (int i = 0; i < 2; ++i) {
+        SliderRow& row = rows_[static_cast<size_t>(i)];
+        row = SliderRow{};
+        row.type = SliderRow::Number;
+        row.track = QRectF(DetailRect.x() + 130, DetailRect.y() + 80 + i * 48, 230, 11);
+        row.labelRect = QRectF(DetailRect.x() + 18, DetailRect.y() + 70 + i * 48, 110, 30);
+        row.font = 12;
+    }
+    savedA_ = fire ? record_.p2 : record_.p1;
+    savedB_ = fire ? record_.p3 : record_.p2;
+    if (firekey) {
+        // Steps of 50 DPI; a locked axis (0xFF) starts the slider at the lowest step.
+        for (int i = 0; i < 2; ++i) {
+            SliderRow& row = rows_[static_cast<size_t>(i)];
+            row.label = i == 0 ? QStringLiteral("X") : QStringLiteral("Y");
+            row.minimum = 1;
+            row.maximum = maxDpiStep_;
+            row.step = 50;
+            const int v = i == 0 ? savedA_ : savedB_;
+            row.value = std::clamp(v, 1, maxDpiStep_);
+        }
+    } else {
+        rows_[0].label = text(StringFamily::Type, device::kFnFireButton);
+        rows_[0].minimum = 1;
+        rows_[0].maximum = 100;
+        rows_[0].step = 10;
+        rows_[0].value = std::clamp(savedA_, 1, 100);
+        rows_[1].label = QStringLiteral("x");
+        rows_[1].minimum = 0;
+        rows_[1].maximum = 50;
+        rows_[1].value = std::clamp(savedB_, 0, 50);
+    }
+    editorOpen_ = true;
+    applyEditorRows();
+    syncAreas();
+}
+
+void CButtonSetDlg::applyEditorRows() {
+    if (!editorOpen_) return;
+    const auto a = static_cast<uint8_t>(rows_[0].value), b = static_cast<uint8_t>(rows_[1].value);
+    if (record_.function == device::kFnDpiFirekey) {
+        record_.p1 = a;
+        record_.p2 = b;
+    } else if (record_.function == device::kFnFireButton) {
+        record_.p2 = a;
+        record_.p3 = b;
+    }
+    update();
+}
+
+void CButtonSetDlg::closeEditor(bool keep) {
+    if (!editorOpen_) return;
+    if (!keep) {
+        rows_[0].value = savedA_;
+        rows_[1].value = savedB_;
+        applyEditorRows();
+    }
+    editorOpen_ = false;
+    dragRow_ = -1;
+    syncAreas();
+}
+
+// ---- items ---------------------------------------------------------------------------------
+
+void CButtonSetDlg::onItemClicked(int index) {
+    const SkinItem& it = item(index);
+    switch (it.command) {
+    case btncmd::Accept:
+        if (editorOpen_) closeEditor(true);
+        // A macro tile without a chosen macro has nothing to run: it stays open.
+        if (runsStoredMacro(record_) && record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty()) {
+            pickMacro();
+            return;
+        }
+        finish(true);
+        break;
+    case btncmd::Cancel: finish(false); break;
+    case btncmd::Default:
+        record_ = device::DefaultFunction();
+        chosenMacroFile_.clear();
+        finish(true);
+        break;
+    case btncmd::NoFunction:
+        record_ = device::NoFunction();
+        chosenMacroFile_.clear();
+        finish(true);
+        break;
+    case btncmd::Minimise:
+        if (it.param1 == 12) showMinimized();
+        break;
+    case btncmd::MacroMode:
+        if (isMacroFunction(record_) && record_.p3 != device::kTiltMarker) record_.function = static_cast<uint8_t>(it.param1);
+        update();
+        break;
+    case btncmd::OpenEditor: openEditor(); break;
+    case btncmd::PickMacro: pickMacro(); break;
+    case btncmd::EditorKeep: closeEditor(true); break;
+    case btncmd::EditorRestore: closeEditor(false); break;
+    default: break;
+    }
+}
+
+// ---- show and close ------------------------------------------------------------------------
+
+bool CButtonSetDlg::exec(const ButtonRecord& current, const QString& buttonName) {
+    buttonName_ = buttonName;
+    ok_ = false;
+    reset(current);
+    if (QWidget* owner = parentWidget()) move(owner->window()->frameGeometry().topLeft());
+    show();
+    raise();
+    activateWindow();
+    setFocus();
+    QEventLoop loop;
+    loop_ = &loop;
+    if (isVisible()) loop.exec();
+    loop_ = nullptr;
+    return ok_;
+}
+
+void CButtonSetDlg::closeDialog() {
+    if (popup_->isVisible()) popup_->closeDialog();
+    if (isVisible()) finish(false);
+}
+
+void CButtonSetDlg::finish(bool ok) {
+    ok_ = ok;
+    if (ok) {
+        result_.record = record_;
+        result_.macroFile = chosenMacroFile_;
+        result_.macroName = chosenMacroFile_.empty() ? std::u16string() : toU16(chosenMacro_);
+    } else {
+        result_ = {};
+    }
+    editorOpen_ = false;
+    pressTile_ = -1;
+    dragging_ = false;
+    hide();
+    if (loop_) loop_->quit();
+}
+
+void CButtonSetDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape: finish(false); return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: onItemClicked(btnitem::Select); return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Left: {
+        // The arrows walk through the tiles without parameters (the others open their editors).
+        const int step = event->key() == Qt::Key_Down || event->key() == Qt::Key_Right ? 1 : -1;
+        const int n = static_cast<int>(tiles_.size());
+        for (int i = 1; i <= n; ++i) {
+            const int next = ((selected_ < 0 ? (step > 0 ? -1 : 0) : selected_) + step * i + n) % n;
+            if (tiles_[static_cast<size_t>(next)].role == TileRole::Plain) {
+                chooseTile(next);
+                break;
+            }
+        }
+        return;
+    }
+    default: break;
+    }
+    SkinWindow::keyPressEvent(event);
+}
+
+void CButtonSetDlg::closeEvent(QCloseEvent* event) {
+    if (loop_) finish(false);
+    event->accept();
+}
+
+// ---- pointer -------------------------------------------------------------------------------
+
+int CButtonSetDlg::tileIndex(const QString& name) const {
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (tiles_[i].text == name) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int CButtonSetDlg::tileAt(QPointF point) const {
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        if (tiles_[i].rect.contains(point)) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+QRectF CButtonSetDlg::buttonPanel() const { return PanelRect; }
+
+bool CButtonSetDlg::pressOnEmpty(QMouseEvent* event) {
+    const QPointF p = event->position();
+    if (editorOpen_) {
+        for (int i = 0; i < 2; ++i) {
+            if (rows_[static_cast<size_t>(i)].grabs(p)) {
+                dragRow_ = i;
+                rows_[static_cast<size_t>(i)].value = rows_[static_cast<size_t>(i)].valueAt(p.x());
+                applyEditorRows();
+                return true;
+            }
+        }
+    }
+    const int tile = tileAt(p);
+    if (tile >= 0) {
+        pressTile_ = tile;
+        pressAt_ = dragAt_ = p;
+        dragging_ = false;
+        return true;
+    }
+    // Only the title band drags the window.
+    if (p.y() < 56) return SkinWindow::pressOnEmpty(event);
+    return true;
+}
+
+void CButtonSetDlg::mouseMoveEvent(QMouseEvent* event) {
+    const QPointF p = event->position();
+    if (dragRow_ >= 0) {
+        rows_[static_cast<size_t>(dragRow_)].value = rows_[static_cast<size_t>(dragRow_)].valueAt(p.x());
+        applyEditorRows();
+        return;
+    }
+    if (pressTile_ >= 0) {
+        if (!dragging_ && (std::abs(p.x() - pressAt_.x()) > kDragThreshold || std::abs(p.y() - pressAt_.y()) > kDragThreshold))
+            dragging_ = true;
+        dragAt_ = p;
+        if (dragging_) update();
+        return;
+    }
+    const int tile = tileAt(p);
+    if (tile != hoverTile_) {
+        hoverTile_ = tile;
+        update();
+    }
+    SkinWindow::mouseMoveEvent(event);
+}
+
+void CButtonSetDlg::mouseReleaseEvent(QMouseEvent* event) {
+    const QPointF p = event->position();
+    if (event->button() == Qt::LeftButton && dragRow_ >= 0) {
+        dragRow_ = -1;
+        return;
+    }
+    if (event->button() == Qt::LeftButton && pressTile_ >= 0) {
+        const int tile = pressTile_;
+        const bool dragged = dragging_;
+        pressTile_ = -1;
+        dragging_ = false;
+        update();
+        // A click chooses the tile; a drag chooses it only when dropped on the button's panel.
+        if (dragged ? PanelRect.contains(p) : tileAt(p) == tile) chooseTile(tile);
+        return;
+    }
+    SkinWindow::mouseReleaseEvent(event);
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+QString CButtonSetDlg::label() const {
+    QString shown = toQString(device::ButtonText(record_, strings_));
+    if (runsStoredMacro(record_) && !chosenMacro_.isEmpty()) shown = shown.trimmed() + QLatin1Char(' ') + chosenMacro_;
+    return shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+}
+
+void CButtonSetDlg::paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset) const {
+    const QRectF r = tile.rect.translated(offset);
+    QPainterPath path;
+    addRoundedRectPath(path, r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1, 5);
+    QLinearGradient fill(r.topLeft(), r.bottomLeft());
+    if (selected) {
+        fill.setColorAt(0, QColor(0xD6, 0x2A, 0x2A));
+        fill.setColorAt(1, QColor(0x8E, 0x15, 0x15));
+    } else {
+        fill.setColorAt(0, hovered ? QColor(0x3B, 0x40, 0x46) : QColor(0x2A, 0x2E, 0x33));
+        fill.setColorAt(1, hovered ? QColor(0x2A, 0x2E, 0x33) : QColor(0x17, 0x19, 0x1C));
+    }
+    painter.fillPath(path, fill);
+    painter.setPen(QPen(selected ? BrightRed : hovered ? Cyan : colours::argb(colours::OutlineNormal), 1));
+    painter.drawPath(path);
+    // The function's picture as a small icon at the left end.
+    const QImage picture = skinImage(tile.picture);
+    const QRectF icon(r.x() + 3, r.y() + 2, r.height() - 4, r.height() - 4);
+    if (!picture.isNull()) painter.drawImage(icon, picture);
+    painter.setFont(uiFonts()[12]);
+    painter.setPen(selected ? QColor(Qt::white) : colours::argb(colours::LightText));
+    const QRectF textBox(icon.right() + 6, r.y(), r.right() - icon.right() - 10, r.height());
+    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(tile.text, Qt::ElideRight, static_cast<int>(textBox.width())));
+}
+
+void CButtonSetDlg::paintFixedArt(QPainter& painter) {
+    painter.save();
+    painter.setFont(uiFonts()[15]);
+    painter.setPen(colours::argb(colours::LightText));
+    painter.drawText(QRectF(52, 12, 600, 36), Qt::AlignLeft | Qt::AlignVCenter, text(StringFamily::Title, 0));
+    painter.setPen(QPen(BrightRed, 2));
+    painter.drawLine(QPointF(52, 50), QPointF(112, 50));
+
+    painter.setFont(uiFonts()[9]);
+    for (const Heading& h : headings_) {
+        painter.setPen(Cyan);
+        painter.drawText(QRectF(h.at.x(), h.at.y(), 400, HeadingHeight - 2), Qt::AlignLeft | Qt::AlignVCenter, h.text);
+    }
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+        const int index = static_cast<int>(i);
+        paintTile(painter, tiles_[i], index == selected_, index == hoverTile_ || index == pressTile_);
+    }
+    paintButtonPanel(painter);
+    paintDetail(painter);
+    painter.restore();
+}
+
+void CButtonSetDlg::paintButtonPanel(QPainter& painter) {
+    const bool target = dragging_ && PanelRect.contains(dragAt_);
+    QPainterPath frame;
+    addRoundedRectPath(frame, PanelRect.x(), PanelRect.y(), PanelRect.width(), PanelRect.height(), 10);
+    painter.fillPath(frame, QColor(0, 0, 0, 120));
+    painter.setPen(QPen(target ? Cyan : QColor(255, 255, 255, 50), target ? 2 : 1));
+    painter.drawPath(frame);
+    const QRectF picture(PanelRect.x() + 18, PanelRect.y() + 46, 120, 120);
+    const int pictureNo = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].picture
+                    : record_.function == device::kFnNoFunction ? art::NoFunction
+                                                                : 0;
+    if (pictureNo != 0) {
+        const QImage image = skinImage(pictureNo);
+        if (!image.isNull()) painter.drawImage(picture, image);
+    }
+    painter.setFont(uiFonts()[16]);
+    painter.setPen(Cyan);
+    painter.drawText(QRectF(PanelRect.x() + 18, PanelRect.y() + 10, PanelRect.width() - 36, 28),
+                     Qt::AlignLeft | Qt::AlignVCenter, buttonName_);
+    painter.setFont(uiFonts()[4]);
+    painter.setPen(colours::argb(colours::LightText));
+    const QRectF labelBox(picture.right() + 18, picture.y(), PanelRect.right() - picture.right() - 36, 120);
+    painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label());
+}
+
+void CButtonSetDlg::paintDetail(QPainter& painter) {
+    QPainterPath frame;
+    addRoundedRectPath(frame, DetailRect.x(), DetailRect.y(), DetailRect.width(), DetailRect.height(), 10);
+    painter.fillPath(frame, QColor(0, 0, 0, 120));
+    painter.setPen(QPen(QColor(255, 255, 255, 50), 1));
+    painter.drawPath(frame);
+    if (selected_ < 0) return;
+    const Tile& tile = tiles_[static_cast<size_t>(selected_)];
+    painter.setFont(uiFonts()[9]);
+    painter.setPen(Cyan);
+    painter.drawText(QRectF(DetailRect.x() + 18, DetailRect.y() + 12, 300, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                     tile.text);
+    painter.setFont(uiFonts()[12]);
+    painter.setPen(colours::argb(colours::LightText));
+    const QRectF body(DetailRect.x() + 18, DetailRect.y() + 52, DetailRect.width() - 36, 40);
+    if (tile.role == TileRole::Keyboard) {
+        painter.setFont(uiFonts()[4]);
+        painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
+    } else if ((tile.role == TileRole::DpiFirekey || tile.role == TileRole::FireButton) && !editorOpen_) {
+        painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
+    }
+    if (editorOpen_) {
+        for (const SliderRow& row : rows_) paintSliderRow(painter, row, false);
+    }
+}
+
+void CButtonSetDlg::paintContent(QPainter& painter) {
+    if (!dragging_ || pressTile_ < 0) return;
+    painter.save();
+    painter.setOpacity(0.8);
+    const Tile& tile = tiles_[static_cast<size_t>(pressTile_)];
+    paintTile(painter, tile, true, false, dragAt_ - pressAt_);
+    painter.restore();
+}
+
+}  // namespace qkal::ui

@@ -1,0 +1,192 @@
+#pragma once
+// The button settings dialog: the 1024 x 768 skinned window in which the user chooses what one
+// mouse button does. Every assignable function is a labelled tile under its heading; the
+// "Keyboard" tile opens the on-screen keyboard, the "Macro" tile the macro area (a macro from the
+// library or the mouse's memory, run once, in a loop or as a firekey), and the functions with
+// parameters (DPI firekey, fire button) have a small editor with two slider rows. A tile is
+// chosen by a click or by dragging it onto the button's panel.
+//
+// The dialog never talks to the mouse: it returns a ButtonRecord, and for a macro taken from a
+// file the file's path, which the caller stores in a free macro slot before it points the record
+// at it.
+//
+//   CButtonSetDlg dlg(strings, window);
+//   dlg.setKeyboardLayout(layout);
+//   dlg.setMacroRows(library.memoryList());
+//   if (dlg.exec(currentRecord, buttonName)) assign(dlg.result());
+#include <QtCore/QPointF>
+#include <QtCore/QRectF>
+#include <QtCore/QString>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "device/ButtonRecord.h"
+#include "macro/MacroListItem.h"
+#include "settings/KeyTables.h"
+#include "settings/Strings.h"
+#include "ui/SliderRow.h"
+#include "ui/skin/SkinWindow.h"
+
+class QEventLoop;
+
+namespace qkal::ui {
+
+class OptionDlg;
+
+// What the dialog hands back on OK.
+struct ButtonDialogResult {
+    device::ButtonRecord record;
+    // Set when the chosen macro is a macro file: the record's function is the run mode (8, 9 or
+    // 10) and its address is still 0; the caller writes the file into a free slot of the mouse
+    // and points the record at the stored macro.
+    std::filesystem::path macroFile;
+    std::u16string macroName;
+};
+
+// Commands of the dialog's items.
+namespace btncmd {
+inline constexpr int Accept = 1;
+inline constexpr int Cancel = 2;
+inline constexpr int Default = 3;
+inline constexpr int NoFunction = 4;
+inline constexpr int Minimise = 5;        // parameter 12
+inline constexpr int MacroMode = 7;       // first parameter: function 8, 9 or 10
+inline constexpr int OpenEditor = 9;      // the parameter editor of DPI firekey or fire button
+inline constexpr int PickMacro = 20;      // the macro name field: choose a macro from the library
+inline constexpr int EditorKeep = 18;
+inline constexpr int EditorRestore = 19;
+}  // namespace btncmd
+
+// Item indices.
+namespace btnitem {
+inline constexpr int Select = 0, Cancel = 1, Default = 2, NoFunction = 3, Close = 4, Minimise = 5;
+inline constexpr int OneTime = 6, Loop = 7, Firekey = 8;
+inline constexpr int Set = 10, MacroName = 11;
+inline constexpr int EditorSelect = 24, EditorCancel = 25;
+inline constexpr int Count = 26;
+}  // namespace btnitem
+
+class CButtonSetDlg : public SkinWindow {
+    Q_OBJECT
+public:
+    // What a tile stands for beyond its record.
+    enum class TileRole { Plain, Keyboard, Macro, DpiFirekey, FireButton };
+
+    struct Tile {
+        int picture = 0;               // 120 x 120 function picture
+        device::ButtonRecord record;   // what the tile assigns
+        int displayClass = 0;          // 2 for the consumer controls
+        QString text;
+        QRectF rect;
+        int heading = 0;               // index into headings()
+        TileRole role = TileRole::Plain;
+    };
+    struct Heading {
+        QString text;
+        QPointF at;
+    };
+
+    static constexpr int kDragThreshold = 5;
+
+    explicit CButtonSetDlg(const settings::StringTable& strings = settings::defaultStrings(),
+                           QWidget* owner = nullptr);
+    ~CButtonSetDlg() override;
+
+    // ---- configuration ----
+    void setKeyboardLayout(settings::KeyboardLayout layout) { keyboard_ = std::move(layout); }
+    // The rows the macro area offers: the library's memory list (macro files of the Favorite tree
+    // and the macros stored in the mouse).
+    void setMacroRows(std::vector<macro::MacroListItem> rows) { macroRows_ = std::move(rows); }
+    // Largest sensitivity step of the mouse (units of 50 DPI) for the DPI-firekey sliders.
+    void setMaxDpiStep(int step) { maxDpiStep_ = step > 0 ? step : 100; }
+    // The name of the macro a record of function 8..10 runs (shown in the macro area).
+    void setMacroNameLookup(std::function<QString(const device::ButtonRecord&)> lookup) {
+        macroName_ = std::move(lookup);
+    }
+
+    // Shows the dialog modally for a button whose record is `current`. True when it closed with
+    // Select, Default or No function; result() then holds the record to assign.
+    bool exec(const device::ButtonRecord& current, const QString& buttonName);
+    // Closes an open dialog as Cancel.
+    void closeDialog();
+    const ButtonDialogResult& result() const { return result_; }
+
+    // ---- state and geometry, for tests ----
+    const std::vector<Tile>& tiles() const { return tiles_; }
+    const std::vector<Heading>& headings() const { return headings_; }
+    int tileIndex(const QString& text) const;  // -1 when no tile has that text
+    int selectedTile() const { return selected_; }
+    const device::ButtonRecord& record() const { return record_; }
+    QString label() const;                     // the edited record's display text
+    QRectF buttonPanel() const;                // the drop target showing the edited button
+    bool editorOpen() const { return editorOpen_; }
+    const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
+    OptionDlg& popup() { return *popup_; }
+
+protected:
+    void paintFixedArt(QPainter& painter) override;
+    void paintContent(QPainter& painter) override;
+    void onItemClicked(int index) override;
+    bool pressOnEmpty(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildItems();
+    void buildTiles();
+    void reset(const device::ButtonRecord& current);
+    void chooseTile(int index);
+    void preselect();
+    void syncAreas();
+    void openKeyboard();
+    void pickMacro();
+    void openEditor();
+    void closeEditor(bool keep);
+    void applyEditorRows();
+    void finish(bool ok);
+    int tileAt(QPointF point) const;
+    QString text(settings::StringFamily family, int index) const;
+    void paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset = {}) const;
+    void paintButtonPanel(QPainter& painter);
+    void paintDetail(QPainter& painter);
+
+    const settings::StringTable& strings_;
+    settings::KeyboardLayout keyboard_;
+    std::vector<macro::MacroListItem> macroRows_;
+    std::function<QString(const device::ButtonRecord&)> macroName_;
+    int maxDpiStep_ = 100;
+    OptionDlg* popup_ = nullptr;
+
+    std::vector<Tile> tiles_;
+    std::vector<Heading> headings_;
+    QString buttonName_;
+    device::ButtonRecord original_;
+    device::ButtonRecord record_;
+    ButtonDialogResult result_;
+    QString chosenMacro_;
+    std::filesystem::path chosenMacroFile_;
+    int selected_ = -1;
+    int hoverTile_ = -1;
+
+    // The parameter editor: two slider rows and the values they had when it opened.
+    std::array<SliderRow, 2> rows_{};
+    bool editorOpen_ = false;
+    int savedA_ = 0, savedB_ = 0;
+    int dragRow_ = -1;
+
+    // A press on a tile: a click, or a drag once the pointer moved far enough.
+    int pressTile_ = -1;
+    QPointF pressAt_;
+    QPointF dragAt_;
+    bool dragging_ = false;
+
+    QEventLoop* loop_ = nullptr;
+    bool ok_ = false;
+};
+
+}  // namespace qkal::ui

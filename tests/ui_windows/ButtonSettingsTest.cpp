@@ -1,0 +1,303 @@
+// The button settings dialog: what each way of choosing a function hands back (tiles, the
+// on-screen keyboard, the macro area in its three run modes, the parameter editors, drag and
+// drop), Cancel, and the assignment through the main window into the simulated mouse.
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "WindowRig.h"
+#include "device/ButtonFunctions.h"
+#include "device/MemoryMap.h"
+#include "ui/ButtonSettingsDialog.h"
+#include "ui/OptionDlg.h"
+
+namespace qkal::ui {
+namespace {
+
+using device::ButtonRecord;
+using testing::whenShown;
+
+QPoint centre(const QRectF& r) { return r.center().toPoint(); }
+
+settings::KeyboardLayout keyboardLayout() {
+    return settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", settings::defaultStrings());
+}
+
+int tileOf(const CButtonSetDlg& d, const ButtonRecord& record) {
+    for (size_t i = 0; i < d.tiles().size(); ++i) {
+        if (d.tiles()[i].record == record) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void clickAt(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p); }
+
+void clickTile(CButtonSetDlg* d, int tile) {
+    ASSERT_GE(tile, 0);
+    clickAt(d, centre(d->tiles()[static_cast<size_t>(tile)].rect));
+}
+
+void clickItem(CButtonSetDlg* d, int index) { clickAt(d, centre(d->item(index).rect)); }
+
+// Runs the dialog for a button holding `current`; `user` plays the user once it is shown.
+struct Outcome {
+    bool ok = false;
+    ButtonDialogResult result;
+};
+Outcome runDialog(CButtonSetDlg& dlg, const ButtonRecord& current, std::function<void(CButtonSetDlg*)> user) {
+    whenShown(QStringLiteral("ButtonSettings"), [user](QWidget* w) { user(static_cast<CButtonSetDlg*>(w)); });
+    Outcome o;
+    o.ok = dlg.exec(current, QStringLiteral("Button 4"));
+    o.result = dlg.result();
+    return o;
+}
+
+std::vector<macro::MacroListItem> macroRows() {
+    macro::MacroListItem stored;
+    stored.kind = macro::MacroNodeKind::DeviceMacro;
+    stored.id = 100001;
+    stored.name = u"Reload";
+    stored.op1 = 0x34;
+    stored.op2 = 0x12;
+    stored.slot = 3;
+    macro::MacroListItem file;
+    file.kind = macro::MacroNodeKind::MacroFile;
+    file.id = 7;
+    file.name = u"Combo";
+    file.path = "/tmp/Favorite/combo.mf";
+    return {stored, file};
+}
+
+TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
+    struct Case {
+        const char* what;
+        ButtonRecord current;
+        std::function<void(CButtonSetDlg*)> steps;
+        ButtonRecord expected;
+    };
+    const Case cases[] = {
+        {"right click tile", device::Key(0, 4),
+         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Right click"))); }, {4, 0x02, 0, 0}},
+        {"tilt right tile", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Tilt right"))); }, {8, 10, 0, 0xFF}},
+        {"DPI loop tile", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("DPI loop"))); }, {14, 0, 0, 0}},
+        {"volume up (consumer)", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::ConsumerKey(0xE9))); }, {6, 0xE9, 0, 0}},
+        {"AC Home (consumer above 0xFF)", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::ConsumerKey(0x223))); }, {6, 0x23, 0x02, 0}},
+        {"profile 3 tile", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::SelectProfile(2))); }, {36, 2, 0, 0}},
+        {"launch setting", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::LaunchSetting())); }, {3, 1, 0, 0}},
+        {"Default button", device::Key(0, 4), [](CButtonSetDlg*) {}, {0, 0, 0, 0}},
+        {"No function button", device::Key(0, 4), [](CButtonSetDlg*) {}, {1, 0, 0, 0}},
+        {"key with Ctrl and Shift",
+         device::NoFunction(),
+         [](CButtonSetDlg* d) {
+             whenShown(QStringLiteral("ButtonKeyboard"), [](QWidget* w) {
+                 auto* k = static_cast<OptionDlg*>(w);
+                 ASSERT_TRUE(k->isKeyboardForm());
+                 int ctrl = -1, shift = -1;
+                 // Left Ctrl and left Shift keys of the layout (modifier bits 0x01, 0x02).
+                 const settings::KeyboardLayout layout = keyboardLayout();
+                 for (size_t i = 0; i < layout.keys.size(); ++i) {
+                     if (layout.keys[i].modifiers == 0x01 && ctrl < 0) ctrl = static_cast<int>(i);
+                     if (layout.keys[i].modifiers == 0x02 && shift < 0) shift = static_cast<int>(i);
+                 }
+                 ASSERT_GE(ctrl, 0);
+                 ASSERT_GE(shift, 0);
+                 clickAt(k, centre(k->keyRect(k->keyIndexForUsage(0x04))));
+                 clickAt(k, centre(k->keyRect(ctrl)));
+                 clickAt(k, centre(k->keyRect(shift)));
+                 clickAt(k, centre(k->buttonRect(2)));
+             });
+             clickTile(d, d->tileIndex(QStringLiteral("Keyboard")));
+             EXPECT_EQ(d->label(), QStringLiteral("Ctrl + Shift + A"));
+         },
+         {5, 0x03, 0x04, 0}},
+        {"DPI firekey with X at the top and Y at the bottom",
+         device::NoFunction(),
+         [](CButtonSetDlg* d) {
+             clickTile(d, d->tileIndex(QStringLiteral("DPI firekey")));
+             ASSERT_TRUE(d->editorOpen());
+             EXPECT_EQ(d->record(), (ButtonRecord{15, 16, 16, 0}));  // 800 DPI on both axes to start
+             clickAt(d, QPoint(static_cast<int>(d->editorRow(0).track.right()) + 4, centre(d->editorRow(0).track).y()));
+             clickAt(d, QPoint(static_cast<int>(d->editorRow(1).track.left()) - 4, centre(d->editorRow(1).track).y()));
+             clickItem(d, btnitem::EditorSelect);
+             EXPECT_FALSE(d->editorOpen());
+         },
+         {15, 40, 1, 0}},
+        {"fire button, 1 s interval, repeat while held",
+         device::NoFunction(),
+         [](CButtonSetDlg* d) {
+             clickTile(d, d->tileIndex(QStringLiteral("Fire button")));
+             ASSERT_TRUE(d->editorOpen());
+             clickAt(d, QPoint(static_cast<int>(d->editorRow(0).track.right()) + 4, centre(d->editorRow(0).track).y()));
+             clickAt(d, QPoint(static_cast<int>(d->editorRow(1).track.left()) - 4, centre(d->editorRow(1).track).y()));
+         },
+         {27, 0x01, 100, 0}},
+        {"firekey editor Cancel restores the steps",
+         device::DpiFirekey(20, 30, 0x02),
+         [](CButtonSetDlg* d) {
+             ASSERT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("DPI firekey")));
+             clickItem(d, btnitem::Set);
+             ASSERT_TRUE(d->editorOpen());
+             clickAt(d, QPoint(static_cast<int>(d->editorRow(0).track.right()) + 4, centre(d->editorRow(0).track).y()));
+             EXPECT_EQ(d->record().p1, 40);
+             clickItem(d, btnitem::EditorCancel);
+         },
+         {15, 20, 30, 0x02}},
+    };
+    CButtonSetDlg dlg;
+    dlg.setKeyboardLayout(keyboardLayout());
+    dlg.setMaxDpiStep(40);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string what = c.what;
+        const Outcome o = runDialog(dlg, c.current, [&c, what](CButtonSetDlg* d) {
+            c.steps(d);
+            const int button = what == "Default button" ? btnitem::Default
+                               : what == "No function button" ? btnitem::NoFunction
+                                                              : btnitem::Select;
+            clickItem(d, button);
+        });
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(o.result.record, c.expected);
+        EXPECT_TRUE(o.result.macroFile.empty());
+    }
+}
+
+TEST(ButtonSettingsDialog, MacroAreaPicksAStoredMacroInEachRunMode) {
+    CButtonSetDlg dlg;
+    dlg.setMacroRows(macroRows());
+    for (int mode = 0; mode < 3; ++mode) {
+        SCOPED_TRACE(mode);
+        const Outcome o = runDialog(dlg, device::NoFunction(), [mode](CButtonSetDlg* d) {
+            whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
+                auto* list = static_cast<OptionDlg*>(w);
+                ASSERT_TRUE(list->isListForm());
+                ASSERT_EQ(list->visibleListRows(), 2);
+                clickAt(list, centre(list->listRowRect(0)));
+                clickAt(list, centre(list->buttonRect(2)));
+            });
+            clickTile(d, d->tileIndex(QStringLiteral("Macro")));
+            EXPECT_TRUE(d->item(btnitem::MacroName).visible);
+            EXPECT_EQ(d->item(btnitem::MacroName).text, QStringLiteral("Reload"));
+            clickItem(d, btnitem::OneTime + mode);
+            clickItem(d, btnitem::Select);
+        });
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(o.result.record, (ButtonRecord{static_cast<uint8_t>(8 + mode), 0x34, 0x12, 0}));
+        EXPECT_TRUE(o.result.macroFile.empty());
+    }
+}
+
+TEST(ButtonSettingsDialog, MacroFromAFileIsHandedBackForTheCallerToStore) {
+    CButtonSetDlg dlg;
+    dlg.setMacroRows(macroRows());
+    // The button ran a macro in loop mode: the loop item is on when the dialog opens.
+    const Outcome o = runDialog(dlg, device::Macro(macro::MacroRunMode::Loop, 0x0456), [](CButtonSetDlg* d) {
+        EXPECT_TRUE(d->item(btnitem::Loop).on);
+        EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Macro")));
+        whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
+            auto* list = static_cast<OptionDlg*>(w);
+            clickAt(list, centre(list->listRowRect(1)));
+            clickAt(list, centre(list->buttonRect(2)));
+        });
+        clickItem(d, btnitem::MacroName);
+        clickItem(d, btnitem::Select);
+    });
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.result.record, (ButtonRecord{9, 0, 0, 0}));
+    EXPECT_EQ(o.result.macroFile, std::filesystem::path("/tmp/Favorite/combo.mf"));
+    EXPECT_EQ(o.result.macroName, u"Combo");
+}
+
+TEST(ButtonSettingsDialog, MacroTileWithoutAMacroCannotBeAccepted) {
+    CButtonSetDlg dlg;
+    dlg.setMacroRows(macroRows());
+    bool stillOpen = false;
+    const Outcome o = runDialog(dlg, device::NoFunction(), [&stillOpen](CButtonSetDlg* d) {
+        // The list is cancelled twice (on the tile and again on Select): nothing to run.
+        whenShown(QStringLiteral("ButtonMacroList"),
+                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionDlg*>(w)->buttonRect(1))); });
+        clickTile(d, d->tileIndex(QStringLiteral("Macro")));
+        whenShown(QStringLiteral("ButtonMacroList"),
+                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionDlg*>(w)->buttonRect(1))); });
+        clickItem(d, btnitem::Select);
+        stillOpen = d->isVisible();
+        clickItem(d, btnitem::Cancel);
+    });
+    EXPECT_TRUE(stillOpen);
+    EXPECT_FALSE(o.ok);
+}
+
+TEST(ButtonSettingsDialog, CancelCloseAndEscapeHandNothingBack) {
+    CButtonSetDlg dlg;
+    for (int way = 0; way < 3; ++way) {
+        SCOPED_TRACE(way);
+        const Outcome o = runDialog(dlg, device::Key(0, 4), [way](CButtonSetDlg* d) {
+            clickTile(d, d->tileIndex(QStringLiteral("DPI+")));
+            EXPECT_EQ(d->record(), (ButtonRecord{12, 0, 0, 0}));
+            if (way == 0) clickItem(d, btnitem::Cancel);
+            if (way == 1) clickItem(d, btnitem::Close);
+            if (way == 2) QTest::keyClick(d, Qt::Key_Escape);
+        });
+        EXPECT_FALSE(o.ok);
+        EXPECT_EQ(o.result.record, ButtonRecord{});
+    }
+}
+
+TEST(ButtonSettingsDialog, OpensOnTheButtonsFunction) {
+    CButtonSetDlg dlg;
+    runDialog(dlg, device::Key(0x12, 0x04), [](CButtonSetDlg* d) {
+        // Right Ctrl and left Shift: both words, in order.
+        EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
+        EXPECT_EQ(d->label(), QStringLiteral("Ctrl + Shift + A"));
+        clickItem(d, btnitem::Cancel);
+    });
+    runDialog(dlg, device::LockXAxis(), [](CButtonSetDlg* d) {
+        EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Lock X-axis")));
+        EXPECT_TRUE(d->item(btnitem::OneTime).on);
+        EXPECT_FALSE(d->item(btnitem::MacroName).visible);
+        clickItem(d, btnitem::Cancel);
+    });
+}
+
+TEST(ButtonSettingsDialog, TileDraggedOntoTheButtonIsChosenOnlyPastFivePixels) {
+    CButtonSetDlg dlg;
+    runDialog(dlg, device::NoFunction(), [](CButtonSetDlg* d) {
+        const int up = d->tileIndex(QStringLiteral("Scroll up"));
+        const int down = d->tileIndex(QStringLiteral("Scroll down"));
+        const QPoint start = centre(d->tiles()[static_cast<size_t>(up)].rect);
+        const QPoint onPanel = centre(d->buttonPanel());
+        // 5 pixels and back: still a click on the tile.
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, start);
+        QTest::mouseMove(d, start + QPoint(5, 0));
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, start + QPoint(5, 0));
+        EXPECT_EQ(d->selectedTile(), up);
+        // A drag of "Scroll down" dropped outside the panel does nothing ...
+        const QPoint from = centre(d->tiles()[static_cast<size_t>(down)].rect);
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(d, from + QPoint(0, 6));
+        QTest::mouseMove(d, QPoint(1000, 300));
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, QPoint(1000, 300));
+        EXPECT_EQ(d->selectedTile(), up);
+        // ... and 6 pixels make a drag that chooses the tile when dropped on the button.
+        QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(d, from + QPoint(6, 0));
+        QTest::mouseMove(d, onPanel);
+        QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, onPanel);
+        EXPECT_EQ(d->selectedTile(), down);
+        EXPECT_EQ(d->record(), device::ScrollDown());
+        clickItem(d, btnitem::Cancel);
+    });
+}
+
+}  // namespace
+}  // namespace qkal::ui
