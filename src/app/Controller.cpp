@@ -17,11 +17,14 @@
 
 #include "app/DeviceWorker.h"
 #include "app/InputReaders.h"
+#include "device/ButtonFunctions.h"
 #include "device/Commands.h"
 #include "device/Discovery.h"
 #include "device/InputReports.h"
 #include "host/HorizontalScroll.h"
 #include "host/ProfileSwitcher.h"
+#include "macro/DeviceMacroStore.h"
+#include "macro/MacroFile.h"
 #include "macro/MacroLibrary.h"
 #include "platform/desktop/ForegroundWindow.h"
 #include "platform/desktop/PointerAcceleration.h"
@@ -30,6 +33,7 @@
 #include "settings/Backup.h"
 #include "ui/CDispDlg.h"
 #include "ui/MainWindow.h"
+#include "ui/Text.h"
 #include "ui/skin/SkinImage.h"
 
 namespace qkal::app {
@@ -122,6 +126,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   connect(&window_, &W::liftLevelMoved, this, &Controller::onLiftLevel);
   connect(&window_, &W::optionsAccepted, this, &Controller::onOptionsAccepted);
   connect(&window_, &W::buttonAssigned, this, &Controller::onButtonAssigned);
+  connect(&window_, &W::macroFileAssigned, this, &Controller::onMacroFileAssigned);
+  window_.setMacroRowsSource([this] { return library_ ? library_->memoryList() : std::vector<macro::MacroListItem>{}; });
   connect(&window_, &W::manualLiftEntered, this, &Controller::onManualLift);
   connect(&window_, &W::backupRequested, this, [this](const QString& file) { onBackup(file, false); });
   connect(&window_, &W::restoreRequested, this, [this](const QString& file) { onBackup(file, true); });
@@ -427,6 +433,53 @@ void Controller::onButtonAssigned(int profile, int uiButton, device::ButtonRecor
   window_.refresh();
   enqueue(QStringLiteral("Assigning the button"),
           [profile, button, record](SettingsSync& s) { return s.AssignButton(profile, button, record); });
+}
+
+void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& file, device::ButtonRecord record) {
+  if (!deviceCurrent() || uiButton < 0 || uiButton >= view_.uiButtonCount ||
+      uiButton >= static_cast<int>(view_.buttonMap.size()) || profile < 0 || profile >= device::kMaxProfiles ||
+      record.function < device::kFnMacroOneTime || record.function > device::kFnMacroFirekey)
+    return;
+  const int button = view_.buttonMap[static_cast<size_t>(uiButton)];
+  macro::MacroFileData data;
+  const macro::MacroFileStatus fs = macro::LoadMacroFile(file.toStdString(), data);
+  if (fs != macro::MacroFileStatus::Ok) {
+    const QString message = ui::toQString(macro::MacroFileMessage(fs, strings_));
+    window_.showNotice(message.isEmpty() ? QStringLiteral("Cannot read ") + file : message);
+    return;
+  }
+  // On the worker: the file's macro goes into the first free slot, then the button runs it in the
+  // mode chosen in the dialog. A failure leaves the button as it was.
+  enqueue(QStringLiteral("Storing the macro"), [this, profile, button, record, data = std::move(data)](SettingsSync& s) {
+    const auto& table = s.settings().macroSlots;
+    int slot = -1;
+    for (int i = 0; i < device::kMacroSlotCount && slot < 0; ++i) {
+      if (table[static_cast<size_t>(i)].start == 0) slot = i;
+    }
+    macro::DeviceMacroStore store(s);
+    const macro::StoreStatus st =
+        slot < 0 ? macro::StoreStatus::LackOfSpace
+                 : store.WriteMacroToSlot(slot, macro::RunModeFromByte(record.function), data.header.name, data.items);
+    if (st != macro::StoreStatus::Ok) {
+      const QString message = ui::toQString(macro::StoreStatusMessage(st, strings_));
+      QMetaObject::invokeMethod(this, [this, message] { window_.showNotice(message); }, Qt::QueuedConnection);
+      return SyncResult{device::SyncStatus::Cancelled, device::Status::Ok};
+    }
+    const uint16_t address = table[static_cast<size_t>(slot)].dataAddress;
+    const device::ButtonRecord stored{record.function, static_cast<uint8_t>(address & 0xFF),
+                                      static_cast<uint8_t>(address >> 8), 0};
+    const SyncResult r = s.AssignButton(profile, button, stored);
+    auto macros = macro::DeviceMacrosFrom(s.settings());
+    QMetaObject::invokeMethod(
+        this,
+        [this, macros = std::move(macros)]() mutable {
+          if (!library_) return;
+          library_->setDeviceMacros(std::move(macros));
+          library_->BuildFunctionLists();
+        },
+        Qt::QueuedConnection);
+    return r;
+  });
 }
 
 void Controller::onManualLift(int value) {

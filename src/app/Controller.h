@@ -149,6 +149,7 @@ class Controller : public QObject {
   void onLiftLevel(int value);
   void onOptionsAccepted(bool osd, bool disableAcceleration, bool angleSnapping);
   void onButtonAssigned(int profile, int uiButton, device::ButtonRecord record);
+  void onMacroFileAssigned(int profile, int uiButton, const QString& file, device::ButtonRecord record);
   void onManualLift(int value);
   void onBackup(const QString& file, bool restore);
   bool savePreferences();

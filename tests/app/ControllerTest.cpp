@@ -4,6 +4,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -18,6 +19,8 @@
 #include "device/MemoryMap.h"
 #include "platform/clock/Clock.h"
 #include "sim/SimHidBackend.h"
+#include "macro/MacroFile.h"
+#include "ui/ButtonSettingsDialog.h"
 #include "ui/MainWindow.h"
 
 namespace qkal::app {
@@ -176,6 +179,94 @@ TEST(ControllerClicks, ButtonAssignmentReachesTheMouse) {
     for (int plane = 0; plane < 4; ++plane)
         EXPECT_EQ(rig.mouse(0).peek(device::buttonAddress(map, profile, button, plane)), expected[static_cast<size_t>(plane)])
             << "plane " << plane;
+}
+
+std::array<uint8_t, 4> buttonBytes(Rig& rig, int profile, int button) {
+    const auto& map = device::memoryMap(rig.model().generation());
+    std::array<uint8_t, 4> bytes{};
+    for (int plane = 0; plane < 4; ++plane)
+        bytes[static_cast<size_t>(plane)] = rig.mouse(0).peek(device::buttonAddress(map, profile, button, plane));
+    return bytes;
+}
+
+TEST(ControllerClicks, ButtonSettingsDialogChoiceReachesTheMouse) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    rig.window().show();
+    const int ui = 2;
+    const int profile = rig.model().currentProfile;
+    const int button = rig.model().buttonMap[ui];
+    // The user picks "Mute" (consumer usage 0xE2) in the dialog the click opens.
+    bool shown = false;
+    std::function<void()> poll = [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dlg = qobject_cast<ui::CButtonSetDlg*>(w);
+            if (!dlg || !dlg->isVisible()) continue;
+            shown = true;
+            const device::ButtonRecord mute{6, 0xE2, 0, 0};
+            for (const auto& tile : dlg->tiles()) {
+                if (tile.record == mute) QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, tile.rect.center().toPoint());
+            }
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->item(ui::btnitem::Select).rect.center().toPoint());
+            return;
+        }
+        QTimer::singleShot(5, poll);
+    };
+    QTimer::singleShot(5, poll);
+    const QPoint at = rig.window().buttonPoint(ui);
+    QTest::mouseClick(&rig.window(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_TRUE(waitUntil([&] { return shown; }));
+    ASSERT_TRUE(waitUntil([&] { return buttonBytes(rig, profile, button)[0] == 6 && rig.controller().settle(50); }));
+    EXPECT_EQ(buttonBytes(rig, profile, button), (std::array<uint8_t, 4>{6, 0xE2, 0, 0}));
+}
+
+TEST(ControllerClicks, MacroFileChosenInTheDialogIsStoredInAFreeSlotAndRunByTheButton) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    QTemporaryDir dir;
+    const std::filesystem::path file = std::filesystem::path(dir.path().toStdString()) / "burst.mf";
+    const macro::MacroItem items[] = {macro::MakeMacroItem({0x83, 0x04}), macro::MakeMacroItem({0x88, 10}),
+                                      macro::MakeMacroItem({0x03, 0x04})};
+    ASSERT_EQ(macro::SaveMacroFile(file, u"Burst", 8, items), macro::MacroFileStatus::Ok);
+    int freeSlot = -1;
+    for (int i = 0; i < device::kMacroSlotCount && freeSlot < 0; ++i)
+        if (rig.model().macroSlots[static_cast<size_t>(i)].start == 0) freeSlot = i;
+    ASSERT_GE(freeSlot, 0);
+    const int ui = 3;
+    const int profile = rig.model().currentProfile;
+    const int button = rig.model().buttonMap[ui];
+    // Loop mode, chosen in the dialog; the address is filled in once the macro is stored.
+    emit rig.window().macroFileAssigned(profile, ui, QString::fromStdString(file.string()), device::ButtonRecord{9, 0, 0, 0});
+    ASSERT_TRUE(waitUntil([&] {
+        return rig.controller().settle(50) && rig.model().macroSlots[static_cast<size_t>(freeSlot)].start != 0;
+    }));
+    const device::MacroSlot& slot = rig.model().macroSlots[static_cast<size_t>(freeSlot)];
+    EXPECT_EQ(slot.name, u"Burst");
+    const std::array<uint8_t, 4> expected{9, static_cast<uint8_t>(slot.dataAddress & 0xFF),
+                                          static_cast<uint8_t>(slot.dataAddress >> 8), 0};
+    EXPECT_EQ(buttonBytes(rig, profile, button), expected);
+    // The stored code starts with the file's first instruction.
+    EXPECT_EQ(rig.mouse(0).peek(slot.dataAddress), 0x83);
+    EXPECT_EQ(rig.mouse(0).peek(slot.dataAddress + 1u), 0x04);
+}
+
+TEST(ControllerClicks, UnreadableMacroFileChangesNothing) {
+    Rig rig("long64");
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("broken.mf"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a macro file at all");
+    f.close();
+    const int ui = 3;
+    const int profile = rig.model().currentProfile;
+    const int button = rig.model().buttonMap[ui];
+    const auto before = buttonBytes(rig, profile, button);
+    emit rig.window().macroFileAssigned(profile, ui, file, device::ButtonRecord{8, 0, 0, 0});
+    EXPECT_FALSE(rig.window().noticeText().isEmpty());
+    ASSERT_TRUE(rig.controller().settle(3000));
+    EXPECT_EQ(buttonBytes(rig, profile, button), before);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End to end on a virtual X server: starts qkal-config with a simulated Q-KAL20 whose memory
 # lives in a state file, clicks the "Lv.2" plate and assigns a function to a button through the
-# button list and its chooser, ends the program with /close, and checks the bytes of the state
+# button list and its button settings dialog, ends the program with /close, and checks the bytes of the state
 # file. Skips (exit 77) when Xvfb or xdotool is not installed.
 set -uo pipefail
 exe=${1:?usage: e2e_xvfb.sh path/to/qkal-config}
@@ -64,7 +64,8 @@ current=$(python3 -c "import sys; print(open(sys.argv[1],'rb').read()[2])" "$sta
 target=$(( current == 2 ? 1 : 2 ))
 xdotool mousemove --window "$win" 338 $(( 162 + 82 * target + 33 )) click 1
 sleep 0.3
-# Row 4 of the button list (rows of 34 pixels from y 160) opens the chooser of UI button 3.
+# Row 4 of the button list (rows of 34 pixels from y 160) opens the button settings dialog of UI
+# button 3.
 xdotool mousemove --window "$win" 720 279 click 1
 chooser=
 for _ in $(seq 100); do
@@ -74,9 +75,9 @@ for _ in $(seq 100); do
   [ -n "$chooser" ] && break
   sleep 0.05
 done
-[ -n "$chooser" ] || fail "the button chooser did not open"
+[ -n "$chooser" ] || fail "the button settings dialog did not open"
 sleep 0.3
-# The first function of the list, taken with Enter.
+# The arrow keys walk to another function tile; Enter selects it.
 xdotool windowactivate --sync "$chooser" 2>/dev/null || xdotool windowfocus --sync "$chooser"
 xdotool key Down Down Return
 sleep 0.5
