@@ -269,6 +269,33 @@ TEST(ButtonSettingsDialog, OpensOnTheButtonsFunction) {
     });
 }
 
+TEST(ButtonSettingsDialog, TilesSitUnderTheirHeadingsWithoutOverlapping) {
+    CButtonSetDlg dlg;
+    runDialog(dlg, device::NoFunction(), [](CButtonSetDlg* d) {
+        const auto& tiles = d->tiles();
+        ASSERT_EQ(tiles.size(), 6u + 4u + 7u + 1u + 1u + 3u + 5u + 5u + 6u);
+        ASSERT_EQ(d->headings().size(), 9u);
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            const CButtonSetDlg::Tile& t = tiles[i];
+            SCOPED_TRACE(t.text.toStdString());
+            EXPECT_FALSE(t.text.isEmpty());
+            const CButtonSetDlg::Heading& h = d->headings()[static_cast<size_t>(t.heading)];
+            EXPECT_GT(t.rect.top(), h.at.y());
+            // The left headings' tiles stay in the left half, the right ones in the right half,
+            // and all of them above the panel of the edited button.
+            EXPECT_EQ(t.rect.left() < 512, h.at.x() < 512);
+            EXPECT_LT(t.rect.right(), h.at.x() < 512 ? 512 : 1000);
+            EXPECT_LT(t.rect.bottom(), d->buttonPanel().top());
+            for (size_t j = i + 1; j < tiles.size(); ++j)
+                EXPECT_FALSE(t.rect.intersects(tiles[j].rect)) << "overlaps " << tiles[j].text.toStdString();
+        }
+        EXPECT_EQ(tiles[static_cast<size_t>(d->tileIndex(QStringLiteral("DPI+")))].rect.size(), QSizeF(120, 24));
+        EXPECT_EQ(tiles[static_cast<size_t>(d->tileIndex(QStringLiteral("DPI loop")))].rect.size(), QSizeF(119, 24));
+        EXPECT_EQ(tiles[static_cast<size_t>(d->tileIndex(QStringLiteral("Keyboard")))].rect.size(), QSizeF(124, 24));
+        clickItem(d, btnitem::Cancel);
+    });
+}
+
 TEST(ButtonSettingsDialog, TileDraggedOntoTheButtonIsChosenOnlyPastFivePixels) {
     CButtonSetDlg dlg;
     runDialog(dlg, device::NoFunction(), [](CButtonSetDlg* d) {
