@@ -783,7 +783,7 @@ void CButtonSetDlg::paintDetail(QPainter& painter) {
     if (tile.role == TileRole::Keyboard) {
         painter.setFont(uiFonts()[4]);
         painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
-    } else if ((tile.role == TileRole::DpiFirekey || tile.role == TileRole::FireButton) && !editorOpen_) {
+    } else if (tile.role != TileRole::Macro && !editorOpen_) {
         painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
     }
     if (editorOpen_) {
