@@ -3,6 +3,7 @@
 // interface answers, to reach device behaviour the simulator does not offer by itself.
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ class HookedBackend : public platform::HidBackend {
   std::function<bool(std::span<const uint8_t>)> failSet;
   // Extra interfaces enumeration lists (they cannot be opened).
   std::vector<platform::HidInterfaceInfo> extra;
-  std::vector<std::string> opened;
+  std::vector<std::string> opened;  // read it only when no other thread is opening
 
   std::vector<platform::HidInterfaceInfo> enumerate() override {
     auto list = inner_.enumerate();
@@ -36,7 +37,11 @@ class HookedBackend : public platform::HidBackend {
   }
 
   std::unique_ptr<platform::HidDevice> open(const std::string& path) override {
-    opened.push_back(path);
+    {
+      // Several links may open devices from their own threads at once.
+      std::lock_guard lock(openedMutex_);
+      opened.push_back(path);
+    }
     auto dev = inner_.open(path);
     if (!dev) return nullptr;
     return std::make_unique<Device>(*this, std::move(dev));
@@ -74,6 +79,7 @@ class HookedBackend : public platform::HidBackend {
   };
 
   platform::HidBackend& inner_;
+  std::mutex openedMutex_;
 };
 
 }  // namespace qkal::device::testing
