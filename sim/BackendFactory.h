@@ -13,7 +13,7 @@ namespace qkal::sim {
 class SimHidBackend;
 
 struct BackendChoice {
-  std::string simulate;   // a device string (see DeviceSpec.h); empty: the system's mice
+  std::string simulate;   // a device string (see DeviceSetup.h); empty: the system's mice
   std::string traceFile;  // empty: no trace
 };
 
@@ -24,7 +24,7 @@ struct ChosenBackend {
 };
 
 // Builds the backend of `choice` over `clock` (simulated mice charge their latencies to it).
-// Throws SimSpecError for a malformed device string or an unusable state file. A trace file
+// Throws SimSetupError for a malformed device string or an unusable state file. A trace file
 // that cannot be written leaves the backend untraced and says why in traceError.
 ChosenBackend makeBackend(const BackendChoice& choice, platform::Clock& clock);
 

@@ -36,9 +36,9 @@ ReplyStatus SimFirmware::handleLong64(std::span<const uint8_t> r) {
     case 0x00:
       switch (r[2]) {
         case 0x00:  // status
-          out[2] = static_cast<uint8_t>(spec_.firmwareVersion);
-          out[3] = static_cast<uint8_t>(spec_.modelType);
-          out[4] = static_cast<uint8_t>(spec_.protocolRevision);
+          out[2] = static_cast<uint8_t>(setup_.firmwareVersion);
+          out[3] = static_cast<uint8_t>(setup_.modelType);
+          out[4] = static_cast<uint8_t>(setup_.protocolRevision);
           out[5] = live_.control;
           out[6] = live_.selection;
           out[8] = static_cast<uint8_t>((memory_.read(kLong64Layout.currentLevel) & ~7) | live_.level);

@@ -46,13 +46,13 @@ ReplyStatus SimFirmware::handleShort9(std::span<const uint8_t> r) {
     case 0x00:
       switch (r[2]) {
         case 0x00:  // status
-          out[2] = static_cast<uint8_t>(spec_.firmwareVersion);
+          out[2] = static_cast<uint8_t>(setup_.firmwareVersion);
           out[3] = static_cast<uint8_t>(live_.profile);
           out[4] = static_cast<uint8_t>(live_.level);
           out[5] = live_.control;
-          out[6] = static_cast<uint8_t>(spec_.modelType);
+          out[6] = static_cast<uint8_t>(setup_.modelType);
           out[7] = live_.selection;
-          out[8] = static_cast<uint8_t>(spec_.maxDpiStep);
+          out[8] = static_cast<uint8_t>(setup_.maxDpiStep);
           return ReplyStatus::Ok;
         case 0x01:  // select
           live_.selection = r[3];
@@ -61,16 +61,16 @@ ReplyStatus SimFirmware::handleShort9(std::span<const uint8_t> r) {
         case 0x02:
           switch (r[3]) {
             case 0x00:  // info
-              out[2] = static_cast<uint8_t>(spec_.firmwareVersion);
-              out[3] = static_cast<uint8_t>(spec_.modelType);
-              out[4] = static_cast<uint8_t>(spec_.productId & 0xFF);
-              out[5] = static_cast<uint8_t>(spec_.productId >> 8);
-              out[6] = static_cast<uint8_t>(spec_.runMode);
-              out[7] = static_cast<uint8_t>(spec_.firmwareVariant);
+              out[2] = static_cast<uint8_t>(setup_.firmwareVersion);
+              out[3] = static_cast<uint8_t>(setup_.modelType);
+              out[4] = static_cast<uint8_t>(setup_.productId & 0xFF);
+              out[5] = static_cast<uint8_t>(setup_.productId >> 8);
+              out[6] = static_cast<uint8_t>(setup_.runMode);
+              out[7] = static_cast<uint8_t>(setup_.firmwareVariant);
               return ReplyStatus::Ok;
             case 0x01:  // counts
-              out[2] = static_cast<uint8_t>(spec_.profileCount);
-              out[3] = static_cast<uint8_t>(spec_.levelCount);
+              out[2] = static_cast<uint8_t>(setup_.profileCount);
+              out[3] = static_cast<uint8_t>(setup_.levelCount);
               return ReplyStatus::Ok;
             case 0x04: {  // factory entry i
               const size_t at = kFactoryButtonsAt + 4u * r[4];

@@ -6,13 +6,13 @@
 
 namespace qkal::sim {
 
-SimFirmware::SimFirmware(const DeviceSpec& spec, SimMemory& memory)
-    : spec_(spec), memory_(memory), table_(factoryTable(spec)), reply_(reportLength(), 0) {
+SimFirmware::SimFirmware(const DeviceSetup& setup, SimMemory& memory)
+    : setup_(setup), memory_(memory), table_(factoryTable(setup)), reply_(reportLength(), 0) {
   powerOn();
 }
 
 void SimFirmware::powerOn() {
-  const MemoryLayout& m = layoutOf(spec_.kind);
+  const MemoryLayout& m = layoutOf(setup_.kind);
   live_ = LiveState{};
   const int profile = memory_.read(m.currentProfile);
   live_.profile = validProfile(profile) ? profile : 0;
@@ -24,7 +24,7 @@ void SimFirmware::powerOn() {
 }
 
 void SimFirmware::applyConfiguration() {
-  const MemoryLayout& m = layoutOf(spec_.kind);
+  const MemoryLayout& m = layoutOf(setup_.kind);
   // The fifth pair lies over the lift value's bytes, as the level index 4 does in memory.
   for (uint32_t i = 0; i < live_.levels.size(); ++i) {
     live_.levels[i] = {memory_.read(m.levels + 2 * i), memory_.read(m.levels + 2 * i + 1)};
@@ -67,7 +67,7 @@ void SimFirmware::endCalibration(bool keep) {
   if (!live_.calibrating) return;
   live_.calibrating = false;
   if (keep) {
-    memory_.writeU16(layoutOf(spec_.kind).lift, live_.lift);
+    memory_.writeU16(layoutOf(setup_.kind).lift, live_.lift);
   } else {
     live_.lift = live_.liftBeforeCalibration;
   }
@@ -75,25 +75,25 @@ void SimFirmware::endCalibration(bool keep) {
 
 void SimFirmware::selectLevel(int level) {
   level = std::clamp(level, 0, 4);
-  const uint32_t at = layoutOf(spec_.kind).currentLevel;
+  const uint32_t at = layoutOf(setup_.kind).currentLevel;
   memory_.write(at, static_cast<uint8_t>((memory_.read(at) & ~7) | level));
   live_.level = level;
 }
 
 void SimFirmware::selectProfile(int profile) {
   if (!validProfile(profile)) return;
-  memory_.write(layoutOf(spec_.kind).currentProfile, static_cast<uint8_t>(profile));
+  memory_.write(layoutOf(setup_.kind).currentProfile, static_cast<uint8_t>(profile));
   live_.profile = profile;
 }
 
 void SimFirmware::cycleLevel() {
-  const int count = std::clamp(spec_.levelCount, 1, 5);
+  const int count = std::clamp(setup_.levelCount, 1, 5);
   selectLevel((live_.level + 1) % count);
 }
 
 void SimFirmware::cycleProfile() {
-  const MemoryLayout& m = layoutOf(spec_.kind);
-  const int count = std::clamp(spec_.profileCount, 1, static_cast<int>(kProfiles));
+  const MemoryLayout& m = layoutOf(setup_.kind);
+  const int count = std::clamp(setup_.profileCount, 1, static_cast<int>(kProfiles));
   int next = live_.profile;
   // Profiles the host marked as skipped are passed over, unless every one is.
   for (int tries = 0; tries < count; ++tries) {
@@ -140,28 +140,28 @@ std::vector<uint8_t> SimFirmware::identityString() const {
   if (long64()) {
     s[2] = 'A';
     s[3] = 'G';
-    s[4] = static_cast<uint8_t>(spec_.protocolRevision);
-    s[5] = static_cast<uint8_t>(spec_.firmwareVersion);
-    s[6] = static_cast<uint8_t>(spec_.modelType);
-    s[8] = static_cast<uint8_t>(spec_.runMode);
-    s[9] = static_cast<uint8_t>(spec_.firmwareVariant);
-    s[10] = static_cast<uint8_t>(spec_.maxDpiStep);
+    s[4] = static_cast<uint8_t>(setup_.protocolRevision);
+    s[5] = static_cast<uint8_t>(setup_.firmwareVersion);
+    s[6] = static_cast<uint8_t>(setup_.modelType);
+    s[8] = static_cast<uint8_t>(setup_.runMode);
+    s[9] = static_cast<uint8_t>(setup_.firmwareVariant);
+    s[10] = static_cast<uint8_t>(setup_.maxDpiStep);
   } else {
     s[2] = 'V';
     s[3] = 'U';
     s[4] = 'V';
-    s[5] = static_cast<uint8_t>(spec_.firmwareVersion);
-    s[6] = static_cast<uint8_t>(spec_.modelType);
-    s[7] = static_cast<uint8_t>(spec_.firmwareVariant);
-    s[8] = static_cast<uint8_t>(spec_.productId & 0xFF);
-    s[9] = static_cast<uint8_t>(spec_.productId >> 8);
+    s[5] = static_cast<uint8_t>(setup_.firmwareVersion);
+    s[6] = static_cast<uint8_t>(setup_.modelType);
+    s[7] = static_cast<uint8_t>(setup_.firmwareVariant);
+    s[8] = static_cast<uint8_t>(setup_.productId & 0xFF);
+    s[9] = static_cast<uint8_t>(setup_.productId >> 8);
   }
   return s;
 }
 
 std::optional<std::vector<uint8_t>> SimFirmware::infoString() const {
   if (long64()) return std::nullopt;
-  return std::vector<uint8_t>{0, static_cast<uint8_t>(spec_.runMode), static_cast<uint8_t>(spec_.firmwareVariant), 0};
+  return std::vector<uint8_t>{0, static_cast<uint8_t>(setup_.runMode), static_cast<uint8_t>(setup_.firmwareVariant), 0};
 }
 
 }  // namespace qkal::sim

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 #include "sim/SimMemory.h"
 #include "sim/SimLayout.h"
 #include "sim/SimModel.h"
@@ -55,9 +55,9 @@ struct LiveState {
 
 class SimFirmware {
  public:
-  SimFirmware(const DeviceSpec& spec, SimMemory& memory);
+  SimFirmware(const DeviceSetup& setup, SimMemory& memory);
 
-  bool long64() const { return spec_.kind == SimKind::Long64; }
+  bool long64() const { return setup_.kind == SimKind::Long64; }
   size_t reportLength() const { return long64() ? 64 : 9; }
   uint8_t reportId() const { return long64() ? 1 : 0; }
   size_t inputLength() const { return long64() ? kLong64InputLength : kShort9InputLength; }
@@ -99,7 +99,7 @@ class SimFirmware {
   void setLiveLevel(int level);
   void endCalibration(bool keep);
 
-  DeviceSpec spec_;
+  DeviceSetup setup_;
   SimMemory& memory_;
   std::array<uint8_t, kFactoryTableSize> table_;
   LiveState live_;

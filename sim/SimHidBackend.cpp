@@ -52,18 +52,18 @@ SimHidBackend::SimHidBackend(platform::Clock& clock) : clock_(clock) {}
 SimHidBackend::~SimHidBackend() {
   try {
     saveState();
-  } catch (const SimSpecError&) {
+  } catch (const SimSetupError&) {
     // Reported by an explicit saveState(); a destructor has nobody to tell.
   }
   std::lock_guard lock(mutex_);
   for (auto& mouse : mice_) mouse->setPlugListener(nullptr);
 }
 
-SimMouse& SimHidBackend::add(const DeviceSpec& spec) {
+SimMouse& SimHidBackend::add(const DeviceSetup& setup) {
   std::shared_ptr<SimMouse> mouse;
   {
     std::lock_guard lock(mutex_);
-    mouse = std::make_shared<SimMouse>(spec, static_cast<int>(mice_.size()), clock_);
+    mouse = std::make_shared<SimMouse>(setup, static_cast<int>(mice_.size()), clock_);
     mice_.push_back(mouse);
   }
   SimMouse* raw = mouse.get();
@@ -144,17 +144,17 @@ std::unique_ptr<platform::HotplugSubscription> SimHidBackend::watchHotplug(
 }
 
 std::unique_ptr<SimHidBackend> makeSimBackend(std::string_view devices, platform::Clock& clock) {
-  const auto specs = parseDevices(devices);
-  for (size_t i = 0; i < specs.size(); ++i) {
+  const auto setups = parseDevices(devices);
+  for (size_t i = 0; i < setups.size(); ++i) {
     for (size_t k = 0; k < i; ++k) {
-      if (!specs[i].statePath.empty() && specs[i].statePath == specs[k].statePath) {
-        throw SimSpecError("simulated devices " + std::to_string(k + 1) + " and " + std::to_string(i + 1) +
-                           " share the state file \"" + specs[i].statePath + "\"");
+      if (!setups[i].statePath.empty() && setups[i].statePath == setups[k].statePath) {
+        throw SimSetupError("simulated devices " + std::to_string(k + 1) + " and " + std::to_string(i + 1) +
+                           " share the state file \"" + setups[i].statePath + "\"");
       }
     }
   }
   auto backend = std::make_unique<SimHidBackend>(clock);
-  for (const auto& spec : specs) backend->add(spec);
+  for (const auto& setup : setups) backend->add(setup);
   return backend;
 }
 

@@ -9,7 +9,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/hid/HidBackend.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 #include "sim/HotplugHub.h"
 #include "sim/SimMouse.h"
 
@@ -22,14 +22,14 @@ class SimHidBackend final : public platform::HidBackend {
   // saveState() first to see them).
   ~SimHidBackend() override;
 
-  // Adds a plugged-in device (announced to hot-plug subscribers). Throws SimSpecError.
-  SimMouse& add(const DeviceSpec& spec);
+  // Adds a plugged-in device (announced to hot-plug subscribers). Throws SimSetupError.
+  SimMouse& add(const DeviceSetup& setup);
   std::vector<SimMouse*> devices() const;
   size_t deviceCount() const;
   SimMouse& device(size_t index) const;  // throws std::out_of_range
   void unplug(size_t index);
   void replug(size_t index);
-  // Writes every memory image that has a state file. Throws SimSpecError on the first failure.
+  // Writes every memory image that has a state file. Throws SimSetupError on the first failure.
   void saveState();
   // Waits until every hot-plug event so far has reached the subscribers (for tests).
   void drainHotplug();
@@ -51,8 +51,8 @@ class SimHidBackend final : public platform::HidBackend {
   std::vector<std::shared_ptr<SimMouse>> mice_;
 };
 
-// Parses a device string (see DeviceSpec.h) and builds a backend holding those devices.
-// Throws SimSpecError for a bad string, a state file that cannot be used, or two devices
+// Parses a device string (see DeviceSetup.h) and builds a backend holding those devices.
+// Throws SimSetupError for a bad string, a state file that cannot be used, or two devices
 // sharing one state file.
 std::unique_ptr<SimHidBackend> makeSimBackend(std::string_view devices, platform::Clock& clock);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 namespace qkal::sim {
 

@@ -17,15 +17,15 @@ uint32_t le32(const uint8_t* p) {
 
 }  // namespace
 
-SimIspLoader::SimIspLoader(const DeviceSpec& spec, platform::Clock& clock)
-    : chip_(ispChipOf(spec.kind)),
-      spec_(spec),
+SimIspLoader::SimIspLoader(const DeviceSetup& setup, platform::Clock& clock)
+    : chip_(ispChipOf(setup.kind)),
+      setup_(setup),
       clock_(clock),
-      identifier_(spec.ispChipIdGiven ? spec.ispChipId : chip_.identifier),
+      identifier_(setup.ispChipIdGiven ? setup.ispChipId : chip_.identifier),
       program_(chip_.programBytes, kErased),
       reply_(chip_.reportLength, 0) {
   // The chip's password: the device string's, else the one the program ships with.
-  std::string text = spec.ispPassword;
+  std::string text = setup.ispPassword;
   if (text.empty()) text = shippedIspPassword(chip_.chip).value_or("");
   if (text.size() >= 8 && std::all_of(text.begin(), text.begin() + 8, [](char c) { return c >= '0' && c <= '9'; })) {
     for (size_t k = 0; k < 4; ++k)
@@ -79,7 +79,7 @@ SimIspLoader::Effect SimIspLoader::handle(std::span<const uint8_t> report) {
   const auto payload = report.subspan(1);
   if (piecesLeft_ > 0) {
     ++pieceIndex_;
-    if (spec_.ispUnplugPiece != 0 && pieceIndex_ == spec_.ispUnplugPiece && !unplugSpent_) {
+    if (setup_.ispUnplugPiece != 0 && pieceIndex_ == setup_.ispUnplugPiece && !unplugSpent_) {
       unplugSpent_ = true;
       return Effect::Unplug;
     }
@@ -93,7 +93,7 @@ SimIspLoader::Effect SimIspLoader::handle(std::span<const uint8_t> report) {
 void SimIspLoader::piece(std::span<const uint8_t> data) {
   if (writeAt_ + data.size() <= program_.size()) {
     std::copy(data.begin(), data.end(), program_.begin() + static_cast<std::ptrdiff_t>(writeAt_));
-    if (spec_.ispCorruptPiece != 0 && pieceIndex_ == spec_.ispCorruptPiece) program_[writeAt_] ^= 0x01;
+    if (setup_.ispCorruptPiece != 0 && pieceIndex_ == setup_.ispCorruptPiece) program_[writeAt_] ^= 0x01;
     ++piecesWritten_;
   }
   writeAt_ += data.size();

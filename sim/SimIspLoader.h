@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "platform/clock/Clock.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 #include "sim/SimIspChip.h"
 
 namespace qkal::sim {
 
 class SimIspLoader {
  public:
-  SimIspLoader(const DeviceSpec& spec, platform::Clock& clock);
+  SimIspLoader(const DeviceSetup& setup, platform::Clock& clock);
 
   const IspChipModel& chip() const { return chip_; }
   size_t reportLength() const { return chip_.reportLength; }
@@ -55,7 +55,7 @@ class SimIspLoader {
   uint16_t checksum() const;
 
   const IspChipModel& chip_;
-  DeviceSpec spec_;
+  DeviceSetup setup_;
   platform::Clock& clock_;
   std::array<uint8_t, 4> password_{};  // packed BCD
   bool passwordKnown_ = false;

@@ -2,7 +2,7 @@
 // Where the simulated mouse keeps each setting in its configuration memory, per generation.
 #include <cstdint>
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 namespace qkal::sim {
 

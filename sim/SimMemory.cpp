@@ -9,13 +9,13 @@
 #include <system_error>
 
 #include "base/AtomicFile.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 namespace qkal::sim {
 
 SimMemory::SimMemory(std::vector<uint8_t> image) : bytes_(std::move(image)) {
   if (bytes_.size() < kMinMemoryBytes || bytes_.size() > kMaxMemoryBytes)
-    throw SimSpecError("memory image of " + std::to_string(bytes_.size()) + " bytes (expected " +
+    throw SimSetupError("memory image of " + std::to_string(bytes_.size()) + " bytes (expected " +
                        std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
 }
 
@@ -39,20 +39,20 @@ void SimMemory::writeU16(uint32_t address, uint16_t value) {
 std::optional<std::vector<uint8_t>> loadMemoryImage(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) {
-    if (ec) throw SimSpecError("state file \"" + path + "\": " + ec.message());
+    if (ec) throw SimSetupError("state file \"" + path + "\": " + ec.message());
     return std::nullopt;
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw SimSpecError("state file \"" + path + "\" cannot be opened: " + std::strerror(errno));
+  if (!in) throw SimSetupError("state file \"" + path + "\" cannot be opened: " + std::strerror(errno));
   std::vector<uint8_t> bytes;
   char buffer[4096];
   while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
     bytes.insert(bytes.end(), buffer, buffer + in.gcount());
     if (bytes.size() > kMaxMemoryBytes) break;
   }
-  if (in.bad()) throw SimSpecError("state file \"" + path + "\" cannot be read");
+  if (in.bad()) throw SimSetupError("state file \"" + path + "\" cannot be read");
   if (bytes.size() < kMinMemoryBytes || bytes.size() > kMaxMemoryBytes) {
-    throw SimSpecError("state file \"" + path + "\" holds " + (bytes.size() > kMaxMemoryBytes ? "more than " : "") +
+    throw SimSetupError("state file \"" + path + "\" holds " + (bytes.size() > kMaxMemoryBytes ? "more than " : "") +
                        std::to_string(bytes.size() > kMaxMemoryBytes ? kMaxMemoryBytes : bytes.size()) +
                        " bytes (a memory image holds " + std::to_string(kMinMemoryBytes) + ".." +
                        std::to_string(kMaxMemoryBytes) + ")");
@@ -62,7 +62,7 @@ std::optional<std::vector<uint8_t>> loadMemoryImage(const std::string& path) {
 
 void saveMemoryImage(const std::string& path, std::span<const uint8_t> image) {
   if (const std::error_code ec = WriteFileAtomically(path, image))
-    throw SimSpecError("state file \"" + path + "\" cannot be written: " + ec.message());
+    throw SimSetupError("state file \"" + path + "\" cannot be written: " + ec.message());
 }
 
 }  // namespace qkal::sim

@@ -28,12 +28,12 @@ class SimMemory {
   std::vector<uint8_t> bytes_;
 };
 
-// Reads a raw memory image. Nothing when the file does not exist; throws SimSpecError when it
+// Reads a raw memory image. Nothing when the file does not exist; throws SimSetupError when it
 // exists but cannot be read or its size is outside kMinMemoryBytes..kMaxMemoryBytes.
 std::optional<std::vector<uint8_t>> loadMemoryImage(const std::string& path);
 
 // Writes a raw memory image through a temporary file renamed over the target, so an
-// interrupted write leaves the old image. Throws SimSpecError on failure.
+// interrupted write leaves the old image. Throws SimSetupError on failure.
 void saveMemoryImage(const std::string& path, std::span<const uint8_t> image);
 
 }  // namespace qkal::sim

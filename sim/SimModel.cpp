@@ -72,20 +72,20 @@ constexpr std::array<std::array<uint8_t, 3>, kProfiles> kColours = {{
 
 std::span<const SimModel> simModels() { return kModels; }
 
-DeviceSpec specOf(const SimModel& model) {
-  DeviceSpec spec = defaultSpec(model.kind);
-  spec.productId = model.productId;
-  spec.protocolRevision = model.protocolRevision;
-  spec.firmwareVersion = model.firmwareVersion;
-  spec.firmwareVariant = model.firmwareVariant;
-  spec.modelType = model.modelType;
-  spec.maxDpiStep = model.maxDpiStep;
-  spec.memoryBytes = model.memoryBytes;
-  spec.memoryGiven = true;
-  spec.profileCount = model.profileCount;
-  spec.levelCount = model.levelCount;
-  spec.factoryButtons = model.factoryButtons;
-  return spec;
+DeviceSetup setupOf(const SimModel& model) {
+  DeviceSetup setup = defaultSetup(model.kind);
+  setup.productId = model.productId;
+  setup.protocolRevision = model.protocolRevision;
+  setup.firmwareVersion = model.firmwareVersion;
+  setup.firmwareVariant = model.firmwareVariant;
+  setup.modelType = model.modelType;
+  setup.maxDpiStep = model.maxDpiStep;
+  setup.memoryBytes = model.memoryBytes;
+  setup.memoryGiven = true;
+  setup.profileCount = model.profileCount;
+  setup.levelCount = model.levelCount;
+  setup.factoryButtons = model.factoryButtons;
+  return setup;
 }
 
 std::span<const FactoryButton> defaultFactoryButtons(SimKind kind) {
@@ -94,23 +94,23 @@ std::span<const FactoryButton> defaultFactoryButtons(SimKind kind) {
 }
 
 namespace {
-std::span<const FactoryButton> buttonsOf(const DeviceSpec& spec) {
-  auto buttons = spec.factoryButtons.empty() ? defaultFactoryButtons(spec.kind) : spec.factoryButtons;
-  return buttons.first(std::min<size_t>(buttons.size(), layoutOf(spec.kind).buttons));
+std::span<const FactoryButton> buttonsOf(const DeviceSetup& setup) {
+  auto buttons = setup.factoryButtons.empty() ? defaultFactoryButtons(setup.kind) : setup.factoryButtons;
+  return buttons.first(std::min<size_t>(buttons.size(), layoutOf(setup.kind).buttons));
 }
 }  // namespace
 
-std::array<uint8_t, kFactoryTableSize> factoryTable(const DeviceSpec& spec) {
+std::array<uint8_t, kFactoryTableSize> factoryTable(const DeviceSetup& setup) {
   std::array<uint8_t, kFactoryTableSize> table{};
   table[0] = kFormatMarker;
   table[1] = 1;  // table layout version
-  table[2] = static_cast<uint8_t>(spec.productId & 0xFF);
-  table[3] = static_cast<uint8_t>(spec.productId >> 8);
-  table[4] = static_cast<uint8_t>(spec.modelType);
-  table[5] = static_cast<uint8_t>(spec.maxDpiStep);
-  table[kFactoryProfileCountAt] = static_cast<uint8_t>(spec.profileCount);
-  table[kFactoryLevelCountAt] = static_cast<uint8_t>(spec.levelCount);
-  const auto buttons = buttonsOf(spec);
+  table[2] = static_cast<uint8_t>(setup.productId & 0xFF);
+  table[3] = static_cast<uint8_t>(setup.productId >> 8);
+  table[4] = static_cast<uint8_t>(setup.modelType);
+  table[5] = static_cast<uint8_t>(setup.maxDpiStep);
+  table[kFactoryProfileCountAt] = static_cast<uint8_t>(setup.profileCount);
+  table[kFactoryLevelCountAt] = static_cast<uint8_t>(setup.levelCount);
+  const auto buttons = buttonsOf(setup);
   for (size_t b = 0; b < buttons.size(); ++b) {
     const size_t at = kFactoryButtonsAt + 4 * b;
     table[at] = buttons[b].function;
@@ -127,32 +127,32 @@ std::array<uint8_t, 4> factoryLevels(int modelType) {
   return {8, 16, 32, 48};
 }
 
-uint16_t factoryLift(const DeviceSpec& spec) {
-  if (spec.kind == SimKind::Long64) return spec.modelType == 12 ? 0x12F5 : 0x5050;
-  if (spec.modelType == 12) return 0xB6F5;
-  if (spec.modelType == 13) return 0x1296;
+uint16_t factoryLift(const DeviceSetup& setup) {
+  if (setup.kind == SimKind::Long64) return setup.modelType == 12 ? 0x12F5 : 0x5050;
+  if (setup.modelType == 12) return 0xB6F5;
+  if (setup.modelType == 13) return 0x1296;
   return 0x5050;
 }
 
-std::vector<uint8_t> factoryImage(const DeviceSpec& spec) {
-  const MemoryLayout& m = layoutOf(spec.kind);
-  const bool long64 = spec.kind == SimKind::Long64;
-  std::vector<uint8_t> image(spec.memoryBytes, 0);
+std::vector<uint8_t> factoryImage(const DeviceSetup& setup) {
+  const MemoryLayout& m = layoutOf(setup.kind);
+  const bool long64 = setup.kind == SimKind::Long64;
+  std::vector<uint8_t> image(setup.memoryBytes, 0);
   image[0] = kFormatMarker;
   image[m.currentProfile] = 0;
   image[m.currentLevel] = 0;
-  const auto levels = factoryLevels(spec.modelType);
+  const auto levels = factoryLevels(setup.modelType);
   for (size_t i = 0; i < levels.size(); ++i) {
     image[m.levels + 2 * i] = levels[i];
     image[m.levels + 2 * i + 1] = levels[i];
   }
-  const uint16_t lift = factoryLift(spec);
+  const uint16_t lift = factoryLift(setup);
   image[m.lift] = static_cast<uint8_t>(lift & 0xFF);
   image[m.lift + 1] = static_cast<uint8_t>(lift >> 8);
   image[m.controlByte] = 0x10;  // report rate code 1 (500 Hz), no angle snapping, lift level 0
   image[m.enableFlags] = 0;
 
-  const auto buttons = buttonsOf(spec);
+  const auto buttons = buttonsOf(setup);
   for (uint32_t p = 0; p < kProfiles; ++p) {
     const uint32_t block = m.profileBase + p * m.profileSize;
     const auto& rgb = kColours[p];

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 namespace qkal::sim {
 
@@ -28,7 +28,7 @@ struct SimModel {
 
 // Every model, the default short9 and long64 first.
 std::span<const SimModel> simModels();
-DeviceSpec specOf(const SimModel& model);
+DeviceSetup setupOf(const SimModel& model);
 
 // The factory default buttons of a generation (16 on short9, 24 on long64).
 std::span<const FactoryButton> defaultFactoryButtons(SimKind kind);
@@ -40,15 +40,15 @@ inline constexpr size_t kFactoryLevelCountAt = 13;
 
 // The 256-byte factory table of a device: a small header, the profile and level counts at
 // bytes 12 and 13, the default buttons from byte 72 on, zero elsewhere.
-std::array<uint8_t, kFactoryTableSize> factoryTable(const DeviceSpec& spec);
+std::array<uint8_t, kFactoryTableSize> factoryTable(const DeviceSetup& setup);
 
 // The level steps and lift value a fresh device holds, by generation and model type.
 std::array<uint8_t, 4> factoryLevels(int modelType);
-uint16_t factoryLift(const DeviceSpec& spec);
+uint16_t factoryLift(const DeviceSetup& setup);
 
 // A fresh configuration memory: format marker, five named and coloured profiles with the
 // factory buttons, levels, report rate code 1, an empty macro directory (mode bytes 8), and
 // the end-of-memory markers 0x12 at the two highest addresses.
-std::vector<uint8_t> factoryImage(const DeviceSpec& spec);
+std::vector<uint8_t> factoryImage(const DeviceSetup& setup);
 
 }  // namespace qkal::sim

@@ -12,27 +12,27 @@ namespace {
 
 constexpr const char* kHidClassGuid = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
 
-const DeviceSpec& checkedSpec(const DeviceSpec& spec) {
-  if (spec.memoryBytes < kMinMemoryBytes || spec.memoryBytes > kMaxMemoryBytes)
-    throw SimSpecError("simulated memory of " + std::to_string(spec.memoryBytes) + " bytes (expected " +
+const DeviceSetup& checkedSetup(const DeviceSetup& setup) {
+  if (setup.memoryBytes < kMinMemoryBytes || setup.memoryBytes > kMaxMemoryBytes)
+    throw SimSetupError("simulated memory of " + std::to_string(setup.memoryBytes) + " bytes (expected " +
                        std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
-  return spec;
+  return setup;
 }
 
 // The memory a mouse starts with: its state file when present (which also fixes the size when
 // memory= was not given), else the factory image, written to the state file at once.
-std::vector<uint8_t> initialImage(DeviceSpec& spec) {
-  if (spec.statePath.empty()) return factoryImage(spec);
-  if (auto image = loadMemoryImage(spec.statePath)) {
-    if (spec.memoryGiven && image->size() != spec.memoryBytes) {
-      throw SimSpecError("state file \"" + spec.statePath + "\" holds " + std::to_string(image->size()) +
-                         " bytes but memory=" + std::to_string(spec.memoryBytes) + " was given");
+std::vector<uint8_t> initialImage(DeviceSetup& setup) {
+  if (setup.statePath.empty()) return factoryImage(setup);
+  if (auto image = loadMemoryImage(setup.statePath)) {
+    if (setup.memoryGiven && image->size() != setup.memoryBytes) {
+      throw SimSetupError("state file \"" + setup.statePath + "\" holds " + std::to_string(image->size()) +
+                         " bytes but memory=" + std::to_string(setup.memoryBytes) + " was given");
     }
-    spec.memoryBytes = static_cast<uint32_t>(image->size());
+    setup.memoryBytes = static_cast<uint32_t>(image->size());
     return std::move(*image);
   }
-  auto image = factoryImage(spec);
-  saveMemoryImage(spec.statePath, image);
+  auto image = factoryImage(setup);
+  saveMemoryImage(setup.statePath, image);
   return image;
 }
 
@@ -54,32 +54,32 @@ std::vector<uint8_t> utf16le(std::string_view ascii) {
 
 }  // namespace
 
-SimMouse::SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock)
-    : spec_(checkedSpec(spec)),
+SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
+    : setup_(checkedSetup(setup)),
       number_(number),
       clock_(clock),
-      memory_(initialImage(spec_)),
-      firmware_(spec_, memory_),
-      transport_(spec_.busyPolls, spec_.latencyMs) {
+      memory_(initialImage(setup_)),
+      firmware_(setup_, memory_),
+      transport_(setup_.busyPolls, setup_.latencyMs) {
   platform::HidInterfaceInfo pointer;
   pointer.vendorId = kSimVendorId;
-  pointer.productId = spec_.productId;
+  pointer.productId = setup_.productId;
   pointer.interfaceNumber = 0;
   pointer.usagePage = 0x0001;
   pointer.usage = 0x0002;
-  pointer.path = interfacePath(spec_.productId, 0, number);
-  if (spec_.kind == SimKind::Isp7500 || spec_.kind == SimKind::Isp7B00) {
+  pointer.path = interfacePath(setup_.productId, 0, number);
+  if (setup_.kind == SimKind::Isp7500 || setup_.kind == SimKind::Isp7B00) {
     // The boot loader: one vendor-defined interface whose reports carry no report ID.
-    isp_ = std::make_unique<SimIspLoader>(spec_, clock_);
+    isp_ = std::make_unique<SimIspLoader>(setup_, clock_);
     pointer.vendorId = kIspVendorId;
     pointer.usagePage = 0xFF00;
     pointer.usage = 0x0001;
     pointer.featureReportLength = static_cast<uint16_t>(isp_->reportLength());
     pointer.featureReportIdZero = true;
-    pointer.path = interfacePath(spec_.productId, 0, number, kIspVendorId);
+    pointer.path = interfacePath(setup_.productId, 0, number, kIspVendorId);
     interfaces_.push_back(pointer);
     featureIndex_ = 0;
-  } else if (spec_.kind == SimKind::Short9) {
+  } else if (setup_.kind == SimKind::Short9) {
     pointer.featureReportLength = 9;
     pointer.featureReportIdZero = true;
     interfaces_.push_back(pointer);
@@ -93,7 +93,7 @@ SimMouse::SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock)
     vendor.usage = 0x0001;
     vendor.featureReportLength = 64;
     vendor.featureReportIdZero = false;
-    vendor.path = interfacePath(spec_.productId, 1, number);
+    vendor.path = interfacePath(setup_.productId, 1, number);
     interfaces_.push_back(vendor);
     featureIndex_ = 1;
   }
@@ -102,7 +102,7 @@ SimMouse::SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock)
 SimMouse::~SimMouse() {
   try {
     saveState();
-  } catch (const SimSpecError&) {
+  } catch (const SimSetupError&) {
     // Nothing to report to from a destructor; saveState() called explicitly reports it.
   }
   std::lock_guard lock(mutex_);
@@ -162,7 +162,7 @@ void SimMouse::setScrollMode(bool on) {
 
 void SimMouse::setModeBit(bool on) {
   std::lock_guard lock(mutex_);
-  firmware_.live().modeBit = on && spec_.kind == SimKind::Long64;
+  firmware_.live().modeBit = on && setup_.kind == SimKind::Long64;
 }
 
 void SimMouse::liftReading(uint16_t value) {
@@ -351,13 +351,13 @@ void SimMouse::setPlugListener(std::function<void(bool)> listener) {
 }
 
 void SimMouse::saveState() const {
-  if (spec_.statePath.empty()) return;
+  if (setup_.statePath.empty()) return;
   std::vector<uint8_t> image;
   {
     std::lock_guard lock(mutex_);
     image = memory_.bytes();
   }
-  saveMemoryImage(spec_.statePath, image);
+  saveMemoryImage(setup_.statePath, image);
 }
 
 // --- transfers ---
@@ -505,7 +505,7 @@ std::optional<std::vector<uint8_t>> SimMouse::indexedString(uint64_t session, in
       } else if (index == 1) {
         result = utf16le("KORVEN");
       } else if (index == 2) {
-        result = utf16le(spec_.kind == SimKind::Long64 ? "Q-KAL20 Gaming Mouse" : "Q-KAL10 Gaming Mouse");
+        result = utf16le(setup_.kind == SimKind::Long64 ? "Q-KAL20 Gaming Mouse" : "Q-KAL10 Gaming Mouse");
       }
       if (result && result->size() > maxBytes) result->resize(maxBytes);
     }

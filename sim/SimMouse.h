@@ -16,7 +16,7 @@
 
 #include "platform/clock/Clock.h"
 #include "platform/hid/HidBackend.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 #include "sim/SimFirmware.h"
 #include "sim/SimInput.h"
 #include "sim/SimIspLoader.h"
@@ -30,16 +30,16 @@ inline constexpr uint16_t kSimVendorId = 0x5A17;
 class SimMouse {
  public:
   // Builds the mouse; with a state path, loads the memory image from it or creates it from
-  // the factory configuration. Throws SimSpecError for a kind that cannot be simulated or a
+  // the factory configuration. Throws SimSetupError for a kind that cannot be simulated or a
   // state file that cannot be used. `number` makes the interface paths unique.
-  SimMouse(const DeviceSpec& spec, int number, platform::Clock& clock);
+  SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock);
   // Writes the memory image back to the state file (errors are swallowed here; call
   // saveState() to see them).
   ~SimMouse();
   SimMouse(const SimMouse&) = delete;
   SimMouse& operator=(const SimMouse&) = delete;
 
-  const DeviceSpec& spec() const { return spec_; }
+  const DeviceSetup& setup() const { return setup_; }
   int number() const { return number_; }
   // mi_00 on short9; mi_00 (pointer, no feature report) and mi_01 (vendor) on long64.
   const std::vector<platform::HidInterfaceInfo>& interfaces() const { return interfaces_; }
@@ -108,7 +108,7 @@ class SimMouse {
   // Called (outside the mouse's lock) whenever the mouse is unplugged or plugged in.
   void setPlugListener(std::function<void(bool plugged)> listener);
 
-  // Writes the memory image to the state file, if there is one. Throws SimSpecError.
+  // Writes the memory image to the state file, if there is one. Throws SimSetupError.
   void saveState() const;
 
   // --- for the backend's handles: `session` is the value of session() at open; a handle
@@ -130,7 +130,7 @@ class SimMouse {
   bool ispGetFeature(uint64_t session, std::span<uint8_t> report);   // mutex_ held
   bool ispSetFeature(uint64_t session, std::span<const uint8_t> report, PlugChange& change);
 
-  DeviceSpec spec_;
+  DeviceSetup setup_;
   int number_;
   platform::Clock& clock_;
   std::vector<platform::HidInterfaceInfo> interfaces_;

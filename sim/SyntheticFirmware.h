@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 namespace qkal::sim {
 

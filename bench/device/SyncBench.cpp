@@ -41,9 +41,9 @@ Least leastLoad(sim::SimKind kind) {
 void BM_LoadDevice(benchmark::State& state, sim::SimKind kind) {
   platform::VirtualClock clock;
   sim::SimHidBackend backend(clock);
-  sim::DeviceSpec spec = sim::defaultSpec(kind);
-  spec.latencyMs = 1;
-  sim::SimMouse& mouse = backend.add(spec);
+  sim::DeviceSetup setup = sim::defaultSetup(kind);
+  setup.latencyMs = 1;
+  sim::SimMouse& mouse = backend.add(setup);
   mouse.setLogLimit(0);
   device::DeviceLink link(backend, clock);
   device::EnumerateDevices(link);

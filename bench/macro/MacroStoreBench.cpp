@@ -64,9 +64,9 @@ void BM_WriteMacroToSlot(benchmark::State& state, sim::SimKind kind, bool compac
   const bool short9 = kind == sim::SimKind::Short9;
   platform::VirtualClock clock;
   sim::SimHidBackend backend(clock);
-  sim::DeviceSpec spec = sim::defaultSpec(kind);
-  spec.latencyMs = 1;
-  sim::SimMouse& mouse = backend.add(spec);
+  sim::DeviceSetup setup = sim::defaultSetup(kind);
+  setup.latencyMs = 1;
+  sim::SimMouse& mouse = backend.add(setup);
   mouse.setLogLimit(0);
   device::DeviceLink link(backend, clock);
   device::EnumerateDevices(link);

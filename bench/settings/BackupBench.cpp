@@ -103,9 +103,9 @@ struct Rig {
   std::unique_ptr<device::SettingsSync> sync;
 
   explicit Rig(sim::SimKind kind) {
-    sim::DeviceSpec spec = sim::defaultSpec(kind);
-    spec.latencyMs = 1;
-    mouse = &backend.add(spec);
+    sim::DeviceSetup setup = sim::defaultSetup(kind);
+    setup.latencyMs = 1;
+    mouse = &backend.add(setup);
     mouse->setLogLimit(0);
     link = std::make_unique<device::DeviceLink>(backend, clock);
     device::EnumerateDevices(*link);

@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   platform::VirtualClock clock;
   sim::SimHidBackend backend(clock);
   const bool short9 = (data[0] & 1) == 0;
-  sim::SimMouse& mouse = backend.add(sim::defaultSpec(short9 ? sim::SimKind::Short9 : sim::SimKind::Long64));
+  sim::SimMouse& mouse = backend.add(sim::defaultSetup(short9 ? sim::SimKind::Short9 : sim::SimKind::Long64));
   mouse.setLogLimit(0);
   const device::MemoryMap& map = device::memoryMap(short9 ? device::Generation::Short9 : device::Generation::Long64);
   const std::span<const uint8_t> rest(data + 1, size - 1);

@@ -1,11 +1,11 @@
 // Fuzzes the --simulate device string parser: any input either parses into devices whose
-// fields lie in their ranges or throws SimSpecError with a one-line message.
+// fields lie in their ranges or throws SimSetupError with a one-line message.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qkal::sim;
@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
       if (d.firmwareVersion < 0 || d.firmwareVersion > 255 || d.latencyMs < 0 || d.busyPolls < 0) std::abort();
     }
-  } catch (const SimSpecError& e) {
+  } catch (const SimSetupError& e) {
     const std::string_view what = e.what();
     if (what.empty() || what.find('\n') != std::string_view::npos || what.size() > 600) std::abort();
   }

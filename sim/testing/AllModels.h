@@ -2,7 +2,7 @@
 // GoogleTest helpers to run a device test over every simulated model:
 //   class MyTest : public ::testing::TestWithParam<qkal::sim::SimModel> {};
 //   INSTANTIATE_TEST_SUITE_P(AllModels, MyTest, qkal::sim::allSimModels(), qkal::sim::SimModelName{});
-// and in the test: backend.add(qkal::sim::specOf(GetParam())).
+// and in the test: backend.add(qkal::sim::setupOf(GetParam())).
 // Header-only: include it from test programs only (it needs gtest).
 #include <gtest/gtest.h>
 

@@ -22,7 +22,7 @@
 #include "platform/lock/ProcessLock.h"
 #include "settings/Strings.h"
 #include "sim/BackendFactory.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/SkinImage.h"
@@ -107,7 +107,7 @@ int runApplication(int argc, char** argv) {
   sim::ChosenBackend chosen;
   try {
     chosen = sim::makeBackend({cmd.simulate, cmd.traceFile}, *clock);
-  } catch (const sim::SimSpecError& e) {
+  } catch (const sim::SimSetupError& e) {
     std::cerr << "qkal-config: --simulate: " << e.what() << "\n";
     return 2;
   }

@@ -32,7 +32,7 @@ platform::HidBackend& CliContext::backend() {
   sim::ChosenBackend chosen;
   try {
     chosen = sim::makeBackend({simulate, traceFile}, clock());
-  } catch (const sim::SimSpecError& e) {
+  } catch (const sim::SimSetupError& e) {
     throw UsageError(std::string("--simulate: ") + e.what());
   }
   sim_ = chosen.sim;

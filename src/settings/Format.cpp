@@ -8,7 +8,7 @@ namespace {
 
 constexpr size_t kMaxWidth = 255;
 
-struct Spec {
+struct Field {
   bool left = false;
   bool zero = false;
   bool plus = false;
@@ -42,14 +42,14 @@ std::u16string digitsOf(uint64_t magnitude, unsigned base, bool upper) {
   return out;
 }
 
-void pad(std::u16string& out, std::u16string_view sign, std::u16string_view body, const Spec& spec, bool numeric) {
+void pad(std::u16string& out, std::u16string_view sign, std::u16string_view body, const Field& field, bool numeric) {
   const size_t len = sign.size() + body.size();
-  const size_t fill = spec.width > len ? spec.width - len : 0;
-  if (spec.left) {
+  const size_t fill = field.width > len ? field.width - len : 0;
+  if (field.left) {
     out += sign;
     out += body;
     out.append(fill, u' ');
-  } else if (spec.zero && numeric) {
+  } else if (field.zero && numeric) {
     out += sign;
     out.append(fill, u'0');
     out += body;
@@ -60,15 +60,15 @@ void pad(std::u16string& out, std::u16string_view sign, std::u16string_view body
   }
 }
 
-void formatInteger(std::u16string& out, int64_t value, char16_t conv, const Spec& spec) {
+void formatInteger(std::u16string& out, int64_t value, char16_t conv, const Field& field) {
   std::u16string sign;
   uint64_t magnitude = 0;
   unsigned base = 10;
   if (conv == u'd' || conv == u'i') {
     magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
     if (value < 0) sign = u"-";
-    else if (spec.plus) sign = u"+";
-    else if (spec.space) sign = u" ";
+    else if (field.plus) sign = u"+";
+    else if (field.space) sign = u" ";
   } else {
     // Unsigned conversions show the two's complement of a negative value in 32 bits when it fits
     // there (as a 32-bit printf would), in 64 bits otherwise.
@@ -76,21 +76,21 @@ void formatInteger(std::u16string& out, int64_t value, char16_t conv, const Spec
     if (value < 0 && value >= INT32_MIN) magnitude &= 0xFFFFFFFFu;
     if (conv == u'x' || conv == u'X') base = 16;
     if (conv == u'o') base = 8;
-    if (spec.alt && magnitude != 0 && base == 16) sign = conv == u'X' ? u"0X" : u"0x";
+    if (field.alt && magnitude != 0 && base == 16) sign = conv == u'X' ? u"0X" : u"0x";
   }
   std::u16string body = digitsOf(magnitude, base, conv == u'X');
-  if (spec.alt && base == 8 && body.front() != u'0') body.insert(body.begin(), u'0');
-  if (spec.hasPrecision) {
-    if (spec.precision == 0 && magnitude == 0) body.clear();
-    if (body.size() < spec.precision) body.insert(body.begin(), spec.precision - body.size(), u'0');
+  if (field.alt && base == 8 && body.front() != u'0') body.insert(body.begin(), u'0');
+  if (field.hasPrecision) {
+    if (field.precision == 0 && magnitude == 0) body.clear();
+    if (body.size() < field.precision) body.insert(body.begin(), field.precision - body.size(), u'0');
   }
-  Spec s = spec;
-  if (spec.hasPrecision) s.zero = false;  // as in printf: a precision turns zero padding off
+  Field s = field;
+  if (field.hasPrecision) s.zero = false;  // as in printf: a precision turns zero padding off
   pad(out, sign, body, s, true);
 }
 
 std::u16string decimal(int64_t value) {
-  Spec plain;
+  Field plain;
   std::u16string out;
   formatInteger(out, value, u'd', plain);
   return out;
@@ -115,20 +115,20 @@ std::u16string formatText(std::u16string_view p, std::span<const FormatArg> args
       ++i;
       continue;
     }
-    Spec spec;
+    Field field;
     for (; i < p.size(); ++i) {
-      if (p[i] == u'-') spec.left = true;
-      else if (p[i] == u'0') spec.zero = true;
-      else if (p[i] == u'+') spec.plus = true;
-      else if (p[i] == u' ') spec.space = true;
-      else if (p[i] == u'#') spec.alt = true;
+      if (p[i] == u'-') field.left = true;
+      else if (p[i] == u'0') field.zero = true;
+      else if (p[i] == u'+') field.plus = true;
+      else if (p[i] == u' ') field.space = true;
+      else if (p[i] == u'#') field.alt = true;
       else break;
     }
-    spec.width = readNumber(p, i);
+    field.width = readNumber(p, i);
     if (i < p.size() && p[i] == u'.') {
       ++i;
-      spec.hasPrecision = true;
-      spec.precision = readNumber(p, i);
+      field.hasPrecision = true;
+      field.precision = readNumber(p, i);
     }
     while (i < p.size() && (p[i] == u'h' || p[i] == u'l' || p[i] == u'z' || p[i] == u'j' || p[i] == u't' ||
                             p[i] == u'L' || p[i] == u'q' || p[i] == u'I'))
@@ -155,8 +155,8 @@ std::u16string formatText(std::u16string_view p, std::span<const FormatArg> args
         number = decimal(std::get<int64_t>(arg));
         text = number;
       }
-      if (spec.hasPrecision && text.size() > spec.precision) text = text.substr(0, spec.precision);
-      pad(out, u"", text, spec, false);
+      if (field.hasPrecision && text.size() > field.precision) text = text.substr(0, field.precision);
+      pad(out, u"", text, field, false);
     } else if (conv == u'c') {
       std::u16string ch;
       if (const auto* n = std::get_if<int64_t>(&arg)) {
@@ -170,11 +170,11 @@ std::u16string formatText(std::u16string_view p, std::span<const FormatArg> args
         const auto& s = std::get<std::u16string>(arg);
         if (!s.empty()) ch.push_back(s.front());
       }
-      pad(out, u"", ch, spec, false);
+      pad(out, u"", ch, field, false);
     } else if (const auto* n = std::get_if<int64_t>(&arg)) {
-      formatInteger(out, *n, conv, spec);
+      formatInteger(out, *n, conv, field);
     } else {
-      pad(out, u"", std::get<std::u16string>(arg), spec, false);
+      pad(out, u"", std::get<std::u16string>(arg), field, false);
     }
   }
   return out;

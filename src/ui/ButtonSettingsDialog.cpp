@@ -174,7 +174,7 @@ void CButtonSetDlg::buildTiles() {
     tiles_.clear();
     headings_.clear();
     namespace d = device;
-    struct Spec {
+    struct TileDef {
         int picture;
         ButtonRecord record;
         QString text;
@@ -184,16 +184,16 @@ void CButtonSetDlg::buildTiles() {
     };
     auto consumer = [this](int picture, uint16_t usage) {
         const ButtonRecord r = d::ConsumerKey(usage);
-        return Spec{picture, r, toQString(d::ButtonText(r, strings_)), TileRole::Plain, 2};
+        return TileDef{picture, r, toQString(d::ButtonText(r, strings_)), TileRole::Plain, 2};
     };
     auto mouse = [this](int picture, ButtonRecord r, int name) {
-        return Spec{picture, r, text(StringFamily::Mouse, name)};
+        return TileDef{picture, r, text(StringFamily::Mouse, name)};
     };
     auto named = [this](int picture, ButtonRecord r, int type, TileRole role = TileRole::Plain, qreal w = TileWidth) {
-        return Spec{picture, r, text(StringFamily::Type, type), role, 0, w};
+        return TileDef{picture, r, text(StringFamily::Type, type), role, 0, w};
     };
     // Places a heading and its tiles (two per row; the narrow DPI tiles three per row).
-    auto group = [this](int titleIndex, bool right, qreal& y, const std::vector<Spec>& specs) {
+    auto group = [this](int titleIndex, bool right, qreal& y, const std::vector<TileDef>& defs) {
         const int headingIndex = static_cast<int>(headings_.size());
         headings_.push_back({text(StringFamily::Title, titleIndex), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
         y += HeadingHeight;
@@ -201,7 +201,7 @@ void CButtonSetDlg::buildTiles() {
         qreal x = cols[0];
         int column = 0;  // tiles placed in the current row
         bool lastNarrow = false;
-        for (const Spec& s : specs) {
+        for (const TileDef& s : defs) {
             const bool narrow = s.width < TileWidth;
             if (!narrow) {
                 if (column == 2 || lastNarrow) {
@@ -249,9 +249,9 @@ void CButtonSetDlg::buildTiles() {
            named(art::DpiMinus, d::SimpleFunction(d::kFnDpiDown), d::kFnDpiDown, TileRole::Plain, 120),
            named(art::DpiLoop, d::SimpleFunction(d::kFnDpiLoop), d::kFnDpiLoop, TileRole::Plain, 119)});
     group(8, false, left,
-          {Spec{art::Keyboard, d::Key(0, 0), text(StringFamily::Title, 8), TileRole::Keyboard, 0, 124}});
+          {TileDef{art::Keyboard, d::Key(0, 0), text(StringFamily::Title, 8), TileRole::Keyboard, 0, 124}});
     group(9, false, left,
-          {Spec{art::Macro, d::Macro(macro::MacroRunMode::OneTime, 0), text(StringFamily::Title, 9), TileRole::Macro, 0, 124}});
+          {TileDef{art::Macro, d::Macro(macro::MacroRunMode::OneTime, 0), text(StringFamily::Title, 9), TileRole::Macro, 0, 124}});
 
     qreal right = TopY;
     group(10, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});
@@ -259,13 +259,13 @@ void CButtonSetDlg::buildTiles() {
           {consumer(art::Play, 0xB0), consumer(art::PlayPause, 0xCD), consumer(art::FastForward, 0xB3),
            consumer(art::NextTrack, 0xB5), consumer(art::PreviousTrack, 0xB6)});
     group(12, true, right,
-          {Spec{art::LaunchSetting, d::LaunchSetting(), toQString(d::ButtonText(d::LaunchSetting(), strings_))},
+          {TileDef{art::LaunchSetting, d::LaunchSetting(), toQString(d::ButtonText(d::LaunchSetting(), strings_))},
            consumer(art::HomePage, 0x223), consumer(art::MyComputer, 0x194), consumer(art::Calculator, 0x192),
            consumer(art::MediaSetup, 0x183)});
-    std::vector<Spec> profiles{named(art::ProfileSwitch, d::SimpleFunction(d::kFnProfileSwitch), d::kFnProfileSwitch)};
+    std::vector<TileDef> profiles{named(art::ProfileSwitch, d::SimpleFunction(d::kFnProfileSwitch), d::kFnProfileSwitch)};
     for (uint8_t p = 0; p < 5; ++p) {
         const ButtonRecord r = d::SelectProfile(p);
-        profiles.push_back(Spec{art::Profile, r, toQString(d::ButtonText(r, strings_))});
+        profiles.push_back(TileDef{art::Profile, r, toQString(d::ButtonText(r, strings_))});
     }
     group(13, true, right, profiles);
 }

@@ -80,7 +80,7 @@ TEST(ControllerHotplug, SecondMouseIsListedWithoutReloadAndFollowed) {
     Rig rig("long64");
     ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
     const uint64_t loads = rig.loads();
-    sim::SimMouse& second = rig.backend().add(sim::defaultSpec(sim::SimKind::Short9));
+    sim::SimMouse& second = rig.backend().add(sim::defaultSetup(sim::SimKind::Short9));
     ASSERT_TRUE(waitUntil([&] { return rig.link().devicePaths().size() == 2; }, 3000));
     EXPECT_EQ(rig.link().devicePaths()[1], second.path());
     EXPECT_EQ(rig.model().currentDevicePath, rig.mouse(0).path());

@@ -25,8 +25,8 @@ struct Rig {
     EXPECT_EQ(SelectDevice(link, path), Status::Ok);
     mouse().clearLog();
   }
-  explicit Rig(const sim::DeviceSpec& spec) : backend(std::make_unique<sim::SimHidBackend>(clock)), link(*backend, clock) {
-    backend->add(spec);
+  explicit Rig(const sim::DeviceSetup& setup) : backend(std::make_unique<sim::SimHidBackend>(clock)), link(*backend, clock) {
+    backend->add(setup);
     EXPECT_EQ(EnumerateDevices(link), 1u);
     path = DevicePathAt(link, 0);
     EXPECT_EQ(SelectDevice(link, path), Status::Ok);
@@ -57,7 +57,7 @@ std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
 class CommandsEveryModel : public ::testing::TestWithParam<sim::SimModel> {};
 
 TEST_P(CommandsEveryModel, MemoryRoundTripAndCache) {
-  Rig rig(sim::specOf(GetParam()));
+  Rig rig(sim::setupOf(GetParam()));
   const auto image = rig.mouse().memory();
   const uint32_t end = static_cast<uint32_t>(std::min<size_t>(image.size(), 2048));
 
@@ -85,7 +85,7 @@ TEST_P(CommandsEveryModel, MemoryRoundTripAndCache) {
 }
 
 TEST_P(CommandsEveryModel, WriteButtonFillsTheFourPlanes) {
-  Rig rig(sim::specOf(GetParam()));
+  Rig rig(sim::setupOf(GetParam()));
   const MemoryMap& map = memoryMap(rig.generation());
   const int lastButton = map.profile.buttonCount - 1;
   const ButtonRecord record{5, 0x01, 0x06, 0x00};
@@ -98,7 +98,7 @@ TEST_P(CommandsEveryModel, WriteButtonFillsTheFourPlanes) {
 }
 
 TEST_P(CommandsEveryModel, ControlByteCommandsChangeOnlyTheirBits) {
-  Rig rig(sim::specOf(GetParam()));
+  Rig rig(sim::setupOf(GetParam()));
   const uint32_t cb = memoryMap(rig.generation()).controlByte;
   const uint8_t seed[1] = {0x80 | 0x30 | 0x0A | 0x01};  // bit 7, rate 3, lift level 5, snapping on
   ASSERT_EQ(WriteMemory(rig.link, cb, seed, rig.path), Status::Ok);
@@ -111,7 +111,7 @@ TEST_P(CommandsEveryModel, ControlByteCommandsChangeOnlyTheirBits) {
 }
 
 TEST_P(CommandsEveryModel, StoreLevelValuesClampsTheLevelToTheLiftBytes) {
-  Rig rig(sim::specOf(GetParam()));
+  Rig rig(sim::setupOf(GetParam()));
   const MemoryMap& map = memoryMap(rig.generation());
   ASSERT_EQ(StoreLevelValues(rig.link, 1, 30, 31, rig.path), Status::Ok);
   EXPECT_EQ(rig.mouse().peek(map.levelBase + 2), 30);
@@ -125,7 +125,7 @@ TEST_P(CommandsEveryModel, StoreLevelValuesClampsTheLevelToTheLiftBytes) {
 }
 
 TEST_P(CommandsEveryModel, StateAndSelection) {
-  Rig rig(sim::specOf(GetParam()));
+  Rig rig(sim::setupOf(GetParam()));
   EXPECT_EQ(rig.mouse().live().selection, requests::kSelectedValue);
   ASSERT_EQ(SetProfile(rig.link, 2, rig.path), Status::Ok);
   ASSERT_EQ(SetLevel(rig.link, 1, rig.path), Status::Ok);

@@ -18,8 +18,8 @@ class ProbeEveryModel : public ::testing::TestWithParam<sim::SimModel> {};
 TEST_P(ProbeEveryModel, RecordMatchesTheDevice) {
   platform::VirtualClock clock;
   sim::SimHidBackend backend(clock);
-  const sim::DeviceSpec spec = sim::specOf(GetParam());
-  sim::SimMouse& mouse = backend.add(spec);
+  const sim::DeviceSetup setup = sim::setupOf(GetParam());
+  sim::SimMouse& mouse = backend.add(setup);
   DeviceLink link(backend, clock);
 
   EXPECT_EQ(EnumerateDevices(link), 1u);
@@ -28,17 +28,17 @@ TEST_P(ProbeEveryModel, RecordMatchesTheDevice) {
   const auto rec = link.record(mouse.path());
   ASSERT_TRUE(rec);
   EXPECT_EQ(rec->vendorId, 0x5A17);
-  EXPECT_EQ(rec->productId, spec.productId);
-  EXPECT_EQ(rec->protocolRevision, spec.protocolRevision);
-  EXPECT_EQ(rec->firmwareVersion, spec.firmwareVersion);
-  EXPECT_EQ(rec->firmwareVariant, spec.firmwareVariant);
+  EXPECT_EQ(rec->productId, setup.productId);
+  EXPECT_EQ(rec->protocolRevision, setup.protocolRevision);
+  EXPECT_EQ(rec->firmwareVersion, setup.firmwareVersion);
+  EXPECT_EQ(rec->firmwareVariant, setup.firmwareVariant);
   EXPECT_EQ(rec->runMode, 3);
-  EXPECT_EQ(rec->modelType, spec.modelType);
-  EXPECT_EQ(rec->maxDpiStep, spec.maxDpiStep);
+  EXPECT_EQ(rec->modelType, setup.modelType);
+  EXPECT_EQ(rec->maxDpiStep, setup.maxDpiStep);
 
   // Short9 devices fill only the 16 button entries; Long64 devices the whole table.
   const auto table = mouse.factoryTable();
-  const bool short9 = spec.kind == sim::SimKind::Short9;
+  const bool short9 = setup.kind == sim::SimKind::Short9;
   for (size_t i = 0; i < FactoryTable::kSize; ++i) {
     uint8_t expected = table[i];
     if (short9) {

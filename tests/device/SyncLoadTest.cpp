@@ -39,7 +39,7 @@ class LoadEveryModel : public ::testing::TestWithParam<sim::SimModel> {};
 
 TEST_P(LoadEveryModel, DecodesTheFactoryConfiguration) {
   const sim::SimModel& m = GetParam();
-  SyncRig rig(sim::specOf(m));
+  SyncRig rig(sim::setupOf(m));
   std::vector<double> progress;
   rig.sync().hooks().progress = [&](double v) { progress.push_back(v); };
   int reloads = 0;
@@ -60,7 +60,7 @@ TEST_P(LoadEveryModel, DecodesTheFactoryConfiguration) {
   EXPECT_EQ(s.uiButtonCount, short9 ? 12 : 18);
   const auto steps = sim::factoryLevels(m.modelType);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(s.levels[i], (LevelPair{steps[i], steps[i], false})) << i;
-  const uint16_t lift = sim::factoryLift(sim::specOf(m));
+  const uint16_t lift = sim::factoryLift(sim::setupOf(m));
   EXPECT_EQ(s.liftValue, decodeLiftValue(lift, m.modelType));
   EXPECT_EQ(s.levels[4], (LevelPair{static_cast<uint8_t>(lift & 0xFF), static_cast<uint8_t>(lift >> 8), false}));
   EXPECT_EQ(s.reportRateCode, 1);
@@ -102,7 +102,7 @@ TEST_P(LoadEveryModel, DecodesTheFactoryConfiguration) {
 
 TEST_P(LoadEveryModel, ReadsEachByteOnceWithTheLeastRequests) {
   const sim::SimModel& m = GetParam();
-  SyncRig rig(sim::specOf(m));
+  SyncRig rig(sim::setupOf(m));
   EnumerateDevices(rig.link());
   rig.mouse().clearLog();
   ASSERT_TRUE(rig.sync().LoadDevice().ok());
@@ -125,7 +125,7 @@ TEST_P(LoadEveryModel, ReadsEachByteOnceWithTheLeastRequests) {
 
 TEST_P(LoadEveryModel, DecodesStoredMacrosAndFunctionZeroButtons) {
   const sim::SimModel& m = GetParam();
-  SyncRig rig(sim::specOf(m));
+  SyncRig rig(sim::setupOf(m));
   const MemoryMap& map = memoryMap(m.kind == sim::SimKind::Short9 ? Generation::Short9 : Generation::Long64);
   const uint32_t start = map.macroAreaStart + 0x10;
   // Slot 3: "Ab" (name field of 32 bytes), two instructions, mode byte 0 (read as 8).
@@ -161,7 +161,7 @@ TEST_P(LoadEveryModel, DecodesStoredMacrosAndFunctionZeroButtons) {
 
 TEST_P(LoadEveryModel, WritesMissingEndMarkersAndFindsTheEnd) {
   const sim::SimModel& m = GetParam();
-  SyncRig rig(sim::specOf(m));
+  SyncRig rig(sim::setupOf(m));
   const uint8_t zeros[2] = {0, 0};
   rig.mouse().poke(m.memoryBytes - 2, zeros);
   rig.load();
@@ -175,10 +175,10 @@ TEST_P(LoadEveryModel, WritesMissingEndMarkersAndFindsTheEnd) {
 // model as an undisturbed one.
 TEST_P(LoadEveryModel, UnpluggedMidLoadFailsBoundedAndNextLoadRepairs) {
   const sim::SimModel& m = GetParam();
-  SyncRig clean(sim::specOf(m));
+  SyncRig clean(sim::setupOf(m));
   clean.load();
 
-  SyncRig rig(sim::specOf(m));
+  SyncRig rig(sim::setupOf(m));
   rig.load();
   rig.settings().profiles[1].name = u"stale";
   for (uint64_t at : {3u, 20u, 60u, 200u}) {

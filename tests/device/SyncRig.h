@@ -29,8 +29,8 @@ inline MemoryDiff diffImages(const std::vector<uint8_t>& before, const std::vect
 
 class SyncRig {
  public:
-  explicit SyncRig(const sim::DeviceSpec& spec) : backend_(std::make_unique<sim::SimHidBackend>(clock_)) {
-    backend_->add(spec);
+  explicit SyncRig(const sim::DeviceSetup& setup) : backend_(std::make_unique<sim::SimHidBackend>(clock_)) {
+    backend_->add(setup);
     init();
   }
   explicit SyncRig(const std::string& devices) : backend_(sim::makeSimBackend(devices, clock_)) { init(); }

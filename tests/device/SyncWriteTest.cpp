@@ -22,7 +22,7 @@ bool isApplyLevel(const std::vector<uint8_t>& r) {
 class WriteEveryModel : public ::testing::TestWithParam<sim::SimModel> {
  protected:
   void SetUp() override {
-    rig_ = std::make_unique<SyncRig>(sim::specOf(GetParam()));
+    rig_ = std::make_unique<SyncRig>(sim::setupOf(GetParam()));
     rig_->load();
   }
   SyncRig& rig() { return *rig_; }

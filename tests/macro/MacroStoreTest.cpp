@@ -86,7 +86,7 @@ TEST(MacroPlacement, ImageLayout) {
 class StoreEveryModel : public ::testing::TestWithParam<sim::SimModel> {
  protected:
   void SetUp() override {
-    rig_ = std::make_unique<SyncRig>(sim::specOf(GetParam()));
+    rig_ = std::make_unique<SyncRig>(sim::setupOf(GetParam()));
     rig_->load();
     store_ = std::make_unique<DeviceMacroStore>(rig_->sync());
   }

@@ -92,7 +92,7 @@ gboolean onRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) 
   return TRUE;
 }
 
-struct DeviceSpec {
+struct DeviceSetup {
   unsigned bus = 0x03;  // USB
   uint16_t vendor = 0x5A17;
   uint16_t product = 0x0E01;
@@ -103,7 +103,7 @@ struct DeviceSpec {
 };
 
 // umockdev record text of a hidraw node with its HID, USB interface and USB device parents.
-std::string record(const DeviceSpec& d) {
+std::string record(const DeviceSetup& d) {
   char buf[1024];
   const std::string usb = "/devices/pci0000:00/0000:00:14.0/usb1/1-" + std::to_string(d.usbDevice);
   const std::string intf = usb + "/1-" + std::to_string(d.usbDevice) + ":1." + std::to_string(d.interface);
@@ -134,7 +134,7 @@ std::string record(const DeviceSpec& d) {
   return out;
 }
 
-std::string sysPathOf(const DeviceSpec& d) {
+std::string sysPathOf(const DeviceSetup& d) {
   const std::string r = record(d);
   const size_t last = r.rfind("P: ");
   return "/sys" + r.substr(last + 3, r.find('\n', last) - last - 3);
@@ -164,7 +164,7 @@ class LinuxHidBackendTest : public ::testing::Test {
   }
 
   // Adds the device and a handler for its node; returns the node's state.
-  NodeState& add(const DeviceSpec& d) {
+  NodeState& add(const DeviceSetup& d) {
     GError* error = nullptr;
     EXPECT_TRUE(umockdev_testbed_add_from_string(testbed_, record(d).c_str(), &error))
         << (error ? error->message : "");
@@ -227,8 +227,8 @@ class LinuxHidBackendTest : public ::testing::Test {
   std::unique_ptr<HidBackend> backend_ = makeLinuxHidBackend();
 };
 
-const DeviceSpec kShort9{.product = 0x0E01, .usbDevice = 2, .interface = 0, .hidraw = 0, .descriptor = kQkalInterface0};
-const DeviceSpec kLong64{.product = 0x0E03, .usbDevice = 3, .interface = 1, .hidraw = 3, .descriptor = kQkalInterface1};
+const DeviceSetup kShort9{.product = 0x0E01, .usbDevice = 2, .interface = 0, .hidraw = 0, .descriptor = kQkalInterface0};
+const DeviceSetup kLong64{.product = 0x0E03, .usbDevice = 3, .interface = 1, .hidraw = 3, .descriptor = kQkalInterface1};
 const std::string kShort9Path = R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw0)" + kGuid;
 const std::string kLong64Path = R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid;
 

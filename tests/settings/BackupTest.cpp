@@ -28,7 +28,7 @@ std::vector<uint8_t> fileBytes(const fs::path& p) {
 class BackupEveryModel : public ::testing::TestWithParam<sim::SimModel> {
  protected:
   void SetUp() override {
-    rig_ = std::make_unique<SyncRig>(sim::specOf(GetParam()));
+    rig_ = std::make_unique<SyncRig>(sim::setupOf(GetParam()));
     rig_->load();
     dir_ = fs::temp_directory_path() / ("qkal-bf-" + std::string(GetParam().name) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +

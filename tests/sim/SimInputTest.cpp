@@ -14,7 +14,7 @@ namespace {
 
 class SimInput : public ::testing::TestWithParam<SimModel> {
  protected:
-  SimInput() : mouse_(backend_.add(specOf(GetParam()))), stream_(backend_.openInput(mouse_.path())) {}
+  SimInput() : mouse_(backend_.add(setupOf(GetParam()))), stream_(backend_.openInput(mouse_.path())) {}
   bool long64() const { return GetParam().kind == SimKind::Long64; }
   std::vector<uint8_t> next() {
     auto report = stream_->read(1000);
@@ -58,7 +58,7 @@ TEST_P(SimInput, DpiButtonCyclesLevelsAndSendsCheckedStateReports) {
     EXPECT_EQ(r[3], levels[size_t(level)]);
     EXPECT_EQ(r[4], levels[size_t(level)]);
     EXPECT_EQ(r[5], 0);
-    EXPECT_EQ(r[7] | r[8] << 8, factoryLift(specOf(GetParam())));
+    EXPECT_EQ(r[7] | r[8] << 8, factoryLift(setupOf(GetParam())));
     EXPECT_EQ(mouse_.peek(m.currentLevel) & 7, level);
   }
 }

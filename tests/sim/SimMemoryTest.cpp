@@ -15,10 +15,10 @@ class FactoryImage : public ::testing::TestWithParam<SimModel> {};
 
 TEST_P(FactoryImage, HoldsAPlausibleFactoryConfiguration) {
   const SimModel& model = GetParam();
-  const DeviceSpec spec = specOf(model);
+  const DeviceSetup setup = setupOf(model);
   const MemoryLayout& m = layoutOf(model.kind);
   const bool long64 = model.kind == SimKind::Long64;
-  const auto image = factoryImage(spec);
+  const auto image = factoryImage(setup);
   ASSERT_EQ(image.size(), model.memoryBytes);
   EXPECT_EQ(image[0], 0x12);
   EXPECT_EQ(image[image.size() - 1], 0x12);
@@ -32,9 +32,9 @@ TEST_P(FactoryImage, HoldsAPlausibleFactoryConfiguration) {
     EXPECT_EQ(image[m.levels + 2 * i + 1], levels[i]);
   }
   const uint16_t lift = uint16_t(image[m.lift] | image[m.lift + 1] << 8);
-  EXPECT_EQ(lift, factoryLift(spec));
+  EXPECT_EQ(lift, factoryLift(setup));
 
-  const auto table = factoryTable(spec);
+  const auto table = factoryTable(setup);
   for (uint32_t p = 0; p < kProfiles; ++p) {
     const uint32_t block = m.profileBase + p * m.profileSize;
     if (long64) {
@@ -74,7 +74,7 @@ TEST_P(FactoryImage, SmallMemoriesMirrorAtHigherAddresses) {
   const SimModel& model = GetParam();
   platform::VirtualClock clock;
   SimHidBackend backend(clock);
-  SimMouse& mouse = backend.add(specOf(model));
+  SimMouse& mouse = backend.add(setupOf(model));
   test::SimLink link(backend, mouse.path());
   const bool long64 = model.kind == SimKind::Long64;
   // The top of the largest address space reads the end-of-memory markers.

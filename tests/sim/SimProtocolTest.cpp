@@ -14,7 +14,7 @@ using test::SimLink;
 
 class SimProtocol : public ::testing::TestWithParam<SimModel> {
  protected:
-  SimProtocol() : mouse_(backend_.add(specOf(GetParam()))), link_(backend_, mouse_.path()) {}
+  SimProtocol() : mouse_(backend_.add(setupOf(GetParam()))), link_(backend_, mouse_.path()) {}
   bool long64() const { return GetParam().kind == SimKind::Long64; }
 
   // Reads `length` bytes of memory at `address` with the generation's read request.

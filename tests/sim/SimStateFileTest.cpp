@@ -41,7 +41,7 @@ TEST_F(StateFile, CreatedFromFactoryThenWrittenBackAndLoaded) {
   }  // the destructor writes the image back
   auto backend = makeSimBackend("long64:state=" + file, clock_);
   SimMouse& mouse = backend->device(0);
-  EXPECT_EQ(mouse.spec().memoryBytes, 4096u) << "the file sets the size when memory= is not given";
+  EXPECT_EQ(mouse.setup().memoryBytes, 4096u) << "the file sets the size when memory= is not given";
   EXPECT_EQ(mouse.peek(0x500), 0xA1);
   EXPECT_EQ(mouse.peek(0x502), 0xA3);
   EXPECT_EQ(mouse.peek(kLong64Layout.currentLevel) & 7, 1);
@@ -59,7 +59,7 @@ TEST_F(StateFile, CreatedFromFactoryThenWrittenBackAndLoaded) {
 TEST_F(StateFile, RejectsFilesThatDoNotFit) {
   const std::string file = path("small.bin");
   { std::ofstream(file, std::ios::binary) << std::string(100, 'x'); }
-  EXPECT_THROW(makeSimBackend("short9:state=" + file, clock_), SimSpecError);
+  EXPECT_THROW(makeSimBackend("short9:state=" + file, clock_), SimSetupError);
   EXPECT_EQ(fileSize(file), 100u) << "a rejected file is left as it was";
 
   const std::string sized = path("sized.bin");
@@ -67,17 +67,17 @@ TEST_F(StateFile, RejectsFilesThatDoNotFit) {
   try {
     makeSimBackend("short9:memory=8192,state=" + sized, clock_);
     ADD_FAILURE() << "size mismatch accepted";
-  } catch (const SimSpecError& e) {
+  } catch (const SimSetupError& e) {
     EXPECT_NE(std::string(e.what()).find("2048 bytes but memory=8192"), std::string::npos) << e.what();
   }
-  EXPECT_THROW(makeSimBackend("short9:state=" + path("no/such/dir/x.bin"), clock_), SimSpecError);
+  EXPECT_THROW(makeSimBackend("short9:state=" + path("no/such/dir/x.bin"), clock_), SimSetupError);
 }
 
 TEST_F(StateFile, ExplicitSaveReportsFailure) {
   const std::string file = path("gone.bin");
   auto backend = makeSimBackend("short9:state=" + file, clock_);
   std::filesystem::remove_all(dir_);
-  EXPECT_THROW(backend->saveState(), SimSpecError);
+  EXPECT_THROW(backend->saveState(), SimSetupError);
   std::filesystem::create_directories(dir_);
 }
 

@@ -15,8 +15,8 @@ bool installed(const QString& family) {
 UiFonts::UiFonts(const QString& faceName) : faceName_(faceName) {
     for (int i = 0; i < Count; ++i) {
         QFont font(faceName_);
-        font.setPixelSize(uiFontSpecs[static_cast<size_t>(i)].pixelSize);
-        font.setBold(uiFontSpecs[static_cast<size_t>(i)].bold);
+        font.setPixelSize(uiFontFaces[static_cast<size_t>(i)].pixelSize);
+        font.setBold(uiFontFaces[static_cast<size_t>(i)].bold);
         font.setStyleHint(QFont::SansSerif);
         fonts_[static_cast<size_t>(i)] = font;
     }

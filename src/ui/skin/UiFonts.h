@@ -25,11 +25,11 @@ private:
 };
 
 // Pixel size and weight of each entry (index 0 is entry 1).
-struct UiFontSpec {
+struct UiFontFace {
     int pixelSize;
     bool bold;
 };
-inline constexpr std::array<UiFontSpec, UiFonts::Count> uiFontSpecs{{
+inline constexpr std::array<UiFontFace, UiFonts::Count> uiFontFaces{{
     {14, false}, {18, false}, {11, false}, {13, false}, {12, false}, {13, false}, {14, false}, {12, false},
     {14, true}, {42, false}, {11, true}, {11, true}, {12, false}, {9, false}, {22, true}, {12, true},
 }};

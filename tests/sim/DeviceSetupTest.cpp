@@ -2,16 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock/Clock.h"
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 
 namespace qkal::sim {
 namespace {
 
-TEST(DeviceSpec, DefaultsOfEachKind) {
+TEST(DeviceSetup, DefaultsOfEachKind) {
   const auto devices = parseDevices("short9;long64");
   ASSERT_EQ(devices.size(), 2u);
-  const DeviceSpec& s = devices[0];
+  const DeviceSetup& s = devices[0];
   EXPECT_EQ(s.kind, SimKind::Short9);
   EXPECT_EQ(s.productId, 0x0E01);
   EXPECT_EQ(s.protocolRevision, 0);
@@ -20,7 +20,7 @@ TEST(DeviceSpec, DefaultsOfEachKind) {
   EXPECT_EQ(s.modelType, 11);
   EXPECT_EQ(s.memoryBytes, 8192u);
   EXPECT_EQ(s.runMode, 3);
-  const DeviceSpec& l = devices[1];
+  const DeviceSetup& l = devices[1];
   EXPECT_EQ(l.kind, SimKind::Long64);
   EXPECT_EQ(l.productId, 0x0E03);
   EXPECT_EQ(l.protocolRevision, 1);
@@ -32,7 +32,7 @@ TEST(DeviceSpec, DefaultsOfEachKind) {
   EXPECT_EQ(l.runMode, 3);
 }
 
-TEST(DeviceSpec, EveryOption) {
+TEST(DeviceSetup, EveryOption) {
   const auto d = parseDevices(
       "long64:product=0x0E04,firmware=20,variant=7,model=12,maxdpi=70,runmode=2,revision=3,memory=0x4000,"
       "state=/tmp/a=b.bin,latency=4,busy=9");
@@ -52,7 +52,7 @@ TEST(DeviceSpec, EveryOption) {
   EXPECT_EQ(parseDevices("short9:product=3586")[0].productId, 0x0E02);
 }
 
-TEST(DeviceSpec, RejectsBadStringsWithOneLineNamingTheFault) {
+TEST(DeviceSetup, RejectsBadStringsWithOneLineNamingTheFault) {
   struct Case {
     const char* text;
     const char* message;
@@ -95,7 +95,7 @@ TEST(DeviceSpec, RejectsBadStringsWithOneLineNamingTheFault) {
     try {
       parseDevices(c.text);
       ADD_FAILURE() << "accepted: " << c.text;
-    } catch (const SimSpecError& e) {
+    } catch (const SimSetupError& e) {
       const std::string what = e.what();
       EXPECT_NE(what.find(c.message), std::string::npos) << c.text << " -> " << what;
       EXPECT_EQ(what.find('\n'), std::string::npos) << what;
@@ -103,7 +103,7 @@ TEST(DeviceSpec, RejectsBadStringsWithOneLineNamingTheFault) {
   }
 }
 
-TEST(DeviceSpec, ProgrammingModeKindsAndTheirOptions) {
+TEST(DeviceSetup, ProgrammingModeKindsAndTheirOptions) {
   const auto d = parseDevices("isp7500;isp7b00:password=12345678,chipid=0x01000A00,corrupt=5,unplug=9,latency=1");
   ASSERT_EQ(d.size(), 2u);
   EXPECT_EQ(d[0].kind, SimKind::Isp7500);
@@ -130,22 +130,22 @@ TEST(DeviceSpec, ProgrammingModeKindsAndTheirOptions) {
   EXPECT_TRUE(interfaces[1].featureReportIdZero);
 }
 
-TEST(DeviceSpec, LimitsTheNumberOfDevices) {
+TEST(DeviceSetup, LimitsTheNumberOfDevices) {
   std::string text = "short9";
   for (size_t i = 1; i < kMaxSimDevices; ++i) text += ";long64";
   EXPECT_EQ(parseDevices(text).size(), kMaxSimDevices);
-  EXPECT_THROW(parseDevices(text + ";short9"), SimSpecError);
+  EXPECT_THROW(parseDevices(text + ";short9"), SimSetupError);
 }
 
-TEST(DeviceSpec, BuildsABackendOrThrows) {
+TEST(DeviceSetup, BuildsABackendOrThrows) {
   platform::VirtualClock clock;
   const auto backend = makeSimBackend("short9;long64:product=0x0E04", clock);
   ASSERT_EQ(backend->deviceCount(), 2u);
-  EXPECT_EQ(backend->device(1).spec().productId, 0x0E04);
+  EXPECT_EQ(backend->device(1).setup().productId, 0x0E04);
   EXPECT_EQ(backend->enumerate().size(), 3u);
   EXPECT_NE(backend->device(0).path(), backend->device(1).path());
-  EXPECT_THROW(makeSimBackend("short9:memory=10", clock), SimSpecError);
-  EXPECT_THROW(makeSimBackend("short9:state=/tmp/x.bin;long64:state=/tmp/x.bin", clock), SimSpecError);
+  EXPECT_THROW(makeSimBackend("short9:memory=10", clock), SimSetupError);
+  EXPECT_THROW(makeSimBackend("short9:state=/tmp/x.bin;long64:state=/tmp/x.bin", clock), SimSetupError);
 }
 
 }  // namespace

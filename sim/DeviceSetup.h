@@ -23,7 +23,7 @@
 namespace qkal::sim {
 
 // A device string or a device description that cannot be used; the message is one line.
-struct SimSpecError : std::runtime_error {
+struct SimSetupError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
@@ -45,7 +45,7 @@ inline constexpr uint32_t kMaxMemoryBytes = 65536;
 inline constexpr uint32_t kDefaultMemoryBytes = 8192;
 inline constexpr size_t kMaxSimDevices = 16;
 
-struct DeviceSpec {
+struct DeviceSetup {
   SimKind kind = SimKind::Short9;
   uint16_t productId = 0x0E01;
   int protocolRevision = 0;  // 0 on short9, 1 or more on long64
@@ -74,11 +74,11 @@ struct DeviceSpec {
 // The defaults of a kind: short9 = product 0x0E01, firmware 36, variant 1, model 11;
 // long64 = product 0x0E03, revision 1, firmware 12, variant 3, model 11; both maxdpi 64,
 // memory 8192, run mode 3.
-DeviceSpec defaultSpec(SimKind kind);
+DeviceSetup defaultSetup(SimKind kind);
 
-// Parses a device string. Throws SimSpecError naming the device and the fault for an empty
+// Parses a device string. Throws SimSetupError naming the device and the fault for an empty
 // string or device, an unknown kind or option, a repeated option, a malformed or
 // out-of-range value, or a kind that is not available.
-std::vector<DeviceSpec> parseDevices(std::string_view text);
+std::vector<DeviceSetup> parseDevices(std::string_view text);
 
 }  // namespace qkal::sim

@@ -1,4 +1,4 @@
-#include "sim/DeviceSpec.h"
+#include "sim/DeviceSetup.h"
 
 #include <array>
 #include <optional>
@@ -17,26 +17,26 @@ std::string_view kindName(SimKind kind) {
   return "?";
 }
 
-DeviceSpec defaultSpec(SimKind kind) {
-  DeviceSpec spec;
-  spec.kind = kind;
+DeviceSetup defaultSetup(SimKind kind) {
+  DeviceSetup setup;
+  setup.kind = kind;
   switch (kind) {
     case SimKind::Short9:
       break;
     case SimKind::Long64:
-      spec.productId = 0x0E03;
-      spec.protocolRevision = 1;
-      spec.firmwareVersion = 12;
-      spec.firmwareVariant = 3;
+      setup.productId = 0x0E03;
+      setup.protocolRevision = 1;
+      setup.firmwareVersion = 12;
+      setup.firmwareVariant = 3;
       break;
     case SimKind::Isp7500:
-      spec.productId = 0x7500;
+      setup.productId = 0x7500;
       break;
     case SimKind::Isp7B00:
-      spec.productId = 0x7B00;
+      setup.productId = 0x7B00;
       break;
   }
-  return spec;
+  return setup;
 }
 
 namespace {
@@ -69,7 +69,7 @@ class DeviceParser {
  public:
   DeviceParser(std::string_view text, size_t number) : text_(text), number_(number) {}
 
-  DeviceSpec parse() {
+  DeviceSetup parse() {
     if (text_.empty()) fail("empty device (expected short9 or long64)");
     const size_t colon = text_.find(':');
     const std::string_view kindText = text_.substr(0, colon);
@@ -77,8 +77,8 @@ class DeviceParser {
     for (SimKind k : kKinds)
       if (kindName(k) == kindText) kind = k;
     if (!kind) fail("unknown device kind " + quoted(kindText) + " (expected short9, long64, isp7500 or isp7b00)");
-    spec_ = defaultSpec(*kind);
-    if (colon == std::string_view::npos) return spec_;
+    setup_ = defaultSetup(*kind);
+    if (colon == std::string_view::npos) return setup_;
 
     std::string_view rest = text_.substr(colon + 1);
     if (rest.empty()) fail("empty option list after \":\"");
@@ -88,12 +88,12 @@ class DeviceParser {
       if (comma == std::string_view::npos) break;
       rest.remove_prefix(comma + 1);
     }
-    return spec_;
+    return setup_;
   }
 
  private:
   [[noreturn]] void fail(const std::string& what) const {
-    throw SimSpecError("simulated device " + std::to_string(number_) + " " + quoted(text_) + ": " + what);
+    throw SimSetupError("simulated device " + std::to_string(number_) + " " + quoted(text_) + ": " + what);
   }
 
   uint64_t number(std::string_view name, std::string_view value, uint64_t min, uint64_t max) const {
@@ -116,8 +116,8 @@ class DeviceParser {
       if (seen == name) fail("option " + quoted(name) + " is given twice");
     seen_.emplace_back(name);
 
-    const bool long64 = spec_.kind == SimKind::Long64;
-    const bool isp = spec_.kind == SimKind::Isp7500 || spec_.kind == SimKind::Isp7B00;
+    const bool long64 = setup_.kind == SimKind::Long64;
+    const bool isp = setup_.kind == SimKind::Isp7500 || setup_.kind == SimKind::Isp7B00;
     if (isp) {
       ispOption(name, value);
       return;
@@ -128,32 +128,32 @@ class DeviceParser {
       const uint16_t lo = long64 ? 0x0E03 : 0x0E01;
       const auto n = number(name, value, 0, 0xFFFF);
       if (n != lo && n != lo + 1u) {
-        fail(std::string("option product: ") + quoted(value) + " is not a " + std::string(kindName(spec_.kind)) +
+        fail(std::string("option product: ") + quoted(value) + " is not a " + std::string(kindName(setup_.kind)) +
              " product (expected " + (long64 ? "0x0E03 or 0x0E04" : "0x0E01 or 0x0E02") + ")");
       }
-      spec_.productId = static_cast<uint16_t>(n);
+      setup_.productId = static_cast<uint16_t>(n);
     } else if (name == "firmware") {
-      spec_.firmwareVersion = static_cast<int>(number(name, value, 0, 255));
+      setup_.firmwareVersion = static_cast<int>(number(name, value, 0, 255));
     } else if (name == "variant") {
-      spec_.firmwareVariant = static_cast<int>(number(name, value, 0, 255));
+      setup_.firmwareVariant = static_cast<int>(number(name, value, 0, 255));
     } else if (name == "model") {
-      spec_.modelType = static_cast<int>(number(name, value, 0, 255));
+      setup_.modelType = static_cast<int>(number(name, value, 0, 255));
     } else if (name == "maxdpi") {
-      spec_.maxDpiStep = static_cast<int>(number(name, value, 1, 255));
+      setup_.maxDpiStep = static_cast<int>(number(name, value, 1, 255));
     } else if (name == "runmode") {
-      spec_.runMode = static_cast<int>(number(name, value, 0, 255));
+      setup_.runMode = static_cast<int>(number(name, value, 0, 255));
     } else if (name == "revision") {
       if (!long64) fail("option revision applies to long64 devices only");
-      spec_.protocolRevision = static_cast<int>(number(name, value, 1, 255));
+      setup_.protocolRevision = static_cast<int>(number(name, value, 1, 255));
     } else if (name == "memory") {
-      spec_.memoryBytes = static_cast<uint32_t>(number(name, value, kMinMemoryBytes, kMaxMemoryBytes));
-      spec_.memoryGiven = true;
+      setup_.memoryBytes = static_cast<uint32_t>(number(name, value, kMinMemoryBytes, kMaxMemoryBytes));
+      setup_.memoryGiven = true;
     } else if (name == "state") {
-      spec_.statePath = std::string(value);
+      setup_.statePath = std::string(value);
     } else if (name == "latency") {
-      spec_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
+      setup_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
     } else if (name == "busy") {
-      spec_.busyPolls = static_cast<int>(number(name, value, 0, 100000));
+      setup_.busyPolls = static_cast<int>(number(name, value, 0, 100000));
     } else {
       fail("unknown option " + quoted(name) +
            " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency or busy)");
@@ -163,38 +163,38 @@ class DeviceParser {
   // The boot loader of a chip in programming mode has no memory of a mouse to configure.
   void ispOption(std::string_view name, std::string_view value) {
     if (name == "latency") {
-      spec_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
+      setup_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
     } else if (name == "password") {
       if (value.size() != 8 || value.find_first_not_of("0123456789") != std::string_view::npos)
         fail("option password: expected 8 digits");
-      spec_.ispPassword = std::string(value);
+      setup_.ispPassword = std::string(value);
     } else if (name == "chipid") {
-      spec_.ispChipId = static_cast<uint32_t>(number(name, value, 0, 0xFFFFFFFF));
-      spec_.ispChipIdGiven = true;
+      setup_.ispChipId = static_cast<uint32_t>(number(name, value, 0, 0xFFFFFFFF));
+      setup_.ispChipIdGiven = true;
     } else if (name == "corrupt") {
-      spec_.ispCorruptPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
+      setup_.ispCorruptPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
     } else if (name == "unplug") {
-      spec_.ispUnplugPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
+      setup_.ispUnplugPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
     } else {
-      fail("unknown option " + quoted(name) + " for " + std::string(kindName(spec_.kind)) +
+      fail("unknown option " + quoted(name) + " for " + std::string(kindName(setup_.kind)) +
            " (expected latency, password, chipid, corrupt or unplug)");
     }
   }
 
   std::string_view text_;
   size_t number_;
-  DeviceSpec spec_;
+  DeviceSetup setup_;
   std::vector<std::string_view> seen_;
 };
 
 }  // namespace
 
-std::vector<DeviceSpec> parseDevices(std::string_view text) {
-  if (text.empty()) throw SimSpecError("no simulated device given (expected e.g. short9 or long64:product=0x0E04)");
-  std::vector<DeviceSpec> devices;
+std::vector<DeviceSetup> parseDevices(std::string_view text) {
+  if (text.empty()) throw SimSetupError("no simulated device given (expected e.g. short9 or long64:product=0x0E04)");
+  std::vector<DeviceSetup> devices;
   for (;;) {
     if (devices.size() == kMaxSimDevices)
-      throw SimSpecError("more than " + std::to_string(kMaxSimDevices) + " simulated devices");
+      throw SimSetupError("more than " + std::to_string(kMaxSimDevices) + " simulated devices");
     const size_t semi = text.find(';');
     devices.push_back(DeviceParser(text.substr(0, semi), devices.size() + 1).parse());
     if (semi == std::string_view::npos) break;
