@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "WaitUntil.h"
+#include "ControllerRig.h"
 #include "app/Controller.h"
 #include "platform/clock/Clock.h"
 #include "platform/desktop/ForegroundWindow.h"
@@ -26,59 +26,21 @@ namespace qkal::app {
 namespace {
 
 
-// A controller over simulated mice with fake desktop services; `setIni` is written as set.ini
-// before the start.
-class HostRig {
-public:
-    HostRig(const std::string& devices, const QByteArray& setIni = {})
-        : backend_(sim::makeSimBackend(devices, clock_)), link_(*backend_, clock_) {
-        EXPECT_TRUE(home_.isValid());
-        if (!setIni.isEmpty()) {
-            QFile f(home_.filePath(QStringLiteral("set.ini")));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(setIni);
-        }
-        window_ = std::make_unique<ui::MainWindow>();
-        window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
-        Controller::Options o;
-        o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
-        o.startHidden = true;
-        o.trayIcon = false;
-        controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
-        controller_->setHostServices({injector, owner, foreground});
-        controller_->start();
-    }
-    ~HostRig() {
-        if (!controller_->quitting()) quit();
-        controller_.reset();
-        window_.reset();
-    }
-    void quit() {
-        bool done = false;
-        QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
-        controller_->requestQuit();
-        EXPECT_TRUE(testing::waitUntil([&] { return done; }, 10000));
-    }
-    bool loaded(size_t i) {
-        const std::string path = mouse(i).path();
-        return testing::waitUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
-    }
-
-    Controller& controller() { return *controller_; }
-    sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
-    const device::DeviceSettings& model() { return controller_->model(); }
-
+// The fake desktop services, made before the controller that is handed them.
+struct HostFakes {
     std::shared_ptr<platform::FakeScrollInjector> injector = std::make_shared<platform::FakeScrollInjector>();
     std::shared_ptr<platform::InProcessLock> owner = std::make_shared<platform::InProcessLock>();
     std::shared_ptr<platform::FakeForegroundWindow> foreground = std::make_shared<platform::FakeForegroundWindow>();
+};
 
-private:
-    QTemporaryDir home_;
-    platform::VirtualClock clock_;
-    std::unique_ptr<sim::SimHidBackend> backend_;
-    device::DeviceLink link_;
-    std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<Controller> controller_;
+// A controller over simulated mice with fake desktop services; `setIni` is written as set.ini
+// before the start.
+class HostRig : public HostFakes, public testing::ControllerRig {
+public:
+    HostRig(const std::string& devices, const QByteArray& setIni = {})
+        : ControllerRig(devices, setIni,
+                        [this](Controller& c) { c.setHostServices({injector, owner, foreground}); }) {}
+    bool loaded(size_t i) { return loadedPath(mouse(i).path()); }
 };
 
 TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {

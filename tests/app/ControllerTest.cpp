@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 
-#include "WaitUntil.h"
+#include "ControllerRig.h"
 #include "app/Controller.h"
 #include "device/Discovery.h"
 #include "device/MemoryMap.h"
@@ -28,53 +28,7 @@ namespace {
 
 using testing::waitUntil;
 
-class Rig {
-public:
-    explicit Rig(const std::string& devices)
-        : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
-          link_(*backend_, clock_) {
-        EXPECT_TRUE(home_.isValid());
-        window_ = std::make_unique<ui::MainWindow>();
-        window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
-        Controller::Options o;
-        o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
-        o.startHidden = true;
-        o.trayIcon = false;
-        controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
-        controller_->start();
-    }
-    ~Rig() {
-        if (!controller_->quitting()) quit();
-        controller_.reset();
-        window_.reset();
-    }
-    void quit() {
-        bool done = false;
-        QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
-        controller_->requestQuit();
-        EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
-        EXPECT_TRUE(controller_->workerEnded());
-    }
-
-    Controller& controller() { return *controller_; }
-    ui::MainWindow& window() { return *window_; }
-    sim::SimHidBackend& backend() { return *backend_; }
-    sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
-    device::DeviceLink& link() { return link_; }
-    const device::DeviceSettings& model() { return controller_->model(); }
-    bool loadedPath(const std::string& path) {
-        return waitUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
-    }
-    uint64_t loads() { return controller_->workerSync().reloadEvent().pulses(); }
-
-private:
-    QTemporaryDir home_;
-    platform::VirtualClock clock_;
-    std::unique_ptr<sim::SimHidBackend> backend_;
-    device::DeviceLink link_;
-    std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<Controller> controller_;
-};
+using Rig = testing::ControllerRig;
 
 TEST(ControllerHotplug, SecondMouseIsListedWithoutReloadAndFollowed) {
     Rig rig("long64");
