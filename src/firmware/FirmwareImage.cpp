@@ -87,6 +87,7 @@ std::string_view describe(ImageStatus status) {
     case ImageStatus::WordCountMismatch: return "the header's word count is not the body length";
     case ImageStatus::OptionMarkerMissing: return "the option words lack their 0xFA5A marker";
     case ImageStatus::LastWordMismatch: return "the header does not carry the body's last word";
+    case ImageStatus::ChecksumMismatch: return "the body's check word is not the sum of the programmed area";
   }
   return "unknown problem";
 }
@@ -148,6 +149,7 @@ ImageReport inspectImage(std::span<const uint8_t> bytes) {
       if (r.optionWords[2] != kOptionMarker) problem(ImageStatus::OptionMarkerMissing);
       if (r.header.fields[1] && (*r.header.fields[1] & 0xFFFF) != r.optionWords[3])
         problem(ImageStatus::LastWordMismatch);
+      if (r.programSum && *r.programSum != r.optionWords[3]) problem(ImageStatus::ChecksumMismatch);
     }
   }
 
@@ -179,6 +181,8 @@ IspStatus prepareImage(std::span<const uint8_t> bytes, std::string_view chip, Pr
   if (name.back() != ' ') name.push_back(' ');
   if (asText(bytes.first(kImageHeaderSize)).find(name) == std::string_view::npos || bytes.size() != params->imageSize)
     return IspStatus::ImageMismatch;
+  const ImageReport report = inspectImage(bytes);
+  if (!report.ok() || report.family != family) return IspStatus::ImageMismatch;
   PreparedImage image;
   image.body.assign(bytes.begin() + kImageHeaderSize, bytes.end());
   image.checksum = byteSum(image.body);

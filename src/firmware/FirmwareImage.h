@@ -43,6 +43,7 @@ enum class ImageStatus {
   WordCountMismatch,    // the third field is not the body length in words
   OptionMarkerMissing,  // the last-but-one word is not 0xFA5A
   LastWordMismatch,     // the second field does not carry the body's last word
+  ChecksumMismatch,     // the body's last word is not the sum of the programmed area
 };
 
 std::string_view describe(ImageStatus status);
@@ -87,7 +88,9 @@ struct PreparedImage {
 // The checks of the programming job, in its order: 256 bytes or less -> NoImage (a longer
 // input is cut at 0x8400 bytes); no family or a family without a sequence -> UnknownChip /
 // NoImage; the header must contain "<chip> " (the blank is part of it) and the length must be
-// the family's image size, otherwise ImageMismatch. On Ok `out` holds the body.
+// the family's image size, otherwise ImageMismatch. An image that passes those but not every
+// check of inspectImage() (or whose chip field names another family) is ImageMismatch too, so
+// nothing is programmed that `firmware info` rejects. On Ok `out` holds the body.
 IspStatus prepareImage(std::span<const uint8_t> bytes, std::string_view chip, PreparedImage& out);
 
 }  // namespace qkal::firmware

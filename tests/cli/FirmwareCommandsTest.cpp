@@ -83,6 +83,14 @@ TEST_F(FirmwareCommands, FlashFailuresAndUsageErrors) {
   EXPECT_EQ(message("isp7500", {"firmware", "flash", image, "--chip", "SN8F22E88B"}).rfind(
                 "firmware image " + image + " refused for SN8F22E88B: status 6", 0),
             0u);
+  // What `firmware info` rejects is refused by `flash` before the boot loader is touched.
+  auto changed = sim::makeSyntheticImage(sim::SimKind::Isp7500);
+  changed[256 + 0x200] ^= 0x04;
+  const std::string bad = file("changed.bin", changed);
+  EXPECT_EQ(message("", {"firmware", "info", bad}).rfind("invalid firmware image " + bad, 0), 0u);
+  EXPECT_EQ(message("isp7500", {"firmware", "flash", bad, "--chip", "SN8F2288"}).rfind(
+                "firmware image " + bad + " refused for SN8F2288: status 6", 0),
+            0u);
   EXPECT_THROW(run("isp7500", {"firmware", "flash", image, "--chip", "SN8F2288B"}), UsageError);
   EXPECT_THROW(run("isp7500", {"firmware", "flash", image}), CLI::ParseError);
 }

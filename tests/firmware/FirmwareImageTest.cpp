@@ -41,9 +41,18 @@ TEST(FirmwareImage, SyntheticImagesPassEveryCheckOfTheirChip) {
 TEST(FirmwareImage, ProgrammingChecksRefuseImagesOfOtherChipsAndSizes) {
   Bytes renamed = image2288();
   putText(renamed, 0, "      SN8F2288B ");
-  Bytes elsewhere = image2288();  // the name may stand anywhere in the header
+  Bytes elsewhere = image2288();  // the name found in the header, but not in the chip field
   putText(elsewhere, 0, "                ");
   putText(elsewhere, 100, "SN8F2288 ");
+  // Images that pass the name and size test but not the full inspection are never programmed.
+  Bytes noMarker = image2288();
+  noMarker[noMarker.size() - 4] = 0;
+  Bytes accented = image2288();
+  accented[3] = 0xE9;
+  Bytes lastWord = image2288();
+  lastWord.back() ^= 0x01;
+  Bytes changedBody = image2288();
+  changedBody[256 + 0x100] ^= 0x01;
   Bytes longer = image2288();
   longer.push_back(0);
   Bytes huge = imageE88b();
@@ -58,7 +67,11 @@ TEST(FirmwareImage, ProgrammingChecksRefuseImagesOfOtherChipsAndSizes) {
       {"2288 image for E88B", image2288(), "SN8F22E88B", IspStatus::ImageMismatch},
       {"E88B image for 2288", imageE88b(), "SN8F2288", IspStatus::ImageMismatch},
       {"header says SN8F2288B", renamed, "SN8F2288", IspStatus::ImageMismatch},
-      {"name further in the header", elsewhere, "SN8F2288", IspStatus::Ok},
+      {"name only further in the header", elsewhere, "SN8F2288", IspStatus::ImageMismatch},
+      {"option marker missing", noMarker, "SN8F2288", IspStatus::ImageMismatch},
+      {"non-ASCII byte in the chip field", accented, "SN8F2288", IspStatus::ImageMismatch},
+      {"last word differs from the header", lastWord, "SN8F2288", IspStatus::ImageMismatch},
+      {"body differs from its check word", changedBody, "SN8F2288", IspStatus::ImageMismatch},
       {"one byte longer", longer, "SN8F2288", IspStatus::ImageMismatch},
       {"cut at 0x8400", huge, "SN8F22E88B", IspStatus::ImageMismatch},
       {"200 bytes", Bytes(200, ' '), "SN8F2288", IspStatus::NoImage},
@@ -90,6 +103,8 @@ TEST(FirmwareImage, InspectionNamesTheFirstProblemOfEachBadInput) {
   noMarker[noMarker.size() - 4] = 0;
   Bytes lastWord = image2288();
   lastWord.back() ^= 0x01;
+  Bytes changedBody = imageE88b();
+  changedBody[256 + 0x7000] ^= 0x10;
   Bytes tooLong = imageE88b();
   tooLong.resize(0x8401, 0xFF);
   struct Case {
@@ -111,6 +126,7 @@ TEST(FirmwareImage, InspectionNamesTheFirstProblemOfEachBadInput) {
       {"word count wrong", with(image2288(), 48, "00004000"), ImageStatus::WordCountMismatch},
       {"option marker missing", noMarker, ImageStatus::OptionMarkerMissing},
       {"last word differs", lastWord, ImageStatus::LastWordMismatch},
+      {"programmed area differs from its check word", changedBody, ImageStatus::ChecksumMismatch},
   };
   for (const auto& c : cases) {
     const ImageReport r = inspectImage(c.image);
