@@ -68,6 +68,7 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
   pointer.usagePage = 0x0001;
   pointer.usage = 0x0002;
   pointer.path = interfacePath(setup_.productId, 0, number);
+  pointer.containerId = "sim" + std::to_string(number);
   if (setup_.kind == SimKind::Isp7500 || setup_.kind == SimKind::Isp7B00) {
     // The boot loader: one vendor-defined interface whose reports carry no report ID.
     isp_ = std::make_unique<SimIspLoader>(setup_, clock_);
@@ -84,6 +85,17 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
     pointer.featureReportIdZero = true;
     interfaces_.push_back(pointer);
     featureIndex_ = 0;
+    // The state and event reports come through a vendor collection of their own, on a second
+    // interface, as numbered input reports; it has no feature report.
+    platform::HidInterfaceInfo vendor = pointer;
+    vendor.interfaceNumber = 1;
+    vendor.usagePage = 0xFF23;
+    vendor.usage = 0x0001;
+    vendor.featureReportLength = 0;
+    vendor.featureReportIdZero = false;
+    vendor.path = interfacePath(setup_.productId, 1, number);
+    interfaces_.push_back(vendor);
+    inputIndex_ = 1;
   } else {
     pointer.featureReportLength = 0;
     interfaces_.push_back(pointer);
@@ -96,6 +108,7 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
     vendor.path = interfacePath(setup_.productId, 1, number);
     interfaces_.push_back(vendor);
     featureIndex_ = 1;
+    inputIndex_ = 1;
   }
 }
 
@@ -120,7 +133,7 @@ bool SimMouse::plugged() const {
 void SimMouse::sendLocked(std::vector<uint8_t> report) {
   std::erase_if(inputs_, [](const auto& entry) { return entry.second.expired(); });
   for (auto& [index, weak] : inputs_) {
-    if (index != featureIndex_) continue;
+    if (index != inputIndex_) continue;
     if (auto queue = weak.lock()) queue->push(report);
   }
 }

@@ -41,11 +41,16 @@ class SimMouse {
 
   const DeviceSetup& setup() const { return setup_; }
   int number() const { return number_; }
-  // mi_00 on short9; mi_00 (pointer, no feature report) and mi_01 (vendor) on long64.
+  // short9: mi_00 (mouse collection with the 9-byte feature report) and mi_01 (vendor page
+  // 0xFF23, input reports only); long64: mi_00 (pointer, no feature report) and mi_01 (vendor
+  // page 0xFF18, feature and input reports). All share one containerId.
   const std::vector<platform::HidInterfaceInfo>& interfaces() const { return interfaces_; }
-  // The interface that carries feature reports and the state and event input reports.
+  // The interface that carries feature reports.
   const platform::HidInterfaceInfo& featureInterface() const { return interfaces_[featureIndex_]; }
   const std::string& path() const { return featureInterface().path; }
+  // The interface that carries the state and event input reports.
+  const platform::HidInterfaceInfo& inputInterface() const { return interfaces_[inputIndex_]; }
+  const std::string& inputPath() const { return inputInterface().path; }
   bool plugged() const;
 
   // --- changes made on the mouse (ignored while unplugged) ---
@@ -135,6 +140,7 @@ class SimMouse {
   platform::Clock& clock_;
   std::vector<platform::HidInterfaceInfo> interfaces_;
   size_t featureIndex_ = 0;
+  size_t inputIndex_ = 0;
 
   mutable std::mutex mutex_;
   SimMemory memory_;

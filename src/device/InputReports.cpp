@@ -7,14 +7,16 @@
 namespace qkal::device {
 
 namespace {
-constexpr size_t kStateMinLength = 9;   // bytes 0..8: type .. lift value
-constexpr size_t kEventMinLength = 10;  // bytes 0..9: type .. tilt steps
 constexpr int kLargestIndex = 4;
 }  // namespace
 
+bool IsDecodableLength(size_t length) {
+  return length >= kShortestInputReport && length <= kLongestInputReport;
+}
+
 std::optional<StateReport> DecodeStateReport(std::span<const uint8_t> r) {
   const size_t n = r.size();
-  if (n < kStateMinLength || r[1] != kStateReportType || r[n - 2] != kStateReportSelection) return std::nullopt;
+  if (!IsDecodableLength(n) || r[1] != kStateReportType || r[n - 2] != kStateReportSelection) return std::nullopt;
   if (xorOf(r.subspan(1)) != 0) return std::nullopt;
   StateReport s;
   s.level = std::min(r[2] & 0x07, kLargestIndex);
@@ -28,7 +30,7 @@ std::optional<StateReport> DecodeStateReport(std::span<const uint8_t> r) {
 }
 
 std::optional<EventReport> DecodeEventReport(std::span<const uint8_t> r) {
-  if (r.size() < kEventMinLength) return std::nullopt;
+  if (!IsDecodableLength(r.size())) return std::nullopt;
   if (r[1] != kEventReportType || (r[0] != kEventReportType && r[0] != 1)) return std::nullopt;
   return EventReport{.held = (r[2] & 0x01) != 0, .tiltSteps = static_cast<int8_t>(r[9])};
 }

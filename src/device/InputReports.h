@@ -1,5 +1,6 @@
 #pragma once
 // Decoding of the unsolicited input reports the mouse sends through its vendor collections.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,11 +31,18 @@ inline constexpr uint8_t kStateReportType = 0x0C;
 inline constexpr uint8_t kStateReportSelection = 13;
 inline constexpr uint8_t kEventReportType = 11;
 
+// Only reports longer than 10 bytes are looked at (both kinds are 16 or 64 bytes long), and
+// nothing of 1000 bytes or more, which no mouse of the family sends.
+inline constexpr size_t kShortestInputReport = 11;
+inline constexpr size_t kLongestInputReport = 999;
+bool IsDecodableLength(size_t length);
+
 // A state report: byte 1 = 0x0C, byte n-2 = 13 and the XOR of bytes 1..n-1 is 0. Nothing for
-// any other report, including one too short to hold every field.
+// any other report, including one of a length IsDecodableLength refuses.
 std::optional<StateReport> DecodeStateReport(std::span<const uint8_t> report);
 
-// An event report: bytes 0 and 1 are 11 and 11, or 1 and 11 (no checksum). Nothing otherwise.
+// An event report: bytes 0 and 1 are 11 and 11, or 1 and 11 (no checksum), of a length
+// IsDecodableLength accepts. Nothing otherwise.
 std::optional<EventReport> DecodeEventReport(std::span<const uint8_t> report);
 
 }  // namespace qkal::device

@@ -61,6 +61,23 @@ TEST(InputReports, RejectsReportsThatFailTheStateTests) {
   EXPECT_FALSE(DecodeStateReport(std::vector<uint8_t>{0x00, 0x0C, 13, 0x01}));  // too short
 }
 
+TEST(InputReports, OnlyReportsOfElevenTo999BytesAreDecoded) {
+  // Well-formed reports of every kind; only the length decides.
+  const struct {
+    size_t length;
+    bool decoded;
+  } cases[] = {{9, false}, {10, false}, {11, true}, {16, true}, {64, true}, {999, true}, {1000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    EXPECT_EQ(DecodeStateReport(stateReport(c.length, 1, 2, 3, 1, 0, 0)).has_value(), c.decoded);
+    std::vector<uint8_t> event(c.length, 0);
+    event[0] = 11;
+    event[1] = 11;
+    event[9] = 1;
+    EXPECT_EQ(DecodeEventReport(event).has_value(), c.decoded);
+  }
+}
+
 TEST(InputReports, DecodesEventReports) {
   std::vector<uint8_t> r(16, 0);
   r[0] = 11;

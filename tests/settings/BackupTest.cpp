@@ -146,9 +146,9 @@ TEST_P(BackupEveryModel, RoundTripRestoresTheSameMemoryImage) {
   }
   EXPECT_EQ(writes, expectedBlockWrites(saved));
   // The whole configuration was loaded again: the model shows the restored mouse.
-  const uint32_t level0 = device::levelAddress(rig().map(), 0);
+  const uint32_t level0 = generation() == device::Generation::Short9 ? 0x04 : 0x03;
   EXPECT_EQ(rig().settings().levels[0], (device::LevelPair{saved[level0], saved[level0 + 1], false}));
-  EXPECT_EQ(rig().settings().currentLevel, saved[rig().map().currentLevel] & 7);
+  EXPECT_EQ(rig().settings().currentLevel, saved[0x02] & 7);
   EXPECT_FALSE(rig().sync().bulkWriteBusy().load());
   EXPECT_FALSE(rig().sync().progressShown());
   ASSERT_GE(progress.size(), 3u);
@@ -176,6 +176,51 @@ TEST_P(BackupEveryModel, OlderFileRestoresTheMemoryAndClearsTheEntries) {
   expected.insert(expected.end(), before.end() - 5, before.end());
   EXPECT_EQ(rig().image(), expected);
   for (const AppEntry& e : entries) EXPECT_EQ(e, AppEntry{});
+}
+
+TEST_P(BackupEveryModel, RestoreSaysWhatFailedAfterTheMouseWasWritten) {
+  const fs::path file = dir_ / "mouse.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
+  const auto saved = rig().image();
+  const uint8_t junk[4] = {1, 2, 3, 4};
+
+  // The settings file cannot be saved: the mouse is restored and loaded again all the same.
+  rig().mouse().poke(0x300, junk);
+  AppEntries entries = DefaultAppEntries();
+  BackupResult r = RestoreMouse(rig().sync(), file, entries, [] { return IniStatus::WriteFailed; });
+  EXPECT_EQ(r.status, BackupStatus::SettingsFailed);
+  EXPECT_EQ(r.settings, IniStatus::WriteFailed);
+  EXPECT_TRUE(r.reload.ok());
+  EXPECT_EQ(rig().image(), saved);
+  EXPECT_EQ(entries, entries_);
+  EXPECT_EQ(rig().settings().currentDevicePath, rig().mouse().path());
+
+  // The mouse goes away before the load that follows the restore.
+  rig().mouse().poke(0x300, junk);
+  r = RestoreMouse(rig().sync(), file, entries, [&] {
+    rig().mouse().unplug();
+    return IniStatus::Ok;
+  });
+  EXPECT_EQ(r.status, BackupStatus::ReloadFailed);
+  EXPECT_FALSE(r.reload.ok());
+  EXPECT_EQ(rig().image(), saved);
+  EXPECT_TRUE(rig().settings().currentDevicePath.empty());
+  EXPECT_FALSE(rig().sync().bulkWriteBusy().load());
+  EXPECT_FALSE(rig().sync().progressShown());
+
+  // An image of no bytes is refused before anything is sent.
+  rig().mouse().replug();
+  rig().load();
+  rig().mouse().clearLog();
+  BackupData empty;
+  entries = DefaultAppEntries();
+  int saves = 0;
+  r = RestoreMouse(rig().sync(), empty, entries, [&] { return ++saves, IniStatus::Ok; });
+  EXPECT_EQ(r.status, BackupStatus::FileFailed);
+  EXPECT_EQ(r.file, BackupFileStatus::EmptyImage);
+  EXPECT_EQ(rig().mouse().counts().setFeature, 0u);
+  EXPECT_EQ(entries, DefaultAppEntries());
+  EXPECT_EQ(saves, 0);
 }
 
 TEST_P(BackupEveryModel, RefusedRestoresChangeNothing) {
@@ -274,7 +319,7 @@ TEST_P(BackupEveryModel, UnplugDuringRestoreStopsAndTheNextLoadRepairs) {
 TEST_P(BackupEveryModel, StateReportsDuringTheRestoreAreIgnored) {
   const fs::path file = dir_ / "mouse.bf";
   ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
-  auto input = rig().backend().openInput(rig().mouse().path());
+  auto input = rig().backend().openInput(rig().mouse().inputPath());
   ASSERT_NE(input, nullptr);
 
   // The window's rule: a state report is followed only while no bulk write runs.

@@ -142,7 +142,7 @@ TEST(DeviceSetup, BuildsABackendOrThrows) {
   const auto backend = makeSimBackend("short9;long64:product=0x0E04", clock);
   ASSERT_EQ(backend->deviceCount(), 2u);
   EXPECT_EQ(backend->device(1).setup().productId, 0x0E04);
-  EXPECT_EQ(backend->enumerate().size(), 3u);
+  EXPECT_EQ(backend->enumerate().size(), 4u);  // two interfaces each
   EXPECT_NE(backend->device(0).path(), backend->device(1).path());
   EXPECT_THROW(makeSimBackend("short9:memory=10", clock), SimSetupError);
   EXPECT_THROW(makeSimBackend("short9:state=/tmp/x.bin;long64:state=/tmp/x.bin", clock), SimSetupError);

@@ -14,7 +14,7 @@ namespace {
 
 class SimInput : public ::testing::TestWithParam<SimModel> {
  protected:
-  SimInput() : mouse_(backend_.add(setupOf(GetParam()))), stream_(backend_.openInput(mouse_.path())) {}
+  SimInput() : mouse_(backend_.add(setupOf(GetParam()))), stream_(backend_.openInput(mouse_.inputPath())) {}
   bool long64() const { return GetParam().kind == SimKind::Long64; }
   std::vector<uint8_t> next() {
     auto report = stream_->read(1000);
@@ -100,7 +100,7 @@ TEST_P(SimInput, WheelTiltAndHeldStateSendEventReports) {
 }
 
 TEST_P(SimInput, StreamsEndWhenTheMouseIsUnplugged) {
-  auto second = backend_.openInput(mouse_.path());
+  auto second = backend_.openInput(mouse_.inputPath());
   std::thread unplugger([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     backend_.unplug(0);
@@ -111,7 +111,7 @@ TEST_P(SimInput, StreamsEndWhenTheMouseIsUnplugged) {
   EXPECT_EQ(mouse_.live().level, 0);
   EXPECT_FALSE(stream_->read(0).has_value());
   backend_.replug(0);
-  auto fresh = backend_.openInput(mouse_.path());
+  auto fresh = backend_.openInput(mouse_.inputPath());
   mouse_.tiltWheel(1);
   EXPECT_TRUE(fresh->read(1000).has_value());
   EXPECT_FALSE(stream_->read(0).has_value());

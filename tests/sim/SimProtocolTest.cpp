@@ -81,12 +81,20 @@ TEST_P(SimProtocol, ExposesTheInterfacesOfItsGeneration) {
     EXPECT_FALSE(interfaces[1].featureReportIdZero);
     EXPECT_NE(interfaces[1].path.find("&mi_01#"), std::string::npos);
   } else {
-    ASSERT_EQ(interfaces.size(), 1u);
+    ASSERT_EQ(interfaces.size(), 2u);
     EXPECT_EQ(interfaces[0].usagePage, 0x0001);
     EXPECT_EQ(interfaces[0].usage, 0x0002);
     EXPECT_EQ(interfaces[0].featureReportLength, 9);
     EXPECT_TRUE(interfaces[0].featureReportIdZero);
+    EXPECT_NE(interfaces[0].path.find("&mi_00#"), std::string::npos);
+    // The state and event reports travel on a vendor collection of a second interface.
+    EXPECT_EQ(interfaces[1].usagePage, 0xFF23);
+    EXPECT_EQ(interfaces[1].usage, 0x0001);
+    EXPECT_EQ(interfaces[1].featureReportLength, 0);
+    EXPECT_NE(interfaces[1].path.find("&mi_01#"), std::string::npos);
   }
+  EXPECT_EQ(interfaces[0].containerId, interfaces[1].containerId);
+  EXPECT_EQ(mouse_.inputPath(), interfaces[1].path);
   const auto& feature = mouse_.featureInterface();
   EXPECT_EQ(feature.vendorId, 0x5A17);
   EXPECT_EQ(feature.productId, GetParam().productId);

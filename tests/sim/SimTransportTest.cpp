@@ -145,7 +145,7 @@ TEST(SimTransport, UnplugAndReplugNotifySubscribersAndKillOldHandles) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].kind, platform::HotplugEvent::Kind::Removal);
   EXPECT_EQ(seen[1].path, mouse.path());
-  EXPECT_EQ(backend->enumerate().size(), 1u);
+  EXPECT_EQ(backend->enumerate().size(), 2u);  // the short9's two interfaces stay
   EXPECT_TRUE(backend->open(mouse.path()) == nullptr);
   EXPECT_TRUE(backend->openInput(mouse.path()) == nullptr);
   EXPECT_TRUE(old.ask({}).empty());
@@ -155,7 +155,7 @@ TEST(SimTransport, UnplugAndReplugNotifySubscribersAndKillOldHandles) {
   seen = events.take();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].kind, platform::HotplugEvent::Kind::Arrival);
-  EXPECT_EQ(backend->enumerate().size(), 3u);
+  EXPECT_EQ(backend->enumerate().size(), 4u);
   EXPECT_TRUE(old.ask({}).empty()) << "a handle from before the removal stays dead";
   SimLink fresh(*backend, mouse.path());
   EXPECT_FALSE(fresh.ask({}).empty());
@@ -173,7 +173,7 @@ TEST(SimTransport, SubscriptionMayOutliveTheBackend) {
   auto subscription = backend->watchHotplug(events.callback());
   backend->unplug(0);
   backend->drainHotplug();
-  EXPECT_EQ(events.take().size(), 1u);
+  EXPECT_EQ(events.take().size(), 2u);  // one removal per interface
   backend.reset();
   subscription.reset();  // must not touch the destroyed backend (checked under AddressSanitizer)
 }
@@ -199,9 +199,11 @@ TEST(SimTransport, UnplugsAndReplugsAtGivenTransferNumbers) {
   EXPECT_FALSE(again.ask(kShort9Status).empty());
   backend->drainHotplug();
   const auto seen = events.take();
-  ASSERT_EQ(seen.size(), 2u);
+  ASSERT_EQ(seen.size(), 4u);  // each of the two interfaces leaves and comes back
   EXPECT_EQ(seen[0].kind, platform::HotplugEvent::Kind::Removal);
-  EXPECT_EQ(seen[1].kind, platform::HotplugEvent::Kind::Arrival);
+  EXPECT_EQ(seen[1].kind, platform::HotplugEvent::Kind::Removal);
+  EXPECT_EQ(seen[2].kind, platform::HotplugEvent::Kind::Arrival);
+  EXPECT_EQ(seen[3].kind, platform::HotplugEvent::Kind::Arrival);
 }
 
 TEST(SimTransport, LogsAndCountsTransfers) {

@@ -29,6 +29,9 @@ struct HidInterfaceInfo {
   uint16_t featureReportLength = 0;
   // True when the feature value capabilities use report ID 0, i.e. the device numbers no reports.
   bool featureReportIdZero = true;
+  // Names the physical device the interface belongs to (on Linux the USB device's sysfs path):
+  // the interfaces of one mouse share it. Empty when the backend cannot tell.
+  std::string containerId;
 };
 
 // An open interface. Calls may block up to the system's control-transfer time-out.

@@ -87,11 +87,17 @@ std::optional<HidrawNode> describeHidraw(udev_device* hidraw) {
   HidInterfaceInfo common;
   common.vendorId = ids->vendor;
   common.productId = ids->product;
+  udev_device* usb = nullptr;
   if (ids->bus == kBusUsb) {
     common.interfaceNumber = interfaceNumber(hidraw);
-    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
+    usb = udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_device");
     if (usb != nullptr && udev_device_get_devnode(usb) != nullptr) node.usbDevNode = udev_device_get_devnode(usb);
   }
+  // The interfaces of one mouse hang below one USB device. Elsewhere (a virtual or Bluetooth
+  // device) nothing safe tells which HID devices belong together: each is its own.
+  udev_device* container = usb != nullptr ? usb : hid;
+  if (container != nullptr && udev_device_get_syspath(container) != nullptr)
+    common.containerId = udev_device_get_syspath(container);
   auto makePath = [&](int collection) {
     return makeInterfacePath(common.vendorId, common.productId, common.interfaceNumber, collection, node.sysName);
   };
