@@ -16,7 +16,7 @@ ChosenBackend makeBackend(const BackendChoice& choice, platform::Clock& clock) {
   } else {
     inner = platform::makeLinuxHidBackend();
   }
-  out.backend = platform::withHidTrace(std::move(inner), choice.traceFile, &out.traceError);
+  out.backend = platform::withHidTrace(std::move(inner), choice.traceFile, &out.traceError, clock);
   return out;
 }
 

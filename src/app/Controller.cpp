@@ -605,11 +605,9 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   if (quitting_.load()) return;
   if (auto ev = device::DecodeEventReport(report)) {
     held_ = ev->held;
-    // The loaded mouse's wheel tilt scrolls the window under the pointer; not while its memory is
-    // written in bulk.
-    if (ev->tiltSteps != 0 && scroll_ && !sync_->bulkWriteBusy().load() && deviceCurrent() &&
-        lowerAscii(path) == lowerAscii(view_.currentDevicePath))
-      scroll_->add(ev->tiltSteps);
+    // The wheel tilt of any listed mouse scrolls the window under the pointer (only listed mice
+    // are read); not while the loaded mouse's memory is written in bulk.
+    if (ev->tiltSteps != 0 && scroll_ && !sync_->bulkWriteBusy().load()) scroll_->add(ev->tiltSteps);
     return;
   }
   const auto st = device::DecodeStateReport(report);

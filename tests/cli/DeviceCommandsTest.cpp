@@ -136,14 +136,25 @@ std::string long64Hex(std::vector<uint8_t> bytes) {
   return toHex(r);
 }
 
-// Every trace line has one of the documented forms; returns the SET lines' bytes.
-std::vector<std::string> checkTrace(const std::string& file, const std::string& path) {
+// Every trace line has one of the documented forms after its time, and the times never go
+// back; returns the SET lines' bytes and puts the last time (milliseconds) in *lastMs.
+std::vector<std::string> checkTrace(const std::string& file, const std::string& path, double* lastMs = nullptr) {
   std::ifstream in(file);
   std::vector<std::string> sets;
   const std::string p = path;
   const std::regex bytes("([0-9a-f]{2})( [0-9a-f]{2})*");
+  const std::regex stamped(R"(([0-9]+\.[0-9]{3}) (.*))");
   int open = 0;
-  for (std::string line; std::getline(in, line);) {
+  double last = 0;
+  for (std::string stampedLine; std::getline(in, stampedLine);) {
+    std::smatch t;
+    if (!std::regex_match(stampedLine, t, stamped)) {
+      ADD_FAILURE() << "trace line without its time: " << stampedLine;
+      continue;
+    }
+    EXPECT_GE(std::stod(t[1].str()), last) << stampedLine;
+    last = std::stod(t[1].str());
+    const std::string line = t[2].str();
     auto rest = [&](const char* tag) -> std::optional<std::string> {
       const std::string head = std::string(tag) + " " + p;
       if (line.rfind(head, 0) != 0) return std::nullopt;
@@ -166,6 +177,7 @@ std::vector<std::string> checkTrace(const std::string& file, const std::string& 
     EXPECT_GE(open, 0);
   }
   EXPECT_EQ(open, 0);
+  if (lastMs) *lastMs = last;
   return sets;
 }
 
@@ -190,8 +202,12 @@ TEST(MemCommands, TraceShowsExactlyTheRequests) {
                                         "00 09 06 77 88 33 44 55 66",
                                         "00 05 02 00 04 00 08 12 19",  // commit 8 bytes at 0x400
                                     });
-    EXPECT_EQ(checkTrace(trace, "\\\\?\\hid#vid_5a17&pid_0e01&mi_00#sim0#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
+    double lastMs = 0;
+    EXPECT_EQ(checkTrace(trace, "\\\\?\\hid#vid_5a17&pid_0e01&mi_00#sim0#{4d1e55b2-f16f-11cf-88cb-001111000030}",
+                         &lastMs),
               expected);
+    // The times are the link's own (virtual with simulated mice): its reply waits and pacing show.
+    EXPECT_GT(lastMs, 100.0);
   }
   {
     TempDir dir;

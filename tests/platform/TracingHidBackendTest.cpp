@@ -75,6 +75,19 @@ class FakeBackend final : public HidBackend {
   FakeState& state_;
 };
 
+// Each look at the time moves it on by a fixed step (in microseconds), from an origin far from 0.
+class SteppingClock final : public Clock {
+ public:
+  explicit SteppingClock(int64_t stepUs) : stepUs_(stepUs) {}
+  int64_t nowMs() const override { return nowUs() / 1000; }
+  int64_t nowUs() const override { return now_.fetch_add(stepUs_); }
+  void sleepMs(int64_t) override {}
+
+ private:
+  int64_t stepUs_;
+  mutable std::atomic<int64_t> now_{987'654'321};
+};
+
 class TraceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -98,8 +111,9 @@ class TraceTest : public ::testing::Test {
 
 TEST_F(TraceTest, WritesOneExactLinePerOperation) {
   const std::string path = R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw0#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+  SteppingClock clock(1'501);  // each line 1.501 ms after the one before
   {
-    auto backend = withHidTrace(std::make_unique<FakeBackend>(state_), file_.string());
+    auto backend = withHidTrace(std::make_unique<FakeBackend>(state_), file_.string(), nullptr, clock);
     ASSERT_NE(dynamic_cast<TracingHidBackend*>(backend.get()), nullptr);
     EXPECT_EQ(backend->enumerate().size(), 2u);
     auto dev = backend->open(path);
@@ -124,16 +138,17 @@ TEST_F(TraceTest, WritesOneExactLinePerOperation) {
   EXPECT_EQ(state_.sets, 1);
   EXPECT_EQ(state_.gets, 3);
   EXPECT_EQ(state_.closed, 1);
+  // The time in milliseconds since the first line, three decimals, leads every line.
   const std::vector<std::string> expected = {
-      "OPEN " + path,
-      "SET " + path + " 00 09 10 ff 00 00 00 00 5a",
-      "GET " + path + " 01 a1 a2 a3",
-      "GET " + path + " 00 a1 a2 a3 a4 a5 a6 a7 a8",
-      "GET " + path + " FAIL",
-      "STR " + path + " 199 00 01 56 55",
-      "STR " + path + " 198 FAIL",
-      "OPEN missing FAIL",
-      "CLOSE " + path,
+      "0.000 OPEN " + path,
+      "1.501 SET " + path + " 00 09 10 ff 00 00 00 00 5a",
+      "3.002 GET " + path + " 01 a1 a2 a3",
+      "4.503 GET " + path + " 00 a1 a2 a3 a4 a5 a6 a7 a8",
+      "6.004 GET " + path + " FAIL",
+      "7.505 STR " + path + " 199 00 01 56 55",
+      "9.006 STR " + path + " 198 FAIL",
+      "10.507 OPEN missing FAIL",
+      "12.008 CLOSE " + path,
   };
   EXPECT_EQ(lines(), expected);
 }
@@ -141,14 +156,17 @@ TEST_F(TraceTest, WritesOneExactLinePerOperation) {
 TEST_F(TraceTest, AppendsToAnExistingTraceAndWrapsANonOwnedBackend) {
   { std::ofstream(file_) << "earlier\n"; }
   FakeBackend inner(state_);
+  VirtualClock clock;
   {
-    TracingHidBackend tracing(inner, file_.string());
+    TracingHidBackend tracing(inner, file_.string(), clock);
     EXPECT_TRUE(tracing.error().empty());
+    clock.advance(40);  // the origin is the first line written, not the backend's creation
     auto dev = tracing.open("p");
+    clock.advance(421);
     const uint8_t r[2] = {1, 2};
     dev->setFeature(r);
   }
-  EXPECT_EQ(lines(), (std::vector<std::string>{"earlier", "OPEN p", "SET p 01 02", "CLOSE p"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"earlier", "0.000 OPEN p", "421.000 SET p 01 02", "421.000 CLOSE p"}));
 }
 
 TEST_F(TraceTest, NoTraceMeansNoWrapperAndAnUnopenableFileIsReported) {
@@ -166,8 +184,9 @@ TEST_F(TraceTest, NoTraceMeansNoWrapperAndAnUnopenableFileIsReported) {
 TEST_F(TraceTest, ConcurrentThreadsNeverInterleaveLines) {
   constexpr int kThreads = 8;
   constexpr int kOps = 300;
+  SteppingClock clock(7);
   {
-    auto backend = withHidTrace(std::make_unique<FakeBackend>(state_), file_.string());
+    auto backend = withHidTrace(std::make_unique<FakeBackend>(state_), file_.string(), nullptr, clock);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
@@ -184,8 +203,17 @@ TEST_F(TraceTest, ConcurrentThreadsNeverInterleaveLines) {
   }
   const std::regex set(R"(SET dev([0-7]) ([0-9a-f]{2})( [0-9a-f]{2}){63})");
   const std::regex get(R"(GET dev([0-7]) ([0-9a-f]{2})( [0-9a-f]{2}){8})");  // the 9-byte report
+  const std::regex stamped(R"(([0-9]+)\.([0-9]{3}) (.*))");
   std::map<std::string, int> count;
-  for (const auto& l : lines()) {
+  int64_t lastUs = 0;
+  for (const auto& stampedLine : lines()) {
+    std::smatch t;
+    ASSERT_TRUE(std::regex_match(stampedLine, t, stamped)) << stampedLine;
+    // Lines of all threads reach the file in the order of their times.
+    const int64_t us = std::stoll(t[1].str()) * 1000 + std::stoll(t[2].str());
+    EXPECT_GE(us, lastUs) << stampedLine;
+    lastUs = us;
+    const std::string l = t[3].str();
     std::smatch m;
     if (std::regex_match(l, m, set) || std::regex_match(l, m, get)) {
       EXPECT_EQ(m[2].str(), toHex(std::vector<uint8_t>{static_cast<uint8_t>(std::stoi(m[1].str()))}));

@@ -11,6 +11,9 @@ class Clock {
   virtual ~Clock() = default;
   // Milliseconds since an arbitrary, fixed origin.
   virtual int64_t nowMs() const = 0;
+  // The same time in microseconds, for records that show short waits (the HID trace); a clock
+  // that counts whole milliseconds gives them times 1000.
+  virtual int64_t nowUs() const { return nowMs() * 1000; }
   virtual void sleepMs(int64_t ms) = 0;
 };
 
@@ -18,6 +21,7 @@ class Clock {
 class SystemClock final : public Clock {
  public:
   int64_t nowMs() const override;
+  int64_t nowUs() const override;
   void sleepMs(int64_t ms) override;
 };
 

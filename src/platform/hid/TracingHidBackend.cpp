@@ -1,6 +1,8 @@
 #include "platform/hid/TracingHidBackend.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -14,16 +16,27 @@ namespace qkal::platform {
 // outlive the backend).
 class HidTraceFile {
  public:
-  explicit HidTraceFile(int fd) : fd_(fd) {}
+  HidTraceFile(int fd, Clock& clock) : fd_(fd), clock_(clock) {}
   ~HidTraceFile() { ::close(fd_); }
   HidTraceFile(const HidTraceFile&) = delete;
   HidTraceFile& operator=(const HidTraceFile&) = delete;
 
-  // Appends `text` and a newline with one write (O_APPEND keeps whole lines together even
-  // when another process traces into the same file).
-  void line(std::string text) {
-    text.push_back('\n');
+  // Appends the time, `text` and a newline with one write (O_APPEND keeps whole lines together
+  // even when another process traces into the same file). The time is taken under the lock, so
+  // the times in the file never go backwards.
+  void line(const std::string& body) {
     std::lock_guard guard(mutex_);
+    const int64_t now = clock_.nowUs();
+    if (!started_) {
+      started_ = true;
+      originUs_ = now;
+    }
+    const int64_t us = std::max<int64_t>(now - originUs_, 0);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%lld.%03lld ", static_cast<long long>(us / 1000),
+                  static_cast<long long>(us % 1000));
+    std::string text = stamp + body;
+    text.push_back('\n');
     const char* p = text.data();
     size_t left = text.size();
     while (left > 0) {
@@ -38,6 +51,9 @@ class HidTraceFile {
  private:
   std::mutex mutex_;
   int fd_;
+  Clock& clock_;
+  bool started_ = false;  // the first line is written; originUs_ holds its time
+  int64_t originUs_ = 0;
 };
 
 namespace {
@@ -117,7 +133,7 @@ class TracingHidDevice final : public HidDevice {
   std::shared_ptr<HidTraceFile> trace_;
 };
 
-std::shared_ptr<HidTraceFile> openTrace(const std::string& file, std::string& error) {
+std::shared_ptr<HidTraceFile> openTrace(const std::string& file, Clock& clock, std::string& error) {
   if (file.empty()) {
     error = "no trace file named";
     return nullptr;
@@ -127,16 +143,16 @@ std::shared_ptr<HidTraceFile> openTrace(const std::string& file, std::string& er
     error = "cannot open trace file " + file + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_shared<HidTraceFile>(fd);
+  return std::make_shared<HidTraceFile>(fd, clock);
 }
 
 }  // namespace
 
-TracingHidBackend::TracingHidBackend(std::unique_ptr<HidBackend> inner, const std::string& file)
-    : owned_(std::move(inner)), inner_(*owned_), trace_(openTrace(file, error_)) {}
+TracingHidBackend::TracingHidBackend(std::unique_ptr<HidBackend> inner, const std::string& file, Clock& clock)
+    : owned_(std::move(inner)), inner_(*owned_), trace_(openTrace(file, clock, error_)) {}
 
-TracingHidBackend::TracingHidBackend(HidBackend& inner, const std::string& file)
-    : inner_(inner), trace_(openTrace(file, error_)) {}
+TracingHidBackend::TracingHidBackend(HidBackend& inner, const std::string& file, Clock& clock)
+    : inner_(inner), trace_(openTrace(file, clock, error_)) {}
 
 TracingHidBackend::TracingHidBackend(std::unique_ptr<HidBackend> inner, std::shared_ptr<HidTraceFile> trace)
     : owned_(std::move(inner)), inner_(*owned_), trace_(std::move(trace)) {}
@@ -165,10 +181,10 @@ std::unique_ptr<HotplugSubscription> TracingHidBackend::watchHotplug(
 }
 
 std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend> inner, const std::string& file,
-                                         std::string* error) {
+                                         std::string* error, Clock& clock) {
   if (file.empty()) return inner;
   std::string why;
-  auto trace = openTrace(file, why);
+  auto trace = openTrace(file, clock, why);
   if (!trace) {
     if (error != nullptr) *error = why;
     return inner;

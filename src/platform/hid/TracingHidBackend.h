@@ -1,6 +1,8 @@
 #pragma once
 // A HID backend that records every feature-report operation of another backend in a text file,
-// one line each, for bug reports:
+// one line each, for bug reports. Every line starts with the time the operation ended, in
+// milliseconds since the first line this backend wrote, with three decimals ("12.345 "), so the
+// waits of the device link show; then:
 //   OPEN <path>            an interface was opened (OPEN <path> FAIL when it could not be)
 //   CLOSE <path>           its handle was closed
 //   SET <path> <bytes>     a set-feature call, the whole report with the report ID first
@@ -15,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/clock/Clock.h"
 #include "platform/hid/HidBackend.h"
 
 namespace qkal::platform {
@@ -23,10 +26,11 @@ class HidTraceFile;
 
 class TracingHidBackend final : public HidBackend {
  public:
-  // Owns `inner`; appends to `file` (created with mode 0600 when missing).
-  TracingHidBackend(std::unique_ptr<HidBackend> inner, const std::string& file);
+  // Owns `inner`; appends to `file` (created with mode 0600 when missing). The times come from
+  // `clock`, which must outlive the backend and every device opened through it.
+  TracingHidBackend(std::unique_ptr<HidBackend> inner, const std::string& file, Clock& clock = systemClock());
   // Does not own `inner`, which must outlive this backend and every device opened through it.
-  TracingHidBackend(HidBackend& inner, const std::string& file);
+  TracingHidBackend(HidBackend& inner, const std::string& file, Clock& clock = systemClock());
   ~TracingHidBackend() override;
 
   // Empty when the trace file is open, otherwise why it is not (operations then pass through
@@ -39,7 +43,8 @@ class TracingHidBackend final : public HidBackend {
   std::unique_ptr<HotplugSubscription> watchHotplug(std::function<void(const HotplugEvent&)> callback) override;
 
  private:
-  friend std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend>, const std::string&, std::string*);
+  friend std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend>, const std::string&, std::string*,
+                                                  Clock&);
   TracingHidBackend(std::unique_ptr<HidBackend> inner, std::shared_ptr<HidTraceFile> trace);
 
   std::unique_ptr<HidBackend> owned_;
@@ -48,9 +53,10 @@ class TracingHidBackend final : public HidBackend {
   std::string error_;
 };
 
-// `inner` itself when `file` is empty; otherwise `inner` wrapped in a TracingHidBackend. When
-// the trace file cannot be opened, returns `inner` unwrapped and puts the reason in *error.
+// `inner` itself when `file` is empty; otherwise `inner` wrapped in a TracingHidBackend that
+// takes its times from `clock`. When the trace file cannot be opened, returns `inner` unwrapped
+// and puts the reason in *error.
 std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend> inner, const std::string& file,
-                                         std::string* error = nullptr);
+                                         std::string* error = nullptr, Clock& clock = systemClock());
 
 }  // namespace qkal::platform
