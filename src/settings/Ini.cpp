@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/AtomicFile.h"
+#include "base/RegularFile.h"
 #include "base/Utf.h"
 
 namespace qkal::settings {
@@ -122,13 +123,14 @@ IniDocument IniDocument::parse(std::span<const uint8_t> bytes) {
 
 IniStatus IniDocument::load(const std::filesystem::path& path, IniDocument& out) {
   out = IniDocument{};
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return ec ? IniStatus::ReadFailed : IniStatus::FileMissing;
-  if (std::filesystem::is_directory(path, ec)) return IniStatus::ReadFailed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return IniStatus::ReadFailed;
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return IniStatus::ReadFailed;
+  std::vector<uint8_t> bytes;
+  switch (ReadRegularFile(path, kMaxIniFileSize, bytes)) {
+    case ReadFileStatus::Ok: break;
+    case ReadFileStatus::Missing: return IniStatus::FileMissing;
+    case ReadFileStatus::NotRegular:
+    case ReadFileStatus::TooLarge:
+    case ReadFileStatus::Failed: return IniStatus::ReadFailed;
+  }
   out = parse(bytes);
   return IniStatus::Ok;
 }
@@ -283,12 +285,17 @@ IniStatus IniDocument::set(std::u16string_view section, std::u16string_view key,
     text += value;
   }
 
-  const Section* s = findSection(section);
-  if (s) {
-    if (const Entry* e = findEntry(*s, key)) {
-      lines_[e->line].raw = encode(text);
+  // The index is updated in place: decoding the whole file again for every key written would make
+  // a save of many keys into a large file quadratic.
+  const Section* found = findSection(section);
+  if (found) {
+    Section& s = sections_[static_cast<size_t>(found - sections_.data())];
+    if (const Entry* e = findEntry(s, key)) {
+      Entry& entry = s.entries[static_cast<size_t>(e - s.entries.data())];
+      lines_[entry.line].raw = encode(text);
+      entry.key = std::u16string(key);
     } else {
-      const size_t after = s->lastLine;
+      const size_t after = s.lastLine;
       Line added{encode(text), lineBreak()};
       if (lines_[after].end.empty()) {
         // The section ends the file without a line end: give that line one, the new line none.
@@ -296,6 +303,14 @@ IniStatus IniDocument::set(std::u16string_view section, std::u16string_view key,
         added.end.clear();
       }
       lines_.insert(lines_.begin() + static_cast<ptrdiff_t>(after + 1), std::move(added));
+      for (Section& other : sections_) {
+        if (other.line > after) ++other.line;
+        if (other.lastLine > after) ++other.lastLine;
+        for (Entry& e2 : other.entries)
+          if (e2.line > after) ++e2.line;
+      }
+      s.entries.push_back(Entry{std::u16string(key), after + 1});
+      s.lastLine = after + 1;
     }
   } else {
     const std::vector<uint8_t> br = lineBreak();
@@ -305,8 +320,9 @@ IniStatus IniDocument::set(std::u16string_view section, std::u16string_view key,
     header += u']';
     lines_.push_back(Line{encode(header), br});
     lines_.push_back(Line{encode(text), br});
+    const size_t keyLine = lines_.size() - 1;
+    sections_.push_back(Section{std::u16string(section), keyLine - 1, keyLine, {Entry{std::u16string(key), keyLine}}});
   }
-  index();
   return IniStatus::Ok;
 }
 

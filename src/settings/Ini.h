@@ -22,12 +22,16 @@ namespace qkal::settings {
 // The default passed for text keys that may be absent; a value equal to it means "no such key".
 inline constexpr std::u16string_view kNoString = u"@_NOSTR_";
 
+// Files larger than this are not read (ReadFailed): the largest INI file the program ships or
+// writes is a few hundred kilobytes.
+inline constexpr size_t kMaxIniFileSize = size_t{16} << 20;
+
 enum class IniEncoding { Utf8, Utf16Le };
 
 enum class IniStatus {
   Ok,
   FileMissing,     // load: the file does not exist (the document is empty)
-  ReadFailed,      // load: the file exists but could not be read
+  ReadFailed,      // load: the file exists but could not be read, is no regular file or is too large
   InvalidSection,  // set: empty section name, or one holding a line break, NUL or "]"
   InvalidKey,      // set: empty key, or one holding a line break, NUL or "=", or starting with "["
   InvalidValue,    // set: value holding a line break or NUL

@@ -1,5 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 
 #include <climits>
 #include <filesystem>
@@ -173,6 +178,32 @@ TEST(IniWrite, ValuesReadBackExactlyAsWritten) {
   }
 }
 
+TEST(IniWrite, TheIndexAfterManyWritesMatchesAFreshReadOfTheBytes) {
+  // Duplicate sections, keys before any section, a last line without its end, comments between
+  // keys: every write must leave the document reading exactly as its own bytes read.
+  const std::string original =
+      "x=orphan\n[A]\na=1\n; note\n\n[B]\nb=1\n[a]\na=dup\nz=2\n[C]\nc=1";
+  struct Write {
+    const char16_t *section, *key, *value;
+  } writes[] = {{u"A", u"new1", u"v"}, {u"c", u"C", u"2"},   {u"B", u"b2", u"w"}, {u"A", u"new2", u"v2"},
+                {u"D", u"d", u"1"},    {u"A", u"NEW1", u"u"}, {u"D", u"e", u"2"}, {u"a", u"z", u"3"},
+                {u"B", u"b", u"x"},    {u"E", u"e", u"1"},    {u"C", u"c2", u"y"}};
+  IniDocument doc = IniDocument::parse(bytesOf(original));
+  for (const auto& w : writes) {
+    ASSERT_EQ(doc.set(w.section, w.key, w.value), IniStatus::Ok);
+    const IniDocument fresh = IniDocument::parse(doc.serialize());
+    ASSERT_EQ(doc.sectionNames(), fresh.sectionNames()) << textOf(doc.serialize());
+    for (const auto& section : fresh.sectionNames()) {
+      ASSERT_EQ(doc.keyNames(section), fresh.keyNames(section)) << textOf(doc.serialize());
+      for (const auto& key : fresh.keyNames(section))
+        EXPECT_EQ(doc.readString(section, key), fresh.readString(section, key)) << textOf(doc.serialize());
+    }
+  }
+  EXPECT_EQ(textOf(doc.serialize()),
+            "x=orphan\n[A]\na=1\nNEW1=u\nnew2=v2\nz=3\n; note\n\n[B]\nb=x\nb2=w\n[a]\na=dup\nz=2\n[C]\nC=2\nc2=y\n"
+            "[D]\nd=1\ne=2\n[E]\ne=1\n");
+}
+
 TEST(IniWrite, RefusesNamesAndValuesThatWouldInjectLines) {
   struct Case {
     std::u16string section, key, value;
@@ -247,6 +278,31 @@ TEST_F(IniFileTest, ReportsMissingUnreadableAndRefusedWrites) {
   // A folder that cannot take the temporary file fails with a status, not silently.
   EXPECT_EQ(writeIniString(dir_ / "no" / "such" / "set.ini", u"S", u"k", u"v"), IniStatus::WriteFailed);
   EXPECT_FALSE(describe(IniStatus::WriteFailed).empty());
+}
+
+TEST_F(IniFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  const auto fifo = dir_ / "fifo.ini";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  auto loading = std::async(std::launch::async, [&] {
+    IniDocument doc;
+    return IniDocument::load(fifo, doc);
+  });
+  if (loading.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    ADD_FAILURE() << "reading a FIFO blocks";
+    const int writer = ::open(fifo.c_str(), O_WRONLY);  // lets the blocked reader finish
+    if (writer >= 0) ::close(writer);
+  }
+  EXPECT_EQ(loading.get(), IniStatus::ReadFailed);
+
+  IniDocument doc;
+  EXPECT_EQ(IniDocument::load("/dev/zero", doc), IniStatus::ReadFailed);  // endless: never read
+  const auto huge = dir_ / "huge.ini";
+  {
+    std::ofstream(huge, std::ios::binary) << "[S]\nk=1\n";
+  }
+  std::filesystem::resize_file(huge, kMaxIniFileSize + 1);  // sparse: costs no disk
+  EXPECT_EQ(IniDocument::load(huge, doc), IniStatus::ReadFailed);
+  EXPECT_FALSE(doc.hasKey(u"S", u"k"));
 }
 
 TEST_F(IniFileTest, WritingThroughASymbolicLinkReplacesTheFileItNames) {
