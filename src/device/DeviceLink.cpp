@@ -8,9 +8,21 @@ DeviceLink::DeviceLink(platform::HidBackend& backend, platform::Clock& clock,
       clock_(clock),
       transportLock_(transportLock ? std::move(transportLock) : std::make_unique<platform::InProcessLock>()) {}
 
-void DeviceLink::lockTransport() { transportLock_->lock(); }
+void DeviceLink::lockTransport() {
+  if (transportOwner_.load() == std::this_thread::get_id()) {
+    ++transportDepth_;
+    return;
+  }
+  transportLock_->lock();
+  transportOwner_.store(std::this_thread::get_id());
+  transportDepth_ = 1;
+}
 
-void DeviceLink::unlockTransport() { transportLock_->unlock(); }
+void DeviceLink::unlockTransport() {
+  if (--transportDepth_ > 0) return;
+  transportOwner_.store(std::thread::id{});
+  transportLock_->unlock();
+}
 
 std::vector<std::string> DeviceLink::devicePaths() {
   std::lock_guard lock(deviceListMutex_);

@@ -6,11 +6,13 @@
 //
 // Lock order: probe lock, then device-list lock, then transport lock (taken inside each
 // exchange). Nothing takes the device-list lock while holding the transport lock.
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/DeviceRecord.h"
@@ -41,7 +43,8 @@ class DeviceLink {
   platform::Clock& clock() const { return clock_; }
   MemoryCache& cache() { return cache_; }
 
-  // Held for exactly one exchange (busy poll, send, reply poll).
+  // Held for one exchange (busy poll, send, reply poll), or across the exchanges of a command
+  // that must reach the mouse unbroken (TransportHold). Re-entrant for the thread holding it.
   void lockTransport();
   void unlockTransport();
 
@@ -69,6 +72,8 @@ class DeviceLink {
   platform::HidBackend& backend_;
   platform::Clock& clock_;
   std::unique_ptr<platform::ProcessLock> transportLock_;
+  std::atomic<std::thread::id> transportOwner_{};
+  int transportDepth_ = 0;  // touched only by the owning thread
   std::mutex probeMutex_;
   std::mutex deviceListMutex_;
   std::vector<std::string> deviceList_;
@@ -76,6 +81,20 @@ class DeviceLink {
   std::map<std::string, DeviceRecord> records_;
   ProgrammingModeCounts programmingCounts_;
   MemoryCache cache_;
+};
+
+// Keeps the transport lock across the exchanges of one command, so that no other thread or
+// program of ours exchanges in between (a Short9 block write stages its bytes in several
+// reports and then commits them: a foreign staging packet in between would be committed too).
+class TransportHold {
+ public:
+  explicit TransportHold(DeviceLink& link) : link_(link) { link_.lockTransport(); }
+  ~TransportHold() { link_.unlockTransport(); }
+  TransportHold(const TransportHold&) = delete;
+  TransportHold& operator=(const TransportHold&) = delete;
+
+ private:
+  DeviceLink& link_;
 };
 
 }  // namespace qkal::device

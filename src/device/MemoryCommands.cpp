@@ -66,6 +66,7 @@ Status WriteBlock(DeviceLink& link, uint32_t address, std::span<const uint8_t> d
     link.clock().sleepMs(1);
     return s;
   }
+  TransportHold hold(link);  // the staging packets and their commit go to the mouse unbroken
   for (const Report& packet : requests::short9Staging(data)) {
     if (Status s = SendCommand(link, path, Request{packet, kNoReply}); !ok(s)) return s;
   }

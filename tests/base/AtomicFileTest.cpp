@@ -1,6 +1,10 @@
 // Replacing files whole: contents, permissions, symbolic links and failures.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +79,29 @@ TEST_F(AtomicFile, AFailureLeavesTheOldFileAndNoTemporaryFile) {
   fs::create_directories(dir_ / "taken" / "inside");
   EXPECT_TRUE(put(dir_ / "taken", "x"));
   EXPECT_TRUE(fs::is_directory(dir_ / "taken" / "inside"));
+  EXPECT_EQ(entries(), 1u);
+}
+
+TEST_F(AtomicFile, AWriteCutShortByAFileSizeLimitKeepsTheOldBytes) {
+  // The old file is smaller than the limit, the new bytes are not: the write stops part-way with
+  // EFBIG (SIGXFSZ ignored). A writer that truncated or wrote in place would leave a cut file.
+  const fs::path file = dir_ / "macro.mf";
+  const std::string old(1000, 'o');
+  write(file, old);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    const std::error_code ec = put(file, std::string(64 * 1024, 'n'));
+    ::_exit(ec == std::errc::file_too_large ? 0 : ec ? 2 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the write reported success, 2: another error than EFBIG";
+  EXPECT_EQ(read(file), old);
   EXPECT_EQ(entries(), 1u);
 }
 

@@ -58,6 +58,18 @@ class ConfigCommands : public ::testing::TestWithParam<Mouse> {
   }
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
+  // Addresses written out from the memory layout (not taken from the program's tables):
+  // Short9 levels at 0x04 + 2l, Long64 at 0x03 + 2l; buttons in four planes, Short9 at
+  // 0x30 + 0x60p + b + 0x10 per plane, Long64 at 0x40 + 0x80p + b + 0x18 per plane.
+  uint32_t levelAt(int level) const { return (GetParam().short9 ? 0x04u : 0x03u) + 2u * static_cast<uint32_t>(level); }
+  uint32_t buttonAt(int profile, int button, int plane) const {
+    const auto p = static_cast<uint32_t>(profile), b = static_cast<uint32_t>(button), k = static_cast<uint32_t>(plane);
+    return GetParam().short9 ? 0x30u + 0x60u * p + b + 0x10u * k : 0x40u + 0x80u * p + b + 0x18u * k;
+  }
+  uint32_t currentProfileAt() const { return GetParam().short9 ? 0x0Eu : 0x01u; }
+  uint32_t controlByteAt() const { return GetParam().short9 ? 0x0Fu : 0x0Eu; }
+  uint32_t liftAt() const { return GetParam().short9 ? 0x0Cu : 0x0Bu; }
+
   // Runs one command line against the mouse and returns what it printed on stdout.
   std::string run(std::vector<std::string> args) {
     CliContext ctx;
@@ -126,19 +138,17 @@ TEST_P(ConfigCommands, DumpJsonKeepsTheModelsValues) {
 }
 
 TEST_P(ConfigCommands, SetCommandsChangeExactlyTheirBytes) {
-  const auto& m = map();
   const bool model13 = GetParam().modelType == 13;
-  EXPECT_EQ(changedBy({"set", "profile", "3"}), expect({{m.currentProfile, 2}}));
-  EXPECT_EQ(changedBy({"set", "level", "2"}), expect({{m.currentLevel, 1}}));
-  EXPECT_EQ(changedBy({"set", "dpi", "2", "1600", "--dpi"}),
-            expect({{device::levelAddress(m, 1), 32}, {device::levelAddress(m, 1) + 1, 32}}));
-  EXPECT_EQ(changedBy({"set", "dpi", "3", "10", "12"}),
-            expect({{device::levelAddress(m, 2), 10}, {device::levelAddress(m, 2) + 1, 12}}));
-  EXPECT_EQ(changedBy({"set", "report-rate", "1000"}), expect({{m.controlByte, 0x00}}));
-  EXPECT_EQ(changedBy({"set", "angle-snapping", "on"}), expect({{m.controlByte, 0x01}}));
-  EXPECT_EQ(changedBy({"set", "lift-level", "5"}), expect({{m.controlByte, 0x0B}}));
-  EXPECT_EQ(changedBy({"set", "lift", "0x1234"}), expect({{m.liftValue, 0x34}, {m.liftValue + 1, model13 ? 0x12 : 0x12}}));
-  EXPECT_EQ(changedBy({"set", "lift", "0x5678"}), expect({{m.liftValue, 0x78}, {m.liftValue + 1, model13 ? 0x12 : 0x56}}));
+  EXPECT_EQ(changedBy({"set", "profile", "3"}), expect({{currentProfileAt(), 2}}));
+  EXPECT_EQ(changedBy({"set", "level", "2"}), expect({{0x02, 1}}));
+  EXPECT_EQ(changedBy({"set", "dpi", "2", "1600", "--dpi"}), expect({{levelAt(1), 32}, {levelAt(1) + 1, 32}}));
+  EXPECT_EQ(changedBy({"set", "dpi", "3", "10", "12"}), expect({{levelAt(2), 10}, {levelAt(2) + 1, 12}}));
+  EXPECT_EQ(changedBy({"set", "report-rate", "1000"}), expect({{controlByteAt(), 0x00}}));
+  EXPECT_EQ(changedBy({"set", "angle-snapping", "on"}), expect({{controlByteAt(), 0x01}}));
+  EXPECT_EQ(changedBy({"set", "lift-level", "5"}), expect({{controlByteAt(), 0x0B}}));
+  // The high byte of 0x1234 is 0x12 on every model; 0x5678 shows that models 12 and 13 force it.
+  EXPECT_EQ(changedBy({"set", "lift", "0x1234"}), expect({{liftAt(), 0x34}, {liftAt() + 1, 0x12}}));
+  EXPECT_EQ(changedBy({"set", "lift", "0x5678"}), expect({{liftAt(), 0x78}, {liftAt() + 1, model13 ? 0x12 : 0x56}}));
 
   const auto j = nlohmann::json::parse(run({"dump", "--json"}));
   EXPECT_EQ(j["currentProfile"], 2);
@@ -163,7 +173,6 @@ TEST_P(ConfigCommands, SetCommandsChangeExactlyTheirBytes) {
 }
 
 TEST_P(ConfigCommands, ButtonGrammarWritesTheRecord) {
-  const auto& m = map();
   const int uiButton = 5;  // device button 14 (Short9) or 23 (Long64)
   const int device = GetParam().short9 ? 14 : 23;
   struct Case {
@@ -194,10 +203,10 @@ TEST_P(ConfigCommands, ButtonGrammarWritesTheRecord) {
   for (const Case& c : cases) {
     std::vector<std::string> args{"button", "2", std::to_string(uiButton)};
     args.insert(args.end(), c.words.begin(), c.words.end());
-    Diff expected = expect({{device::buttonAddress(m, 1, device, 0), c.record[0]},
-                            {device::buttonAddress(m, 1, device, 1), c.record[1]},
-                            {device::buttonAddress(m, 1, device, 2), c.record[2]},
-                            {device::buttonAddress(m, 1, device, 3), c.record[3]}});
+    Diff expected = expect({{buttonAt(1, device, 0), c.record[0]},
+                            {buttonAt(1, device, 1), c.record[1]},
+                            {buttonAt(1, device, 2), c.record[2]},
+                            {buttonAt(1, device, 3), c.record[3]}});
     EXPECT_EQ(changedBy(args), expected) << c.words[0];
   }
   for (std::vector<std::string> bad : {std::vector<std::string>{"button", "1", "1", "key", "NoSuchKey"},
@@ -238,11 +247,11 @@ TEST_P(ConfigCommands, MacroSlotsWriteReadDeleteCompact) {
 
   // A button runs it; deleting the slot clears the entry and gives the button its default.
   run({"button", "1", "2", "macro", "3", "once"});
-  const uint32_t b = device::buttonAddress(m, 0, 1, 0);
+  const uint32_t b = buttonAt(0, 1, 0);
   EXPECT_EQ(image()[b], 8);
   EXPECT_EQ(changedBy({"macro", "delete", "3"}),
-            expect({{e, 0}, {e + 1, 0}, {e + 2, 0}, {b, 0}, {b + m.profile.planeStride, 0},
-                    {b + 2 * m.profile.planeStride, 0}}));
+            expect({{e, 0}, {e + 1, 0}, {e + 2, 0}, {b, 0}, {buttonAt(0, 1, 1), 0},
+                    {buttonAt(0, 1, 2), 0}}));
   EXPECT_THROW(run({"macro", "delete", "3"}), UsageError);
   EXPECT_THROW(run({"macro", "read", "3", back.string()}), UsageError);
   EXPECT_THROW(run({"macro", "write", "81", mf.string()}), UsageError);

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "HookedBackend.h"
+#include "LayoutAddresses.h"
 #include "base/Hex.h"
 #include "device/Commands.h"
 #include "device/Discovery.h"
@@ -86,12 +87,12 @@ TEST_P(CommandsEveryModel, MemoryRoundTripAndCache) {
 
 TEST_P(CommandsEveryModel, WriteButtonFillsTheFourPlanes) {
   Rig rig(sim::setupOf(GetParam()));
-  const MemoryMap& map = memoryMap(rig.generation());
-  const int lastButton = map.profile.buttonCount - 1;
+  const bool short9 = rig.generation() == Generation::Short9;
+  const int lastButton = short9 ? 15 : 23;
   const ButtonRecord record{5, 0x01, 0x06, 0x00};
   ASSERT_EQ(WriteButton(rig.link, 4, lastButton, record, true, rig.path), Status::Ok);
   for (int plane = 0; plane < 4; ++plane)
-    EXPECT_EQ(rig.mouse().peek(buttonAddress(map, 4, lastButton, plane)), record.bytes()[static_cast<size_t>(plane)]);
+    EXPECT_EQ(rig.mouse().peek(testing::buttonAt(short9, 4, lastButton, plane)), record.bytes()[static_cast<size_t>(plane)]);
   EXPECT_FALSE(rig.mouse().live().unapplied);
   EXPECT_EQ(WriteButton(rig.link, 5, 0, record, false, rig.path), Status::BadArgument);
   EXPECT_EQ(WriteButton(rig.link, 0, lastButton + 1, record, false, rig.path), Status::BadArgument);
@@ -255,7 +256,7 @@ TEST(Commands, SelectionGivesUpOnAMouseThatNeverEchoes) {
   backend.rewriteGet = [](std::span<uint8_t> r) { r[6] = 0x77; };
   sim->device(0).clearLog();
   EXPECT_EQ(SelectDevice(link, DevicePathAt(link, 0)), Status::NotConfirmed);
-  EXPECT_EQ(sim->device(0).requests().size(), 2u * kSelectConfirmRounds);
+  EXPECT_EQ(sim->device(0).requests().size(), 2u * 10u);  // ten rounds of the request pair
   // The device-list lock is free again.
   EXPECT_EQ(DevicePathAt(link, 0), sim->device(0).path());
 }

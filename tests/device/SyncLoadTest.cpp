@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "LayoutAddresses.h"
 #include "SyncRig.h"
 #include "device/ButtonText.h"
 #include "device/Commands.h"
@@ -145,7 +146,7 @@ TEST_P(LoadEveryModel, DecodesStoredMacrosAndFunctionZeroButtons) {
   rig.mouse().poke(map.macroModeBytes + 3, modes);
   // Button 1 of profile 2 holds function 0: the model shows its factory default.
   const uint8_t zero[1] = {0};
-  rig.mouse().poke(buttonAddress(map, 2, 1, 0), zero);
+  rig.mouse().poke(testing::buttonAt(m.kind == sim::SimKind::Short9, 2, 1, 0), zero);
   rig.load();
 
   const MacroSlot& slot = rig.settings().macroSlots[3];

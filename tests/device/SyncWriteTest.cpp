@@ -2,6 +2,7 @@
 // requests it sends, and the reset to factory defaults.
 #include <gtest/gtest.h>
 
+#include "LayoutAddresses.h"
 #include "SyncRig.h"
 #include "device/ButtonFunctions.h"
 #include "device/ButtonText.h"
@@ -13,6 +14,8 @@ namespace {
 
 using testing::MemoryDiff;
 using testing::SyncRig;
+using testing::buttonAt;
+using testing::levelAt;
 
 bool isApplyLevel(const std::vector<uint8_t>& r) {
   if (r.size() == 9) return r[1] == 0x04 && r[2] == 0x01;
@@ -33,15 +36,15 @@ class WriteEveryModel : public ::testing::TestWithParam<sim::SimModel> {
 };
 
 TEST_P(WriteEveryModel, AssignButtonWritesTheFourPlanesOfThatButtonOnly) {
-  const MemoryMap& map = rig().map();
-  const int button = map.profile.buttonCount - 1;
+  const int buttons = short9() ? 16 : 24;
+  const int button = buttons - 1;
   const ButtonRecord record = Key(kModCtrl & 0x0F, 0x04);  // Ctrl + A
   const auto before = rig().image();
   ASSERT_TRUE(rig().sync().AssignButton(2, button, record).ok());
 
   MemoryDiff expected;
   for (int plane = 0; plane < 4; ++plane) {
-    const uint32_t at = buttonAddress(map, 2, button, plane);
+    const uint32_t at = buttonAt(short9(), 2, button, plane);
     if (before[at] != record.bytes()[static_cast<size_t>(plane)]) expected[at] = {before[at], record.bytes()[static_cast<size_t>(plane)]};
   }
   EXPECT_EQ(rig().changedSince(before), expected);
@@ -51,17 +54,16 @@ TEST_P(WriteEveryModel, AssignButtonWritesTheFourPlanesOfThatButtonOnly) {
 
   // "Default" goes to the mouse as function 0; the model shows the factory default.
   ASSERT_TRUE(rig().sync().AssignButton(2, button, DefaultFunction()).ok());
-  EXPECT_EQ(rig().mouse().peek(buttonAddress(map, 2, button, 0)), 0);
+  EXPECT_EQ(rig().mouse().peek(buttonAt(short9(), 2, button, 0)), 0);
   const auto& f = GetParam().factoryButtons[static_cast<size_t>(button)];
   const ButtonRecord factory = f.function > 50 ? ButtonRecord{1, f.p1, f.p2, f.p3} : ButtonRecord{f.function, f.p1, f.p2, f.p3};
   EXPECT_EQ(rig().settings().profiles[2].buttons[static_cast<size_t>(button)].record, factory);
 
   EXPECT_EQ(rig().sync().AssignButton(5, 0, record).status, SyncStatus::InvalidArgument);
-  EXPECT_EQ(rig().sync().AssignButton(0, map.profile.buttonCount, record).status, SyncStatus::InvalidArgument);
+  EXPECT_EQ(rig().sync().AssignButton(0, buttons, record).status, SyncStatus::InvalidArgument);
 }
 
 TEST_P(WriteEveryModel, ProfileThenLevelClickPersistInOneStep) {
-  const MemoryMap& map = rig().map();
   const auto before = rig().image();
   ASSERT_TRUE(rig().sync().SelectProfile(2).ok());
   ASSERT_TRUE(rig().sync().SelectLevel(1).ok());
@@ -73,7 +75,7 @@ TEST_P(WriteEveryModel, ProfileThenLevelClickPersistInOneStep) {
   ASSERT_TRUE(rig().sync().PersistSelection().ok());
   EXPECT_EQ(rig().mouse().requests().size(), 2u);  // one byte write each
   EXPECT_EQ(rig().changedSince(before),
-            (MemoryDiff{{map.currentLevel, {0, 1}}, {map.currentProfile, {0, 2}}}));
+            (MemoryDiff{{0x02, {0, 1}}, {short9() ? 0x0Eu : 0x01u, {0, 2}}}));
   EXPECT_EQ(rig().sync().persistMask(), 0u);
 
   rig().mouse().clearLog();
@@ -83,14 +85,13 @@ TEST_P(WriteEveryModel, ProfileThenLevelClickPersistInOneStep) {
 }
 
 TEST_P(WriteEveryModel, LevelFlushAppliesOnlyTheCurrentLevel) {
-  const MemoryMap& map = rig().map();
   const auto before = rig().image();
   ASSERT_TRUE(rig().sync().SetLevelValues(2, 33, 44).ok());
   rig().mouse().clearLog();
   ASSERT_TRUE(rig().sync().FlushLevels().ok());
   for (const auto& r : rig().mouse().requests()) EXPECT_FALSE(isApplyLevel(r));
-  EXPECT_EQ(rig().changedSince(before), (MemoryDiff{{levelAddress(map, 2), {before[levelAddress(map, 2)], 33}},
-                                                    {levelAddress(map, 2) + 1, {before[levelAddress(map, 2) + 1], 44}}}));
+  EXPECT_EQ(rig().changedSince(before), (MemoryDiff{{levelAt(short9(), 2), {before[levelAt(short9(), 2)], 33}},
+                                                    {levelAt(short9(), 2) + 1, {before[levelAt(short9(), 2) + 1], 44}}}));
   EXPECT_FALSE(rig().settings().levels[2].dirty);
 
   ASSERT_TRUE(rig().sync().SetLevelValues(0, 7, 9).ok());
@@ -100,7 +101,7 @@ TEST_P(WriteEveryModel, LevelFlushAppliesOnlyTheCurrentLevel) {
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(isApplyLevel(requests.front()));
   EXPECT_EQ(rig().mouse().live().levels[0], (std::array<uint8_t, 2>{7, 9}));
-  EXPECT_EQ(rig().mouse().peek(levelAddress(map, 0)), 7);
+  EXPECT_EQ(rig().mouse().peek(levelAt(short9(), 0)), 7);
 
   // Nothing dirty: nothing sent.
   rig().mouse().clearLog();
@@ -109,7 +110,7 @@ TEST_P(WriteEveryModel, LevelFlushAppliesOnlyTheCurrentLevel) {
 }
 
 TEST_P(WriteEveryModel, ControlSettingsChangeOnlyTheirBits) {
-  const uint32_t cb = rig().map().controlByte;
+  const uint32_t cb = short9() ? 0x0F : 0x0E;
   struct Step {
     std::function<void(DeviceSettings&)> change;
     std::function<SyncResult(SettingsSync&)> write;
@@ -129,11 +130,11 @@ TEST_P(WriteEveryModel, ControlSettingsChangeOnlyTheirBits) {
 }
 
 TEST_P(WriteEveryModel, ManualLiftValueKeepsTheModelHighByte) {
-  const MemoryMap& map = rig().map();
+  const uint32_t lift = short9() ? 0x0C : 0x0B;
   ASSERT_TRUE(rig().sync().SetManualLiftValue(0x3456).ok());
   const bool keepsHigh = GetParam().modelType == 12 || GetParam().modelType == 13;
-  EXPECT_EQ(rig().mouse().peek(map.liftValue), 0x56);
-  EXPECT_EQ(rig().mouse().peek(map.liftValue + 1), keepsHigh ? 0x12 : 0x34);
+  EXPECT_EQ(rig().mouse().peek(lift), 0x56);
+  EXPECT_EQ(rig().mouse().peek(lift + 1), keepsHigh ? 0x12 : 0x34);
   EXPECT_EQ(rig().settings().liftValue, 0x3456);
   rig().load();
   EXPECT_EQ(rig().settings().liftValue, keepsHigh ? 0x56 : 0x3456);
@@ -167,7 +168,7 @@ TEST_P(WriteEveryModel, ResetWritesTheFactoryImageAndReloads) {
   ASSERT_TRUE(rig().sync().AssignButton(1, 0, NoFunction()).ok());
   const uint8_t junk[4] = {0x70, 0x04, 0x40, 0x00};
   rig().mouse().poke(map.directoryBase, junk);
-  rig().mouse().poke(levelAddress(map, 3), junk);
+  rig().mouse().poke(levelAt(short9(), 3), junk);
 
   EXPECT_EQ(rig().sync().ResetToDefaults().status, SyncStatus::Cancelled);  // no confirmation hook
   bool asked = false, cleared = false, busySeen = false;
@@ -192,28 +193,28 @@ TEST_P(WriteEveryModel, ResetWritesTheFactoryImageAndReloads) {
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(s.levels[i], (LevelPair{d->steps[i], d->steps[i], false})) << i;
   EXPECT_EQ(s.currentLevel, d->level);
   EXPECT_EQ(rig().mouse().live().level, d->level);
-  EXPECT_EQ(rig().mouse().peek(map.currentLevel), d->level);
+  EXPECT_EQ(rig().mouse().peek(0x02), d->level);
   EXPECT_EQ(s.currentProfile, 0);
   EXPECT_EQ(s.reportRateCode, 1);
-  EXPECT_EQ(rig().mouse().peek(map.controlByte), 0x10);
+  EXPECT_EQ(rig().mouse().peek(short9() ? 0x0F : 0x0E), 0x10);
   EXPECT_EQ(rig().mouse().peek(map.enableFlags), 0);
   EXPECT_EQ(s.macroSlots[0].start, 0);
   EXPECT_EQ(rig().mouse().peek(map.directoryBase), 0);
   EXPECT_EQ(s.liftValue, decodeLiftValue(defaultLiftValue(s.generation(), m.modelType), m.modelType));
   // Button 0 of profile 1 is stored as 0 again: its factory default.
-  EXPECT_EQ(rig().mouse().peek(buttonAddress(map, 1, 0, 0)), 0);
+  EXPECT_EQ(rig().mouse().peek(buttonAt(short9(), 1, 0, 0)), 0);
   EXPECT_EQ(s.profiles[1].buttons[0].record, (ButtonRecord{4, 1, 0, 0}));
   if (short9()) {
     EXPECT_EQ(rig().mouse().peek(profileAddress(map, 2)), 0x12);
-    EXPECT_EQ(rig().mouse().peek(buttonAddress(map, 2, 3, 0)), 1);
+    EXPECT_EQ(rig().mouse().peek(buttonAt(short9(), 2, 3, 0)), 1);
   } else {
     EXPECT_EQ(rig().mouse().peek(profileAddress(map, 3) + 2), 7);
     EXPECT_EQ(s.profiles[3].colour, (ProfileColour{0xFF, 0, 0xFF}));
     for (int b : {3, 4, 5, 6, 10, 11, 12, 13, 14, 15}) {
       const bool defaultIsNone = m.factoryButtons[static_cast<size_t>(b)].function == 1;
-      EXPECT_EQ(rig().mouse().peek(buttonAddress(map, 0, b, 0)), defaultIsNone ? 0 : 1) << b;
+      EXPECT_EQ(rig().mouse().peek(buttonAt(short9(), 0, b, 0)), defaultIsNone ? 0 : 1) << b;
     }
-    EXPECT_EQ(rig().mouse().peek(buttonAddress(map, 0, 7, 0)), 0);
+    EXPECT_EQ(rig().mouse().peek(buttonAt(short9(), 0, 7, 0)), 0);
   }
   EXPECT_TRUE(rig().settings().currentDevicePath == rig().mouse().path());
 }

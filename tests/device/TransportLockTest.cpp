@@ -1,5 +1,5 @@
 // Exchanges of two lock handles on one lock file (as two programs of ours would hold them)
-// never interleave on the mouse.
+// never interleave on the mouse, and neither do the exchanges of one Short9 block write.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,6 +68,57 @@ TEST(TransportLock, TwoLockHandlesOnOneFileNeverInterleaveExchanges) {
   for (size_t i = 0; i < kinds.size(); i += 3) ASSERT_EQ(kinds.substr(i, 3), "GSG") << "at transfer " << i;
   std::filesystem::remove_all(dir);
 }
+
+// A Short9 block write is several exchanges: staging packets, then a commit that stores the
+// staged bytes. Two writers (two threads on one link, or two links with their own handles on
+// the lock file, as two programs) write their own patterns to their own addresses and read each
+// block back: a commit that stored the other writer's staged bytes shows at once.
+class Short9BlockWrites : public ::testing::TestWithParam<bool> {};
+
+TEST_P(Short9BlockWrites, TwoWritersEachLandWhole) {
+  const bool twoLinks = GetParam();
+  const auto dir = std::filesystem::temp_directory_path() / ("qkal-staged-write-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  platform::VirtualClock clock;
+  auto sim = sim::makeSimBackend("short9", clock);
+  testing::HookedBackend slow(*sim);
+  slow.rewriteGet = [](std::span<uint8_t>) { std::this_thread::sleep_for(std::chrono::microseconds(20)); };
+  auto makeLink = [&] {
+    auto lock = std::make_unique<platform::FileProcessLock>(std::string(platform::kTransportLockName), dir.string());
+    EXPECT_EQ(lock->open(), "");
+    auto link = std::make_unique<DeviceLink>(slow, clock, std::move(lock));
+    EXPECT_EQ(EnumerateDevices(*link), 1u);
+    return link;
+  };
+  auto first = makeLink();
+  auto second = twoLinks ? makeLink() : nullptr;
+  const std::string path = sim->device(0).path();
+
+  constexpr int kWrites = 40;
+  auto writer = [&](DeviceLink& link, uint32_t at, uint8_t seed, int* bad) {
+    for (int i = 0; i < kWrites; ++i) {
+      std::vector<uint8_t> block(32);
+      for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<uint8_t>(seed + i * 7 + k);
+      std::vector<uint8_t> back(32);
+      if (WriteMemory(link, at, block, path) != Status::Ok || ReadMemory(link, at, back, false, path) != Status::Ok ||
+          back != block)
+        ++*bad;
+    }
+  };
+  int badA = 0, badB = 0;
+  std::thread a(writer, std::ref(*first), 0x1000, 0x10, &badA);
+  std::thread b(writer, std::ref(twoLinks ? *second : *first), 0x1400, 0x90, &badB);
+  a.join();
+  b.join();
+  EXPECT_EQ(badA, 0);
+  EXPECT_EQ(badB, 0);
+  std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Short9BlockWrites, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "TwoLockHandles" : "OneLinkTwoThreads");
+                         });
 
 }  // namespace
 }  // namespace qkal::device

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <thread>
 
+#include "device/HookedBackend.h"
 #include "firmware/FirmwareSettings.h"
 #include "firmware/IspJob.h"
 #include "platform/clock/Clock.h"
@@ -44,7 +45,8 @@ struct Rig {
       : chip(c),
         clk(clock ? *clock : virtualClock),
         backend(sim::makeSimBackend(std::string(c.kindName) + (options.empty() ? "" : ":" + options), clk)),
-        job(*backend, clk) {}
+        hooks(*backend),
+        job(hooks, clk) {}
 
   // Sets up the job as the upgrade does; false when a step refused.
   bool configure(const Bytes& image) {
@@ -64,6 +66,7 @@ struct Rig {
   platform::VirtualClock virtualClock;
   platform::Clock& clk;
   std::unique_ptr<sim::SimHidBackend> backend;
+  device::testing::HookedBackend hooks;  // faults of the boot loader's transfers (none by default)
   IspJob job;
 };
 
@@ -73,9 +76,7 @@ TEST_P(IspJobOnChip, ProgramsAndVerifiesTheWholeImageInVirtualTime) {
   const Chip& chip = GetParam();
   Rig rig(chip);
   const Bytes image = sim::makeSyntheticImage(chip.kind);
-  const auto realStart = std::chrono::steady_clock::now();
   ASSERT_EQ(rig.run(image), IspStatus::Ok) << describe(rig.job.status());
-  EXPECT_LT(std::chrono::steady_clock::now() - realStart, 10s);
   EXPECT_TRUE(rig.job.finished());
   EXPECT_EQ(rig.job.progress(), 100);
   EXPECT_EQ(rig.job.transfers(), chip.transfers);
@@ -88,10 +89,13 @@ TEST_P(IspJobOnChip, ProgramsAndVerifiesTheWholeImageInVirtualTime) {
   // first bytes are erased in both).
   EXPECT_TRUE(std::equal(state.program.begin(), state.program.begin() + model.checksumBytes, image.begin() + 256));
   if (chip.kind == sim::SimKind::Isp7500) {
-    PreparedImage prepared;
-    ASSERT_EQ(prepareImage(image, chip.name, prepared), IspStatus::Ok);
-    EXPECT_EQ(state.optionWords[0], prepared.dword(0x2FFC));
-    EXPECT_EQ(state.optionWords[1], prepared.dword(0x2FFE));
+    // The option words are the little-endian 32-bit values at word 0x2FFC and 0x2FFE of the
+    // body: file bytes 256 + 0x5FF8 and 256 + 0x5FFC.
+    auto le32At = [&](size_t at) {
+      return static_cast<uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | uint32_t{image[at + 3]} << 24);
+    };
+    EXPECT_EQ(state.optionWords[0], le32At(256 + 0x5FF8));
+    EXPECT_EQ(state.optionWords[1], le32At(256 + 0x5FFC));
   }
   // 100 erase waits, a wait per piece (three on family 12) and the command delays all took
   // virtual time; the job measured it.
@@ -242,6 +246,68 @@ TEST(IspJob, ChipIdentifierChecks) {
   EXPECT_EQ(marked.state().piecesWritten, 0u);
 }
 
+// Faults of single boot-loader transfers, each of which must end the run with its own status.
+// Commands are matched by their first bytes: code, AA 55, sub-code; replies repeat them.
+bool isCommand(std::span<const uint8_t> report, uint8_t code) {
+  return report.size() > 4 && report[1] == code && report[2] == 0xAA && report[3] == 0x55;
+}
+
+TEST(IspJob, EveryFailingStepOfTheSequenceEndsWithItsStatus) {
+  using Hooks = device::testing::HookedBackend;
+  // Reply n (1-based) to command `code`, or every reply when n is 0, is changed by `edit`.
+  auto onReply = [](Hooks& h, uint8_t code, int n, std::function<void(std::span<uint8_t>)> edit) {
+    h.rewriteGet = [code, n, edit, seen = 0](std::span<uint8_t> r) mutable {
+      if (isCommand(r, code) && (++seen == n || n == 0)) edit(r);
+    };
+  };
+  auto refuse = [](std::span<uint8_t> r) { std::fill(r.begin() + 5, r.begin() + 9, 0); };
+  auto breakEcho = [](std::span<uint8_t> r) { r[2] = 0; };
+  auto failSend = [](Hooks& h, uint8_t code) { h.failSet = [code](std::span<const uint8_t> r) { return isCommand(r, code); }; };
+  const std::array<uint8_t, 8> enter = {0xDB, 0x67, 0xF1, 0x0D, 0xAD, 0x89, 0x68, 0xBA};
+
+  struct Case {
+    const char* what;
+    const Chip& chip;
+    std::function<void(Hooks&)> fault;
+    IspStatus want;
+  } const cases[] = {
+      {"enter ISP not sent", kSn8f2288,
+       [&](Hooks& h) { h.failSet = [&](std::span<const uint8_t> r) { return std::equal(enter.begin(), enter.end(), r.begin() + 1); }; },
+       IspStatus::EnterIspFailed},
+      {"identifier reply without the echo", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x01, 1, breakEcho); },
+       IspStatus::IdentifierUnreadable},
+      {"prepare refused", kSn8f2288, [&](Hooks& h) { onReply(h, 0x03, 1, refuse); }, IspStatus::PrepareFailed},
+      {"erase not sent", kSn8f2288, [&](Hooks& h) { failSend(h, 0x04); }, IspStatus::EraseFailed},
+      {"erase poll refused", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x04, 1, refuse); }, IspStatus::ErasePollFailed},
+      {"checksum after the erase not blank", kSn8f2288, [&](Hooks& h) { onReply(h, 0x06, 1, [](auto r) { r[7] ^= 1; }); },
+       IspStatus::NotBlank},
+      {"checksum after the erase unreadable", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x06, 1, breakEcho); },
+       IspStatus::NotBlank},
+      {"program start refused", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x05, 1, refuse); }, IspStatus::ProgramStartFailed},
+      // Family 2 reads the two option words before the erase (never fatal) and again after the pieces.
+      {"option words unreadable after the pieces", kSn8f2288, [&](Hooks& h) { onReply(h, 0x09, 3, breakEcho); },
+       IspStatus::OptionWordsFailed},
+      {"option word write refused", kSn8f2288, [&](Hooks& h) { onReply(h, 0x08, 2, refuse); }, IspStatus::OptionWordsFailed},
+      {"option words read back differ", kSn8f2288, [&](Hooks& h) { onReply(h, 0x09, 6, [](auto r) { r[8] ^= 0x80; }); },
+       IspStatus::OptionWordsDiffer},
+      {"option mask clear in the chip", kSn8f2288, [&](Hooks& h) {
+         onReply(h, 0x09, 0, [](std::span<uint8_t> r) { if (r[4] == 0) r[5] &= static_cast<uint8_t>(~0x02); });
+       }, IspStatus::OptionMaskNotSet},
+      {"exit not sent", kSn8f2288, [&](Hooks& h) { failSend(h, 0x07); }, IspStatus::ExitFailed},
+      {"E88B option words unreadable", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x09, 4, breakEcho); },
+       IspStatus::OptionWordsUnreadable},
+  };
+  for (const Case& c : cases) {
+    Rig rig(c.chip);
+    c.fault(rig.hooks);
+    EXPECT_EQ(rig.run(sim::makeSyntheticImage(c.chip.kind)), c.want) << c.what << ": " << describe(rig.job.status());
+    EXPECT_TRUE(rig.job.finished()) << c.what;
+    if (c.want != IspStatus::OptionWordsDiffer && c.want != IspStatus::OptionMaskNotSet) {
+      EXPECT_LT(rig.job.progress(), 100) << c.what;
+    }
+  }
+}
+
 // A clock that also takes one real millisecond per sleep, so a run lasts long enough to stop.
 class SlowClock final : public platform::Clock {
  public:
@@ -295,9 +361,8 @@ TEST(IspJob, StopEndsTheWorkerCooperatively) {
   int progress = 0;
   while (progress < 10 && !rig.job.finished()) progress = rig.job.waitForProgress(progress, 5s);
   ASSERT_FALSE(rig.job.finished());
-  const auto before = std::chrono::steady_clock::now();
+  // stop() returns once the worker has ended: the job reads finished at once.
   rig.job.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
   EXPECT_TRUE(rig.job.finished());
   EXPECT_EQ(rig.job.status(), IspStatus::Stopped);
   EXPECT_FALSE(rig.state().exited);

@@ -1,6 +1,11 @@
 // Macro files: exact bytes against golden files written by an independent encoder, both versions
 // and the one-byte-mode form, damaged files refused whole, atomic saves, rename, file names.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cstdint>
 #include <filesystem>
@@ -38,7 +43,7 @@ std::vector<MacroItem> jumpItems() {
 class MacroFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qkal_mf_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+    dir_ = fs::temp_directory_path() / ("qkal_mf_" + std::to_string(::getpid()) +
                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -261,6 +266,31 @@ TEST_F(MacroFileOnDisk, SaveReplacesAtomicallyAndAFailedSaveKeepsTheOldFile) {
   size_t entries = 0;
   for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
   EXPECT_EQ(entries, 2u) << "m.mf and dir.mf only";
+}
+
+TEST_F(MacroFileOnDisk, ASaveCutShortByAFileSizeLimitKeepsTheOldFile) {
+  const fs::path file = dir_ / "m.mf";
+  ASSERT_EQ(SaveMacroFile(file, u"first", 8, jumpItems(), 1), MacroFileStatus::Ok);
+  const auto before = readBytes(file);
+  ASSERT_LT(before.size(), 4096u);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The save's write stops with EFBIG part-way through the 64 KB of instructions.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
+    const std::vector<MacroItem> full(65536 / 2, MakeMacroItem({0x88, 0x01}));
+    ::_exit(SaveMacroFile(file, u"second", 8, full, 2) == MacroFileStatus::WriteFailed ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report WriteFailed";
+  EXPECT_EQ(readBytes(file), before);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++entries;
+  EXPECT_EQ(entries, 1u) << "no temporary file is left";
 }
 
 TEST_F(MacroFileOnDisk, RenameRewritesOnlyTheInnerNameAndTime) {
