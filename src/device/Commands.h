@@ -28,10 +28,11 @@ Status WriteByte(DeviceLink& link, uint32_t address, uint8_t value, const std::s
 // Consecutive block writes of at most 32 bytes; an empty range writes nothing.
 Status WriteMemory(DeviceLink& link, uint32_t address, std::span<const uint8_t> data, const std::string& path);
 
-// Binds the cache to `path` (cleared) and, under the device-list lock, tells every listed
+// Binds the cache to `path` (cleared) and, on a copy of the device list, tells every listed
 // device whether it is the selected one (value 13) or not (0), repeating each handshake until
-// the device echoes the value, at most kSelectConfirmRounds times. Fails when a device did
-// not confirm or `path` is not listed.
+// the device echoes the value, at most kSelectConfirmRounds times. The result is the chosen
+// device's: it fails when that one did not confirm or `path` is not listed; another device that
+// fails its handshake does not make the selection fail.
 Status SelectDevice(DeviceLink& link, const std::string& path);
 
 // The status query; `reply` gets the status reply.

@@ -99,18 +99,20 @@ Status WriteMemory(DeviceLink& link, uint32_t address, std::span<const uint8_t> 
 
 Status SelectDevice(DeviceLink& link, const std::string& path) {
   link.cache().select(path);
-  std::lock_guard listLock(link.deviceListMutex());
-  Status result = Status::Ok;
-  bool listed = false;
-  for (const std::string& p : link.deviceList()) {
+  // The handshakes run on a copy of the list: a mouse that is slow to answer must not hold the
+  // list's lock, which the window thread takes to follow plugged and unplugged mice. A mouse
+  // removed meanwhile fails its own handshake only.
+  // Only the chosen mouse's answer decides: another mouse that is busy, hung or gone must not
+  // keep the chosen one from being used. The others are still told, so that none of them goes
+  // on calling itself selected.
+  Status result = Status::UnknownDevice;
+  for (const std::string& p : link.devicePaths()) {
     const auto rec = link.record(p);
     if (!rec) continue;
     const bool chosen = p == path;
-    listed = listed || chosen;
     const Status s = confirmSelection(link, p, rec->generation(), chosen ? requests::kSelectedValue : 0);
-    if (!ok(s) && ok(result)) result = s;
+    if (chosen) result = s;
   }
-  if (ok(result) && !listed) result = Status::UnknownDevice;
   return result;
 }
 

@@ -140,8 +140,12 @@ SyncResult SettingsSync::loadSteps() {
     EnumerateDevices(link_);
   }
 
-  const std::string path = DevicePathAt(link_, 0);
+  std::string path = DevicePathAt(link_, 0);
   if (path.empty()) return {SyncStatus::NoDevice};
+  if (!preferredDevice_.empty()) {
+    const std::vector<std::string> listed = link_.devicePaths();
+    if (std::find(listed.begin(), listed.end(), preferredDevice_) != listed.end()) path = preferredDevice_;
+  }
   const auto rec = link_.record(path);
   if (!rec) return {SyncStatus::NoDevice};
 

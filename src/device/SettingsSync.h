@@ -123,9 +123,14 @@ class SettingsSync {
   // The loader thread's work: enumerate and probe, then LoadDevice. AlreadyLoading when a load
   // runs.
   SyncResult RunLoader();
-  // The full load of the first listed mouse into the model (the loading flag is set around it).
-  // NoDevice leaves the model without a current device.
+  // The full load of the first listed mouse into the model (the loading flag is set around it),
+  // or of the preferred one while it is listed. NoDevice leaves the model without a current
+  // device.
   SyncResult LoadDevice();
+  // The mouse the loads make current while it is listed (several mice attached); empty: the
+  // first listed. Set and read it on the thread that runs the loads.
+  void setPreferredDevice(std::string path) { preferredDevice_ = std::move(path); }
+  const std::string& preferredDevice() const { return preferredDevice_; }
 
   // ---- write-back ----
   // Model change of a level slider: stores the steps and marks the level dirty.
@@ -182,6 +187,7 @@ class SettingsSync {
   std::atomic<unsigned> persistMask_{0};
   bool capability_ = false;
   bool enableFlagsOffered_ = false;
+  std::string preferredDevice_;
 };
 
 // Whether a listed mouse's firmware is older than the program supports.

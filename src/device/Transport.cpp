@@ -27,16 +27,23 @@ class TransportGuard {
 };
 
 // Reads feature reports into `buffer` until one succeeds with the busy bit clear, giving up
-// after `maxAttempts` reads or `maxMs` of polling. Sleeps 1 ms between attempts.
+// after `maxAttempts` reads or `maxMs` of polling. A mouse that answers busy is alive and is
+// waited for up to `maxMs`: 1 ms after each of the first kFastPolls attempts, kSlowPollMs after
+// later ones. A read that fails (a mouse pulled out, a stalled transfer) is retried after 1 ms,
+// so a mouse that is gone fails after `maxAttempts` quick reads instead of the whole time bound.
 bool pollNotBusy(platform::Clock& clock, platform::HidDevice& device, std::span<uint8_t> buffer, uint8_t reportId,
                  bool zeroFirst, int maxAttempts, int64_t maxMs) {
   const int64_t start = clock.nowMs();
   for (int attempt = 1;; ++attempt) {
     if (zeroFirst) std::fill(buffer.begin(), buffer.end(), 0);
     buffer[0] = reportId;
-    if (device.getFeature(buffer) && !replyBusy(buffer)) return true;
-    if (attempt >= maxAttempts || clock.nowMs() - start >= maxMs) return false;
-    clock.sleepMs(1);
+    const bool read = device.getFeature(buffer);
+    if (read && !replyBusy(buffer)) return true;
+    const int64_t elapsed = clock.nowMs() - start;
+    if (attempt >= maxAttempts || elapsed >= maxMs) return false;
+    const int64_t pause = read && attempt > kFastPolls ? kSlowPollMs : 1;
+    // The last sleep ends at the time bound, where one more read is made.
+    clock.sleepMs(std::min<int64_t>(pause, maxMs - elapsed));
   }
 }
 

@@ -10,11 +10,21 @@
 namespace qkal::device {
 
 // Bounds of the two polls: attempts, and milliseconds of polling measured on the link's clock
-// (a transfer that hangs in the kernel must not multiply the bound).
+// (a transfer that hangs in the kernel must not multiply the bound). The mouse's firmware was
+// made for hosts whose 1 ms sleep lasts a 16 ms timer tick, so its longest busy spells (a
+// memory commit, a calibration) are measured against 421 and 301 polls of about 16 ms each.
+// The polls therefore start 1 ms apart, so a short busy spell costs nothing, and then slow to
+// kSlowPollMs, so that the attempts outlast the time bounds below and those decide. Reads that
+// fail are retried 1 ms apart and are bounded by the attempts.
 inline constexpr int kBusyPollAttempts = 421;
-inline constexpr int64_t kBusyPollMs = 421;
 inline constexpr int kReplyPollAttempts = 301;
-inline constexpr int64_t kReplyPollMs = 301;
+inline constexpr int64_t kPollTickMs = 16;
+inline constexpr int64_t kBusyPollMs = kBusyPollAttempts * kPollTickMs;    // 6736 ms
+inline constexpr int64_t kReplyPollMs = kReplyPollAttempts * kPollTickMs;  // 4816 ms
+inline constexpr int kFastPolls = 8;        // attempts followed by a 1 ms sleep
+inline constexpr int64_t kSlowPollMs = 17;  // the sleep after every later attempt
+static_assert(kFastPolls + (kBusyPollAttempts - 1 - kFastPolls) * kSlowPollMs >= kBusyPollMs);
+static_assert(kFastPolls + (kReplyPollAttempts - 1 - kFastPolls) * kSlowPollMs >= kReplyPollMs);
 
 // Frames `request` (its size is the interface's feature report length, 9 or 64), waits for
 // the transport lock, polls until the device is not busy, sends, and unless waitMs < 0 polls

@@ -86,60 +86,93 @@ TEST_F(ExchangeTest, BusyPollWaitsUntilTheBusyBitClears) {
   EXPECT_EQ(clock.nowMs(), 5);  // 1 ms between the six attempts
 }
 
-TEST_F(ExchangeTest, BusyForeverFailsAfterBoundedPollsAndFreesTheLock) {
+TEST_F(ExchangeTest, BusyPollOutlastsHalfASecondOfBusyAndStillEndsOnAHungMouse) {
+  // busyMs < 0: busy for ever. A mouse busy for half a second (a long commit) must be waited
+  // for; one that never clears its busy bit ends at the time bound, also when every transfer
+  // itself hangs for seconds in the kernel.
   struct Case {
+    int busyMs;
     int transferMs;
-    int expectedGets;
+    Status expected;
   } cases[] = {
-      {0, kBusyPollAttempts},  // fast transfers: bounded by attempts
-      {100, 5},                // slow transfers: bounded by 421 ms of polling
+      {500, 0, Status::Ok},
+      {6000, 1, Status::Ok},
+      {-1, 0, Status::Busy},
+      {-1, 2000, Status::Busy},
   };
   for (const auto& c : cases) {
     FakeHidDevice dev(clock, 9);
     dev.transferMs = c.transferMs;
-    dev.onGet = [](std::span<uint8_t> r) {
-      r[1] = 0x80;
+    const int64_t start = clock.nowMs();
+    dev.onGet = [&](std::span<uint8_t> r) {
+      const bool busy = c.busyMs < 0 || clock.nowMs() - start < c.busyMs;
+      r[1] = busy ? 0x80 : 0x00;
       return true;
     };
     Report req(Generation::Short9), reply(Generation::Short9);
     reply[2] = 0x77;
-    const int64_t start = clock.nowMs();
-    EXPECT_EQ(Exchange(link, dev, req.bytes(), reply.bytes(), 10), Status::Busy);
-    EXPECT_EQ(dev.gets, c.expectedGets) << c.transferMs;
-    EXPECT_TRUE(dev.sent().empty());
-    EXPECT_EQ(dev.calls.back().kind, 'C');
-    EXPECT_LE(clock.nowMs() - start, kBusyPollMs + c.transferMs + 1);
+    EXPECT_EQ(Exchange(link, dev, req.bytes(), reply.bytes(), kNoReply), c.expected) << c.busyMs << " " << c.transferMs;
+    EXPECT_LE(dev.gets, kBusyPollAttempts);
+    const int64_t elapsed = clock.nowMs() - start;
+    if (c.expected == Status::Ok) {
+      EXPECT_EQ(dev.sent().size(), 1u);
+      // Polled at least every kSlowPollMs, so the wait ends soon after the busy spell.
+      EXPECT_LE(elapsed, c.busyMs + kSlowPollMs + 2 * c.transferMs);
+    } else {
+      EXPECT_TRUE(dev.sent().empty());
+      EXPECT_GE(elapsed, kBusyPollMs);
+      EXPECT_LE(elapsed, kBusyPollMs + c.transferMs);
+      EXPECT_EQ(dev.calls.back().kind, 'C');
+    }
     EXPECT_EQ(reply[2], 0x77);
     EXPECT_EQ(lockDepth, 0);
   }
 }
 
-TEST_F(ExchangeTest, MissingReplyFailsAfterBoundedPollsAndLeavesReplyUnchanged) {
+TEST_F(ExchangeTest, ReplyPollOutlastsHalfASecondAndFailsAfterItsBound) {
+  // replyMs < 0: no usable reply ever; failTransfers: the reads fail instead of reading busy
+  // (a mouse pulled out), which ends after the attempts, long before the time bound.
   struct Case {
+    int replyMs;
     int transferMs;
     bool failTransfers;
-    int expectedReplyGets;
+    Status expected;
   } cases[] = {
-      {0, false, kReplyPollAttempts},
-      {0, true, kReplyPollAttempts},
-      {50, false, 6},  // slow transfers: the 6th read ends 305 ms after the poll began
+      {500, 0, false, Status::Ok},
+      {-1, 0, false, Status::NoReply},
+      {-1, 0, true, Status::NoReply},
+      {-1, 1500, false, Status::NoReply},
   };
   for (const auto& c : cases) {
     FakeHidDevice dev(clock, 64);
     dev.transferMs = c.transferMs;
     int n = 0;
+    int64_t sentAt = 0;
     dev.onGet = [&](std::span<uint8_t> r) {
       if (++n == 1) return true;  // not busy before the send
-      r[1] = 0x80;
+      if (n == 2) sentAt = clock.nowMs() - c.transferMs;
+      const bool ready = c.replyMs >= 0 && clock.nowMs() - sentAt >= c.replyMs;
+      r[1] = ready ? 0x00 : 0x80;
       r[2] = 0x55;
-      return !c.failTransfers;
+      return ready || !c.failTransfers;
     };
     Report req(Generation::Long64), reply(Generation::Long64);
     reply[2] = 0x11;
-    EXPECT_EQ(Exchange(link, dev, req.bytes(), reply.bytes(), 0), Status::NoReply);
-    const int replyGets = dev.gets - 1;
-    EXPECT_EQ(replyGets, c.expectedReplyGets) << c.transferMs;
-    EXPECT_EQ(reply[2], 0x11);
+    EXPECT_EQ(Exchange(link, dev, req.bytes(), reply.bytes(), 0), c.expected) << c.replyMs << " " << c.transferMs;
+    EXPECT_LE(dev.gets - 1, kReplyPollAttempts);
+    const int64_t polled = clock.nowMs() - sentAt;
+    if (c.expected == Status::Ok) {
+      EXPECT_EQ(reply[2], 0x55);
+      EXPECT_LE(polled, c.replyMs + kSlowPollMs);
+    } else if (c.failTransfers) {
+      EXPECT_EQ(reply[2], 0x11);
+      EXPECT_EQ(dev.gets - 1, kReplyPollAttempts);
+      EXPECT_LT(polled, kReplyPollAttempts + 1);
+    } else {
+      EXPECT_EQ(reply[2], 0x11);
+      EXPECT_GE(polled, kReplyPollMs);
+      EXPECT_LE(polled, kReplyPollMs + c.transferMs);
+    }
     EXPECT_EQ(lockDepth, 0);
   }
 }
