@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include "device/InputCollections.h"
+
 namespace qkal::app {
 
 namespace {
@@ -13,7 +15,8 @@ constexpr int kRetryMs = 250;  // pause before reopening a stream that gave noth
 }  // namespace
 
 struct InputReaders::Reader {
-  std::string path;
+  std::string path;       // the input collection
+  std::string mousePath;  // the mouse it belongs to
   std::atomic<bool> stop{false};
   std::mutex mutex;  // guards stream and wakes the retry pause
   std::condition_variable cv;
@@ -50,7 +53,7 @@ struct InputReaders::Reader {
         const auto begin = std::chrono::steady_clock::now();
         auto report = s->read(kReadTimeoutMs);
         if (report) {
-          sink(path, std::move(*report));
+          sink(mousePath, std::move(*report));
           continue;
         }
         // Nothing at once means the device is gone (a time-out takes the whole wait): reopen
@@ -70,27 +73,34 @@ InputReaders::InputReaders(platform::HidBackend& backend, Sink sink) : backend_(
 
 InputReaders::~InputReaders() { stopAll(); }
 
-void InputReaders::follow(const std::vector<std::string>& paths) {
+void InputReaders::follow(const std::vector<std::string>& mousePaths) {
+  // Input collection -> mouse. A collection is read once, for the first mouse that names it.
+  std::map<std::string, std::string> wanted;
+  if (!mousePaths.empty()) {
+    const auto present = backend_.enumerate();
+    for (const auto& mouse : mousePaths)
+      for (auto& input : device::FindInputCollections(present, mouse)) wanted.emplace(std::move(input), mouse);
+  }
   std::vector<std::unique_ptr<Reader>> stopped;
   {
     std::lock_guard lock(mutex_);
     for (auto it = readers_.begin(); it != readers_.end();) {
-      bool wanted = false;
-      for (const auto& p : paths) wanted = wanted || p == it->first;
-      if (wanted) {
+      const auto w = wanted.find(it->first);
+      if (w != wanted.end() && w->second == it->second->mousePath) {
         ++it;
       } else {
         stopped.push_back(std::move(it->second));
         it = readers_.erase(it);
       }
     }
-    for (const auto& p : paths) {
-      if (readers_.count(p)) continue;
+    for (const auto& [input, mouse] : wanted) {
+      if (readers_.count(input)) continue;
       auto r = std::make_unique<Reader>();
-      r->path = p;
+      r->path = input;
+      r->mousePath = mouse;
       Reader* raw = r.get();
       r->thread = std::thread([this, raw] { raw->run(backend_, sink_); });
-      readers_.emplace(p, std::move(r));
+      readers_.emplace(input, std::move(r));
     }
   }
   for (auto& r : stopped) r->halt();

@@ -1,7 +1,9 @@
 #pragma once
-// Reads the unsolicited input reports (state and event reports) of every listed mouse: one
-// thread per interface, each handing its reports to a sink. The sink runs on the reader's
-// thread; the controller posts from there to the window thread.
+// Reads the unsolicited input reports (state and event reports) of every listed mouse. A mouse
+// sends them through its vendor input collections (see device/InputCollections.h), which need
+// not be the interface it is configured through: one thread per input collection, each handing
+// its reports to a sink under the path of the mouse they belong to. The sink runs on the
+// reader's thread; the controller posts from there to the window thread.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -16,16 +18,19 @@ namespace qkal::app {
 
 class InputReaders {
  public:
-  using Sink = std::function<void(const std::string& path, std::vector<uint8_t> report)>;
+  // `mousePath` is the listed (configuration) path of the mouse that sent the report.
+  using Sink = std::function<void(const std::string& mousePath, std::vector<uint8_t> report)>;
 
   InputReaders(platform::HidBackend& backend, Sink sink);
   ~InputReaders();  // stops every reader
   InputReaders(const InputReaders&) = delete;
   InputReaders& operator=(const InputReaders&) = delete;
 
-  // Reads exactly the interfaces of `paths`: starts readers for new ones, stops the others.
-  void follow(const std::vector<std::string>& paths);
+  // Reads exactly the input collections of the mice `mousePaths` (found among the present
+  // interfaces at this call): starts readers for new ones, stops the others.
+  void follow(const std::vector<std::string>& mousePaths);
   void stopAll();
+  // The input collections read now.
   std::vector<std::string> paths() const;
 
  private:

@@ -1,4 +1,4 @@
-// The controller's host-side actions against simulated mice: the wheel tilt of the loaded mouse
+// The controller's host-side actions against simulated mice: the wheel tilt of every listed mouse
 // reaches the scroll injector (and nothing else does), and a program coming to the front switches
 // the mouse to the profile of its per-application entry.
 #include <QtCore/QElapsedTimer>
@@ -43,7 +43,7 @@ public:
     bool loaded(size_t i) { return loadedPath(mouse(i).path()); }
 };
 
-TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
+TEST(ControllerHost, WheelTiltOfEveryListedMouseScrollsUntilQuit) {
     HostRig rig("long64;short9");
     EXPECT_TRUE(rig.owner->held());  // the scroll worker runs from the start
     ASSERT_TRUE(rig.loaded(0));
@@ -57,6 +57,15 @@ TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
         reading = testing::waitUntil([&] { return rig.injector->total() != 0; }, 100);
     }
     ASSERT_TRUE(reading);
+    // The other listed mouse (a Short9, whose reports come through its second interface) scrolls
+    // as well.
+    const long first = rig.injector->total();
+    reading = false;
+    for (int i = 0; i < 50 && !reading; ++i) {
+        rig.mouse(1).tiltWheel(-1);
+        reading = testing::waitUntil([&] { return rig.injector->total() < first; }, 100);
+    }
+    ASSERT_TRUE(reading);
     testing::waitUntil([] { return false; }, 200);  // a late one of the earlier tilts
     const long base = rig.injector->total();
     rig.mouse(0).tiltWheel(2);
@@ -64,9 +73,7 @@ TEST(ControllerHost, WheelTiltOfTheLoadedMouseScrollsUntilQuit) {
     rig.mouse(0).tiltWheel(-3);
     ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base - 1; }));
 
-    // The other mouse's tilt, a held-state report without steps and the loaded mouse's tilt during a
-    // bulk write are not scrolled.
-    rig.mouse(1).tiltWheel(5);
+    // A held-state report without steps and a tilt during a bulk write are not scrolled.
     rig.mouse(0).setHeld(true);
     rig.controller().workerSync().bulkWriteBusy().store(true);
     rig.mouse(0).tiltWheel(4);

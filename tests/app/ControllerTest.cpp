@@ -60,8 +60,11 @@ TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {
     EXPECT_EQ(rig.model().protocolRevision, 0);  // the Short9 mouse is shown now
 }
 
-TEST(ControllerReports, UnselectedMouseChangesNothingMouseSideProfileIsFollowed) {
-    Rig rig("long64;long64");
+// Both generations: the Short9 mice send their reports through a second interface.
+class ControllerReports : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ControllerReports, UnselectedMouseChangesNothingMouseSideProfileIsFollowed) {
+    Rig rig(GetParam());
     ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
     ASSERT_TRUE(waitUntil([&] { return rig.controller().readPaths().size() == 2; }));
     const int profile = rig.model().currentProfile;
@@ -83,6 +86,8 @@ TEST(ControllerReports, UnselectedMouseChangesNothingMouseSideProfileIsFollowed)
     ASSERT_TRUE(rig.controller().settle(2000));
     EXPECT_EQ(rig.controller().workerSync().settings().currentProfile, rig.model().currentProfile);
 }
+
+INSTANTIATE_TEST_SUITE_P(Generations, ControllerReports, ::testing::Values("long64;long64", "short9;short9"));
 
 TEST(ControllerClicks, LevelClickChangesTheModelAtOnceWritesOnTheWorkerAndPersistsOnQuit) {
     Rig rig("long64");
