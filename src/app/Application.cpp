@@ -25,6 +25,7 @@
 #include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
+#include "ui/skin/SkinPalette.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/UiFonts.h"
 
@@ -62,7 +63,22 @@ int runMessageOnly(const CommandLine& cmd, const QString& socket) {
 int runApplication(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   const CommandLine cmd = parseCommandLine(args, envOrEmpty("QKAL_SIMULATE"), envOrEmpty("QKAL_TRACE"));
+  if (cmd.help) {
+    std::cout << helpText();
+    return 0;
+  }
+  if (cmd.version) {
+    std::cout << "qkal-config " << QKAL_VERSION << "\n";
+    return 0;
+  }
   const bool messageOnly = cmd.close || cmd.status;
+  // "/close" ends the running instance whatever else the command line holds; a start that
+  // would open the window does not guess at what a mistyped option meant.
+  if (!messageOnly && !cmd.unknown.empty()) {
+    for (const std::string& a : cmd.unknown) std::cerr << "qkal-config: unknown option " << a << "\n";
+    std::cerr << "Try qkal-config --help.\n";
+    return 2;
+  }
 
   std::unique_ptr<QCoreApplication> app;
   if (messageOnly) app = std::make_unique<QCoreApplication>(argc, argv);
@@ -93,6 +109,8 @@ int runApplication(int argc, char** argv) {
       break;
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  // Qt's own dialogs, message boxes and tool tips take the skin's dark colours.
+  ui::applySkinPalette(*static_cast<QApplication*>(app.get()));
 
   (void)ui::uiFonts();
   preloadBackgrounds();
@@ -124,6 +142,7 @@ int runApplication(int argc, char** argv) {
 
     ui::MainWindow window(strings);
     window.setAppFolder(paths.appFolder);
+    window.setLanguageId(languageId);
     Controller controller(link, strings, window, &library, &editor, {paths, cmd.hide, true});
     QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindow);
     QObject::connect(&instance, &InstanceServer::closeRequested, &controller, &Controller::requestQuit);

@@ -4,8 +4,10 @@
 //   "/hide"   (or "--hide")    starts in the notification area; a second start ends silently
 //   "/langid=N" ("--langid=N") writes N as the language of set.ini before it is read
 // and, for development and bug reports, --simulate=DEVICES and --trace=FILE (also taken from
-// QKAL_SIMULATE and QKAL_TRACE), and --status (prints the running instance's state).
-// Any other argument, including the program path, is ignored.
+// QKAL_SIMULATE and QKAL_TRACE), and --status (prints the running instance's state);
+// --help and --version print and end. Qt's own options (-platform NAME, -style NAME, ...) are
+// left to Qt. The program path is compared like every argument but never reported; any other
+// argument is reported as unknown.
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +21,13 @@ struct CommandLine {
   std::optional<std::string> langId;  // the text after "/langid=", lower-cased
   std::string simulate;
   std::string traceFile;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> unknown;  // arguments that are no option of ours nor of Qt
 };
+
+// What --help prints.
+std::string helpText();
 
 // `args` as the process received them (the first is the program path). `simulateEnv` and
 // `traceEnv` are the values of QKAL_SIMULATE and QKAL_TRACE (empty when unset); the options
