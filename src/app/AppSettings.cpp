@@ -13,6 +13,7 @@ constexpr std::u16string_view kSection = u"VUV";
 }
 
 bool writeLanguage(const std::filesystem::path& settingsFile, const std::string& value) {
+  if (settings::checkLinkStaysInFolder(settingsFile) != IniStatus::Ok) return false;
   return settings::writeIniString(settingsFile, kSection, u"language", qkal::toUtf16(value)) == IniStatus::Ok;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
@@ -76,6 +77,7 @@ std::string_view describe(IniStatus status) {
     case IniStatus::InvalidKey: return "invalid key name (empty, line break, NUL, '=' or leading '[')";
     case IniStatus::InvalidValue: return "invalid value (line break, NUL or unpaired surrogate)";
     case IniStatus::WriteFailed: return "file could not be written";
+    case IniStatus::LinkLeavesFolder: return "the file is a symbolic link to a file outside its folder: not written";
   }
   return "unknown status";
 }
@@ -345,6 +347,18 @@ IniStatus IniDocument::save(const std::filesystem::path& linkOrPath) const {
   const std::vector<uint8_t> bytes = serialize();
   // A symbolic link keeps pointing at the file: the file it names is replaced, not the link.
   return WriteFileAtomically(linkOrPath, bytes) ? IniStatus::WriteFailed : IniStatus::Ok;
+}
+
+IniStatus checkLinkStaysInFolder(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec)) return IniStatus::Ok;
+  const fs::path folder = fs::weakly_canonical(path.has_parent_path() ? path.parent_path() : fs::path("."), ec);
+  if (ec) return IniStatus::LinkLeavesFolder;
+  const fs::path target = fs::weakly_canonical(path, ec);
+  if (ec) return IniStatus::LinkLeavesFolder;
+  const auto [f, t] = std::mismatch(folder.begin(), folder.end(), target.begin(), target.end());
+  return f == folder.end() && t != target.end() ? IniStatus::Ok : IniStatus::LinkLeavesFolder;
 }
 
 namespace {

@@ -36,6 +36,7 @@ enum class IniStatus {
   InvalidKey,      // set: empty key, or one holding a line break, NUL or "=", or starting with "["
   InvalidValue,    // set: value holding a line break or NUL
   WriteFailed,     // save: the temporary file could not be written or renamed
+  LinkLeavesFolder,  // checkLinkStaysInFolder: a symbolic link to a file outside the link's folder
 };
 
 // A short English description of a status, for messages.
@@ -118,6 +119,12 @@ IniStatus writeIniString(const std::filesystem::path& path, std::u16string_view 
                          std::u16string_view value);
 IniStatus writeIniInt(const std::filesystem::path& path, std::u16string_view section, std::u16string_view key,
                       int32_t value);
+
+// Files of the user's folder (set.ini) are read and written through a symbolic link only when the
+// file it names lies in the link's own folder or below it: Ok for such a link and for anything
+// that is not a link, LinkLeavesFolder otherwise. Checked before the file is read, so a program
+// run by another user (root) neither copies nor replaces a file the link leads to.
+IniStatus checkLinkStaysInFolder(const std::filesystem::path& path);
 
 // ASCII case-insensitive comparison of INI names.
 bool iniNameEquals(std::u16string_view a, std::u16string_view b);

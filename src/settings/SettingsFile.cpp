@@ -205,6 +205,7 @@ Preferences LoadPreferences(const fs::path& file, const StringTable& strings, co
 }
 
 IniStatus SavePreferences(const fs::path& file, const Preferences& prefs) {
+  if (const IniStatus s = checkLinkStaysInFolder(file); s != IniStatus::Ok) return s;
   IniDocument doc;
   // A file that exists but cannot be read is not replaced by one holding only these keys.
   if (const IniStatus s = IniDocument::load(file, doc); s == IniStatus::ReadFailed) return s;

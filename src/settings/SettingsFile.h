@@ -82,7 +82,8 @@ Preferences LoadPreferences(const std::filesystem::path& file, const StringTable
 
 // Writes osd, disable_acc, hotkey and the three keys of each entry (in that order) into the
 // file, keeping every other line of it; "language" is never written. Atomic: a failed save
-// leaves the old file as it was.
+// leaves the old file as it was. A symbolic link at `file` that leads out of its folder is
+// refused (LinkLeavesFolder) before anything is read or written.
 IniStatus SavePreferences(const std::filesystem::path& file, const Preferences& prefs);
 
 enum class AccelerationStatus {

@@ -148,6 +148,29 @@ TEST_F(SettingsFileTest, SaveKeepsTheLanguageAndReadsBack) {
   EXPECT_EQ(read(dir_ / "fresh.ini").find("language"), std::string::npos);
 }
 
+TEST_F(SettingsFileTest, SaveNeverFollowsALinkOutOfTheFolder) {
+  const fs::path outside = dir_.string() + "-outside";
+  fs::create_directories(outside);
+  fs::create_directories(dir_ / "kept");
+  write(outside / "system.conf", "root:x:0:0\n");
+  write(dir_ / "kept" / "real.ini", "[VUV]\r\nlanguage=1041\r\n");
+  fs::create_symlink(outside / "system.conf", dir_ / "set.ini");
+  fs::create_symlink(fs::path("..") / fs::path(outside).filename() / "system.conf", dir_ / "relative.ini");
+  fs::create_symlink(fs::path("kept") / "real.ini", dir_ / "inside.ini");
+
+  for (const char* name : {"set.ini", "relative.ini"}) {
+    EXPECT_EQ(SavePreferences(dir_ / name, DefaultPreferences()), IniStatus::LinkLeavesFolder) << name;
+    EXPECT_TRUE(fs::is_symlink(dir_ / name)) << name;
+  }
+  EXPECT_EQ(read(outside / "system.conf"), "root:x:0:0\n");
+
+  // A link to a file inside the folder is followed and stays a link.
+  ASSERT_EQ(SavePreferences(dir_ / "inside.ini", DefaultPreferences()), IniStatus::Ok);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "inside.ini"));
+  EXPECT_NE(read(dir_ / "kept" / "real.ini").find("language=1041\r\nosd=1"), std::string::npos);
+  fs::remove_all(outside);
+}
+
 TEST(AccelerationPolicy, SwitchesAsTheOptionSays) {
   struct Case {
     const char* what;
