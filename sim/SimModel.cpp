@@ -22,12 +22,10 @@ constexpr FactoryButton kDpiUp{12, 0, 0, 0};
 constexpr FactoryButton kDpiDown{13, 0, 0, 0};
 constexpr FactoryButton kDpiLoop{14, 0, 0, 0};
 constexpr FactoryButton kProfileSwitch{17, 0, 0, 0};
-constexpr FactoryButton kAngleSnap{20, 0, 0, 0};
 constexpr FactoryButton kCtrlC{5, 0x01, 0x06, 0};
 constexpr FactoryButton kCtrlV{5, 0x01, 0x19, 0};
 constexpr FactoryButton kVolumeUp{6, 0xE9, 0, 0};
 constexpr FactoryButton kVolumeDown{6, 0xEA, 0, 0};
-constexpr FactoryButton kPlayPause{6, 0xCD, 0, 0};
 constexpr FactoryButton kFire{27, 0x01, 5, 0};
 constexpr FactoryButton kNone{1, 0, 0, 0};
 // A vendor function code above 50 that the configuration program shows as "No function".
