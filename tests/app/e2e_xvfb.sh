@@ -24,16 +24,19 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-# A free display number.
-display=
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || fail "no free X display number"
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# Xvfb picks a free display itself and writes its number to descriptor 3 once it accepts
+# connections (-displayfd), so no two runs can race for one number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
+display=
+for _ in $(seq 200); do
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  if [ "$(wc -l <"$work/display")" -ge 1 ]; then display=$(head -n1 "$work/display"); break; fi
+  sleep 0.05
+done
+[[ $display =~ ^[0-9]+$ ]] || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display"
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+xdotool getmouselocation >/dev/null 2>&1 || fail "cannot reach the X server on $DISPLAY"
 
 mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
@@ -92,18 +95,18 @@ app_pid=
 python3 - "$work/before.bin" "$state" "$target" <<'PY' || exit 1
 import sys
 before, after = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
-changed = {a: (before[a], after[a]) for a in range(len(before)) if before[a] != after[a]}
+changed = {a: after[a] for a in range(len(before)) if before[a] != after[a]}
 print("changed bytes:", {hex(a): v for a, v in changed.items()})
-# Long64 map: current level at 0x02; profile 1's button planes from 0x40, stride 0x18; UI
-# button 3 is device button 22.
+# Long64 layout: the current level at 0x02; profile 1's button planes from 0x40 + button, 0x18
+# apart; UI button 3 is device button 22. Its factory function is tilt left (08 00 00 FF): Down
+# walks to tilt right, Down again to "Adjust DPI" (21 00 00 00), Enter selects it.
 target = int(sys.argv[3])
-ok = after[0x02] == target
-planes = [0x40 + 0x18 * p + 22 for p in range(4)]
-button_changed = any(before[a] != after[a] for a in planes)
-if not ok:
-    print("FAIL: level byte is", after[0x02], "not", target)
-if not button_changed:
-    print("FAIL: button 22 of profile 1 unchanged")
-sys.exit(0 if ok and button_changed else 1)
+expected = {0x02: target}
+for plane, value in enumerate([21, 0, 0, 0]):
+    expected[0x40 + 22 + 0x18 * plane] = value
+wanted = {a: v for a, v in expected.items() if before[a] != v}
+if changed != wanted:
+    print("FAIL: expected the changes", {hex(a): v for a, v in wanted.items()})
+    sys.exit(1)
 PY
 echo "PASS"

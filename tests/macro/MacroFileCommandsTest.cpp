@@ -1,6 +1,7 @@
 // qkalctl macro show/new/rename and library list/mkdir/rename/rm, run in-process beside the
 // existing "macro decode" of the same command group.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iostream>
@@ -37,7 +38,8 @@ class MacroFileCommands : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("qkal_cli_mf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("qkal_cli_mf_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+            std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "app");
   }

@@ -1,6 +1,7 @@
 // The macro library: tree scan, sort, ids, catalogues, the device macros of the memory and slot
 // lists, expanded state, and the Favorite tree operations with their safe-name rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,7 +32,8 @@ class Library : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = fs::temp_directory_path() /
-            ("qkal_lib_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("qkal_lib_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()));
     fs::remove_all(base_);
     paths_.userDataFolder = base_ / "data";
     paths_.appFolder = base_ / "app";

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -146,9 +147,29 @@ TEST_F(ProcessLockTest, LockFileIsPrivateAndNamedAfterTheLock) {
   for (const auto& [name, file] : names) EXPECT_EQ(lockFileName(name), file) << name;
 }
 
+// Puts an environment variable back as it was when the test ends, however it ends.
+class RestoreEnv {
+ public:
+  explicit RestoreEnv(const char* name) : name_(name) {
+    const char* value = std::getenv(name);
+    had_ = value != nullptr;
+    if (had_) value_ = value;
+  }
+  ~RestoreEnv() {
+    if (had_) setenv(name_, value_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  RestoreEnv(const RestoreEnv&) = delete;
+  RestoreEnv& operator=(const RestoreEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string value_;
+};
+
 TEST_F(ProcessLockTest, LockDirectoryFollowsXdgRuntimeDirOrMakesAPrivateTmpFolder) {
-  const char* saved = std::getenv("XDG_RUNTIME_DIR");
-  const std::string savedValue = saved ? saved : "";
+  const RestoreEnv restore("XDG_RUNTIME_DIR");
 
   setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
   EXPECT_EQ(lockDirectory(), dir_.string());
@@ -164,8 +185,6 @@ TEST_F(ProcessLockTest, LockDirectoryFollowsXdgRuntimeDirOrMakesAPrivateTmpFolde
   ASSERT_EQ(lstat(tmp.c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
   EXPECT_EQ(st.st_mode & 077, 0u);
-
-  if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
 }
 
 TEST_F(ProcessLockTest, AnUnusableFolderStillExcludesThreadsAndSaysWhy) {

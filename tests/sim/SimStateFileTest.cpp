@@ -1,5 +1,6 @@
 // The memory image kept in a state file between runs.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ class StateFile : public ::testing::Test {
  protected:
   StateFile() {
     dir_ = std::filesystem::temp_directory_path() /
-           ("qkal_sim_state_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ("qkal_sim_state_" + std::to_string(::getpid()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);

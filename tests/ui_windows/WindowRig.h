@@ -85,7 +85,9 @@ inline std::map<uint32_t, uint8_t> changed(const std::vector<uint8_t>& before, c
 }
 
 // Runs `action` on the next modal window of the given object name once it is shown (the test's
-// stand-in for the user), while the code under test sits in the modal loop.
+// stand-in for the user), while the code under test sits in the modal loop. When no such window
+// shows within about a second, the test fails and the modal window that did open (if any) is
+// closed, so that the code under test returns instead of waiting for a user forever.
 inline void whenShown(const QString& objectName, std::function<void(QWidget*)> action, int attempts = 200) {
     QTimer::singleShot(5, [=] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -94,7 +96,11 @@ inline void whenShown(const QString& objectName, std::function<void(QWidget*)> a
                 return;
             }
         }
-        if (attempts > 0) whenShown(objectName, action, attempts - 1);
+        if (attempts > 0) return whenShown(objectName, action, attempts - 1);
+        QWidget* modal = QApplication::activeModalWidget();
+        ADD_FAILURE() << "no window named " << objectName.toStdString() << " showed"
+                      << (modal ? "; closed the modal window " + modal->objectName().toStdString() : std::string());
+        if (modal) modal->close();
     });
 }
 

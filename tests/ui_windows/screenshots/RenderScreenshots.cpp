@@ -1,13 +1,16 @@
-// Renders the main window and every pop-up form offscreen to PNG files when QKAL_SCREENSHOTS names
-// a folder (the pictures under docs/screenshots are made this way):
-//   QT_QPA_PLATFORM=offscreen QKAL_SCREENSHOTS=docs/screenshots test_ui_windows --gtest_filter='Screenshots.*'
-// Without the variable the test is skipped.
+// Not a test: a generator of the pictures under docs/screenshots. It renders the main window and
+// every pop-up form offscreen to PNG files in the folder it is given:
+//   QT_QPA_PLATFORM=offscreen build/debug/bin/render_screenshots docs/screenshots
+// It exits with an error when a window did not show or a picture could not be written.
 #include <QtCore/QDir>
+#include <QtWidgets/QApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
@@ -85,10 +88,10 @@ std::vector<macro::MacroListItem> sampleLibrary() {
             node(9, 0, u"Greeting", K::MacroFile)};
 }
 
+QString g_folder;  // from the command line
+
 TEST(Screenshots, RenderMainWindowAndPopups) {
-    const QByteArray folder = qgetenv("QKAL_SCREENSHOTS");
-    if (folder.isEmpty()) GTEST_SKIP() << "set QKAL_SCREENSHOTS to a folder to render the screenshots";
-    Shots shots(QString::fromLocal8Bit(folder));
+    Shots shots(g_folder);
 
     {
         WindowRig rig("");
@@ -239,3 +242,14 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
 
 }  // namespace
 }  // namespace qkal::ui::testing
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER  (renders the screenshots as PNG files into FOLDER)\n", argv[0]);
+        return 2;
+    }
+    qkal::ui::testing::g_folder = QString::fromLocal8Bit(argv[1]);
+    return RUN_ALL_TESTS();
+}
