@@ -5,9 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "device/ButtonRecord.h"
 #include "device/Generation.h"
+#include "device/MacroCheck.h"
 #include "device/MemoryMap.h"
 
 namespace qkal::device {
@@ -74,6 +76,9 @@ struct DeviceSettings {
   std::array<ProfileSettings, kMaxProfiles> profiles{};
   std::array<std::u16string, kDefaultButtonNames> defaultButtonNames{};
   std::array<MacroSlot, kMacroSlotCount> macroSlots{};
+  // What the last load or store operation found inconsistent between the macro directory and the
+  // buttons (broken entries are already empty slots here, their buttons factory defaults).
+  std::vector<MacroFinding> macroFindings;
 
   int uiButtonCount = 0;
   std::array<int, 18> buttonMap{};

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <span>
 
+#include "device/ButtonFunctions.h"
 #include "device/ButtonText.h"
 #include "device/Commands.h"
 #include "device/Discovery.h"
+#include "device/MacroCheck.h"
 #include "device/MemoryMap.h"
 #include "device/Requests.h"
 
@@ -81,7 +83,7 @@ void ReloadEvent::pulse() {
 // ---- SettingsSync ----------------------------------------------------------------------------
 
 SettingsSync::SettingsSync(DeviceLink& link, DeviceSettings& settings, const settings::StringTable& strings)
-    : link_(link), settings_(settings), strings_(strings) {}
+    : link_(link), settings_(settings), strings_(strings), storeLock_(platform::makeProcessLock(kStoreLockName)) {}
 
 void SettingsSync::publishProgress(double value) {
   value = std::clamp(value, 0.0, 1.0);
@@ -259,6 +261,19 @@ SyncResult SettingsSync::loadSteps() {
   }
   const std::u16string noFunction = ButtonText(ButtonRecord{1, 0, 0, 0}, strings_);
   for (int b = kFactoryButtons; b < kDefaultButtonNames; ++b) next.defaultButtonNames[static_cast<size_t>(b)] = noFunction;
+
+  // The directory and the buttons against each other: a change cut short (the mouse unplugged,
+  // another program) shows up here. The model leaves out what is broken; the macro store repairs
+  // the mouse before its next change.
+  next.currentDevicePath = path;
+  if (Status s = CheckMacroMemory(link_, next, true, next.macroFindings); !ok(s)) return SyncResult::from(s);
+  DropBrokenEntries(next, next.macroFindings);
+  for (const MacroFinding& f : next.macroFindings) {
+    if (f.kind != MacroFinding::Kind::ButtonWithoutMacro) continue;
+    ButtonEntry& e = next.profiles[static_cast<size_t>(f.profile)].buttons[static_cast<size_t>(f.button)];
+    e.record = table.button(f.button, g);
+    e.displayName = ButtonText(e.record, strings_);
+  }
   next.soleLeftClickButton = soleLeftClickButton(next.profiles[static_cast<size_t>(next.currentProfile)]);
 
   capability_ = capability;
@@ -418,6 +433,99 @@ SyncResult SettingsSync::ResetToDefaults() {
   if (hooks_.beforeResetConfirmation) hooks_.beforeResetConfirmation();
   if (!hooks_.confirmReset || !hooks_.confirmReset()) return {SyncStatus::Cancelled};
 
+// ---- the store lock and the re-read under it --------------------------------------------------
+
+SettingsSync::StoreLock::StoreLock(SettingsSync& sync) : sync_(sync) {
+  {
+    std::lock_guard guard(sync_.storeOwnerMutex_);
+    if (sync_.storeOwner_ == std::this_thread::get_id()) {
+      ++sync_.storeDepth_;
+      return;
+    }
+  }
+  sync_.storeLock_->lock();
+  std::lock_guard guard(sync_.storeOwnerMutex_);
+  sync_.storeOwner_ = std::this_thread::get_id();
+  sync_.storeDepth_ = 1;
+}
+
+SettingsSync::StoreLock::~StoreLock() {
+  {
+    std::lock_guard guard(sync_.storeOwnerMutex_);
+    if (--sync_.storeDepth_ > 0) return;
+    sync_.storeOwner_ = std::thread::id{};
+  }
+  sync_.storeLock_->unlock();
+}
+
+void SettingsSync::setStoreLock(std::unique_ptr<platform::ProcessLock> lock) { storeLock_ = std::move(lock); }
+
+SyncResult SettingsSync::RefreshMacroState(bool repair) {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  const std::string path = settings_.currentDevicePath;
+  const auto rec = link_.record(path);
+  if (!rec) return {SyncStatus::NoDevice};
+  const Generation g = settings_.generation();
+  const MemoryMap& map = memoryMap(g);
+
+  // Another program may have changed any of it since the load: nothing comes from the cache.
+  std::vector<uint8_t> directory(kMacroModeBytesOffset + kMacroSlotCount);
+  if (Status s = ReadMemory(link_, map.directoryBase, directory, false, path); !ok(s)) return SyncResult::from(s);
+  for (int slot = 0; slot < kMacroSlotCount; ++slot) {
+    MacroSlot& ms = settings_.macroSlots[static_cast<size_t>(slot)];
+    const uint32_t at = kMacroDirectoryEntrySize * static_cast<uint32_t>(slot);
+    MacroSlot fresh;
+    fresh.start = le16(directory, at);
+    fresh.totalLength = le16(directory, at + 2);
+    fresh.mode = normaliseMacroMode(directory[kMacroModeBytesOffset + static_cast<uint32_t>(slot)]);
+    if (fresh.start != 0 && fresh.start >= map.macroAreaStart && fresh.start < settings_.macroAreaEnd) {
+      uint8_t header[1 + kNameReadLimit] = {};
+      const size_t n = std::min<size_t>(sizeof header, std::min<size_t>(fresh.totalLength, 1 + 0x20));
+      if (Status s = ReadMemory(link_, fresh.start, std::span(header, std::max<size_t>(n, 1)), false, path); !ok(s))
+        return SyncResult::from(s);
+      fresh.dataAddress = static_cast<uint16_t>(fresh.start + header[0] + 1);
+      const size_t units = std::min<size_t>(header[0], n > 0 ? n - 1 : 0) / 2;
+      fresh.name = decodeName(std::span(header).subspan(1), units);
+    } else if (fresh.start != 0) {
+      fresh.dataAddress = static_cast<uint16_t>(fresh.start + 0x21);
+    }
+    ms = fresh;
+  }
+  const uint32_t planes = map.profile.planeStride * 3 + static_cast<uint32_t>(map.profile.buttonCount);
+  for (int p = 0; p < kProfileCount; ++p) {
+    std::vector<uint8_t> bytes(planes);
+    if (Status s = ReadMemory(link_, buttonAddress(map, p, 0, 0), bytes, false, path); !ok(s)) return SyncResult::from(s);
+    for (int b = 0; b < map.profile.buttonCount; ++b) {
+      const auto at = [&](int plane) { return bytes[map.profile.planeStride * static_cast<uint32_t>(plane) + static_cast<uint32_t>(b)]; };
+      storeModelButton(p, b, ButtonRecord{at(0), at(1), at(2), at(3)});
+    }
+  }
+
+  settings_.macroFindings.clear();
+  if (Status s = CheckMacroMemory(link_, settings_, false, settings_.macroFindings); !ok(s)) return SyncResult::from(s);
+  if (!repair) return {};
+  // Buttons first: a button never runs an entry that is about to be cleared.
+  bool currentTouched = false;
+  for (const MacroFinding& f : settings_.macroFindings) {
+    if (f.kind != MacroFinding::Kind::ButtonWithoutMacro) continue;
+    storeModelButton(f.profile, f.button, DefaultFunction());
+    if (Status s = WriteButton(link_, f.profile, f.button, DefaultFunction(), false, path); !ok(s)) return SyncResult::from(s);
+    currentTouched = currentTouched || f.profile == settings_.currentProfile;
+  }
+  if (currentTouched) {
+    if (SyncResult r = ReapplyProfileIfCurrent(settings_.currentProfile); !r.ok()) return r;
+  }
+  for (const MacroFinding& f : settings_.macroFindings) {
+    if (f.kind != MacroFinding::Kind::EntryOutsideArea && f.kind != MacroFinding::Kind::ImageDamaged) continue;
+    const uint8_t empty[kMacroDirectoryEntrySize] = {};
+    if (Status s = WriteMemory(link_, map.directoryBase + kMacroDirectoryEntrySize * static_cast<uint32_t>(f.slot), empty, path);
+        !ok(s))
+      return SyncResult::from(s);
+  }
+  DropBrokenEntries(settings_, settings_.macroFindings);
+  return {};
+}
+
   const std::string path = settings_.currentDevicePath;
   const auto rec = link_.record(path);
   if (!rec) return {SyncStatus::NoDevice};
@@ -437,6 +545,8 @@ SyncResult SettingsSync::ResetToDefaults() {
     };
     for (uint32_t marker : {0x1FFFu, 0x3FFFu, 0x7FFFu})
       if (Status s = WriteByte(link_, marker, 0, path); !ok(s)) return fail(s);
+    // Another program of ours waits until the whole image is in.
+    StoreLock storeLock(*this);
 
     const auto steps = defaultLevelSteps(model);
     const int levelIndex = defaultLevelIndex(model);

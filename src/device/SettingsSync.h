@@ -14,13 +14,17 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "device/ButtonRecord.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceSettings.h"
 #include "device/Status.h"
+#include "platform/lock/ProcessLock.h"
 #include "settings/Strings.h"
 
 namespace qkal::device {
@@ -78,6 +82,9 @@ struct SyncHooks {
   // Progress of loads and resets, 0 to 1; called on the thread that runs them.
   std::function<void(double)> progress;
 };
+
+// The cross-process lock of changes to the macro memory (see SettingsSync::StoreLock).
+inline constexpr std::string_view kStoreLockName = "QKAL10 20G MACRO STORE MUTEX";
 
 // Bits of the persist mask.
 inline constexpr unsigned kPersistProfile = 1;
@@ -160,6 +167,29 @@ class SettingsSync {
   // loads it again and selects profile 1.
   SyncResult ResetToDefaults();
 
+  // ---- changes that depend on the loaded macro memory ----
+  // Held for the whole of a macro write, delete or compaction, a restore or a reset. The lock is
+  // shared with every other program of ours (a file lock), so two programs never change the
+  // macro memory at the same time; the holder re-reads what it depends on (RefreshMacroState).
+  // A thread that holds it may take it again.
+  class StoreLock {
+   public:
+    explicit StoreLock(SettingsSync& sync);
+    ~StoreLock();
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+   private:
+    SettingsSync& sync_;
+  };
+  // Replaces the cross-process lock (tests pass an in-process one).
+  void setStoreLock(std::unique_ptr<platform::ProcessLock> lock);
+  // Re-reads the macro directory, the mode bytes, the stored names and every button record from
+  // the mouse past the cache, checks them against each other (settings().macroFindings) and,
+  // with `repair`, repairs the mouse: buttons that run a missing macro get their factory default
+  // first, then broken directory entries are cleared. Run it with the StoreLock held.
+  SyncResult RefreshMacroState(bool repair);
+
   // Re-applies the current profile when `profile` is current (after its buttons changed).
   SyncResult ReapplyProfileIfCurrent(int profile);
   // The model record of a button when the device holds `stored`: function 0 stands for the
@@ -179,6 +209,10 @@ class SettingsSync {
   const settings::StringTable& strings_;
   SyncHooks hooks_;
   ReloadEvent reload_;
+  std::unique_ptr<platform::ProcessLock> storeLock_;
+  std::mutex storeOwnerMutex_;
+  std::thread::id storeOwner_;
+  int storeDepth_ = 0;
   std::atomic<bool> loading_{false};
   std::atomic<bool> bulkWriteBusy_{false};
   std::atomic<bool> calibrating_{false};

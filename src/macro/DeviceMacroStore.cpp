@@ -1,7 +1,6 @@
 #include "macro/DeviceMacroStore.h"
 
 #include <algorithm>
-#include <map>
 
 #include "device/ButtonFunctions.h"
 #include "device/Commands.h"
@@ -28,6 +27,9 @@ ButtonRecord withAddress(ButtonRecord r, uint16_t address) {
   r.p2 = static_cast<uint8_t>(address >> 8);
   return r;
 }
+
+// Written over the end byte of an image that is about to be overwritten by its own move.
+constexpr uint8_t kMacroBrokenEnd = 0xFF;
 
 void report(const ProgressCallback& progress, double value) {
   if (progress) progress(std::clamp(value, 0.0, 1.0));
@@ -131,8 +133,7 @@ Status DeviceMacroStore::rewriteButtons(const std::vector<ButtonRef>& refs,
   for (const ButtonRef& ref : refs) {
     const ButtonRecord stored = make(ref);
     sync_.storeModelButton(ref.profile, ref.button, stored);
-    if (Status s = device::WriteButton(sync_.link(), ref.profile, ref.button, stored, false, path); !device::ok(s))
-      return s;
+    if (Status s = writeButton(ref, stored); !device::ok(s)) return s;
     currentTouched = currentTouched || ref.profile == sync_.settings().currentProfile;
   }
   if (currentTouched) {
@@ -140,6 +141,21 @@ Status DeviceMacroStore::rewriteButtons(const std::vector<ButtonRef>& refs,
     if (!r.ok()) return r.device;
   }
   return Status::Ok;
+}
+
+Status DeviceMacroStore::writeButton(ButtonRef ref, const ButtonRecord& record) {
+  const std::string& path = sync_.settings().currentDevicePath;
+  if (!runsMacro(record)) return device::WriteButton(sync_.link(), ref.profile, ref.button, record, false, path);
+  // The four bytes of a record lie in four planes and are written one at a time. A record that
+  // runs a macro is first released, then given its address, and runs only once the address is
+  // whole: a cut in between never leaves a button running a half-written address.
+  const auto& map = device::memoryMap(sync_.settings().generation());
+  const auto at = [&](int plane) { return device::buttonAddress(map, ref.profile, ref.button, plane); };
+  if (Status s = device::WriteByte(sync_.link(), at(0), device::kFnDefault, path); !device::ok(s)) return s;
+  const uint8_t params[3] = {record.p1, record.p2, record.p3};
+  for (int plane = 1; plane <= 3; ++plane)
+    if (Status s = device::WriteByte(sync_.link(), at(plane), params[plane - 1], path); !device::ok(s)) return s;
+  return device::WriteByte(sync_.link(), at(0), record.function, path);
 }
 
 Status DeviceMacroStore::writeDirectoryEntry(int slot, uint16_t start, uint16_t total) {
@@ -151,6 +167,11 @@ Status DeviceMacroStore::writeDirectoryEntry(int slot, uint16_t start, uint16_t 
 }
 
 uint32_t DeviceMacroStore::FindMacroSpace(uint32_t size, StoreStatus& status, const ProgressCallback& progress) {
+  device::SettingsSync::StoreLock lock(sync_);
+  return findSpaceLocked(size, status, progress);
+}
+
+uint32_t DeviceMacroStore::findSpaceLocked(uint32_t size, StoreStatus& status, const ProgressCallback& progress) {
   status = StoreStatus::Ok;
   for (int attempt = 0; attempt < 2; ++attempt) {
     const auto& slots = sync_.settings().macroSlots;
@@ -160,7 +181,7 @@ uint32_t DeviceMacroStore::FindMacroSpace(uint32_t size, StoreStatus& status, co
     if (const auto best = BestFit(gaps, size)) return best->begin;
     // Enough free bytes in total, but split: move the images together once and look again.
     if (attempt == 0) {
-      status = CompactMacroMemory(progress);
+      status = compactLocked(progress);
       if (status != StoreStatus::Ok) return 0;
     }
   }
@@ -176,11 +197,21 @@ StoreStatus DeviceMacroStore::readSlot(int slot, StoredMacro& out, const Progres
   return ReadMacroFromSlot(slot, out, progress);
 }
 
+StoreStatus DeviceMacroStore::beginChange() {
+  const device::SyncResult r = sync_.RefreshMacroState(true);
+  if (r.status == device::SyncStatus::NoDevice) return StoreStatus::NoDevice;
+  if (!r.ok()) return fail(r.device);
+  return StoreStatus::Ok;
+}
+
 StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std::u16string_view name,
                                                std::span<const MacroItem> items, const ProgressCallback& progress) {
-  auto& settings = sync_.settings();
-  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  if (sync_.settings().currentDevicePath.empty()) return StoreStatus::NoDevice;
   if (slot < 0 || slot >= device::kMacroSlotCount) return StoreStatus::InvalidSlot;
+  device::SettingsSync::StoreLock lock(sync_);
+  if (StoreStatus st = beginChange(); st != StoreStatus::Ok) return st;
+
+  auto& settings = sync_.settings();
   const std::string path = settings.currentDevicePath;
   const std::vector<uint8_t> image = BuildMacroImage(name, items);
   const uint32_t total = static_cast<uint32_t>(image.size());
@@ -192,10 +223,28 @@ StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std:
 
   device::FlagGuard busy(sync_.bulkWriteBusy());
   entry.start = entry.dataAddress = entry.totalLength = 0;
-  StoreStatus status = StoreStatus::Ok;
-  const uint32_t start = total > 0xFFFF ? 0 : FindMacroSpace(total, status, progress);
-  if (start == 0) {
+  if (total > 0xFFFF || FreeMacroMemory(-1) < static_cast<int64_t>(total) ||
+      CollectMacroGaps(settings.macroSlots, macroAreaStart(), macroAreaEnd()).empty()) {
     entry = remembered;
+    return StoreStatus::LackOfSpace;
+  }
+  // Where the macro goes without moving anything. When that place overlaps the old image, or
+  // the others must be moved together first, the old bytes are reused before the new entry is
+  // written: the old macro's buttons are released and its entry cleared first, so that a cut in
+  // between leaves an empty slot and no button running half-written bytes.
+  const auto direct = BestFit(CollectMacroGaps(settings.macroSlots, macroAreaStart(), macroAreaEnd()), total);
+  const bool reusesOld = occupied(remembered) &&
+                         (!direct || (direct->begin < static_cast<uint32_t>(remembered.start) + remembered.totalLength &&
+                                      remembered.start < direct->begin + total));
+  if (reusesOld) {
+    if (Status s = rewriteButtons(refs, [](ButtonRef) { return device::DefaultFunction(); }); !device::ok(s)) return fail(s);
+    if (Status s = writeDirectoryEntry(slot, 0, 0); !device::ok(s)) return fail(s);
+    entry.name.clear();
+  }
+  StoreStatus status = StoreStatus::Ok;
+  const uint32_t start = direct ? direct->begin : findSpaceLocked(total, status, progress);
+  if (start == 0) {
+    if (!reusesOld) entry = remembered;
     return status == StoreStatus::Ok ? StoreStatus::LackOfSpace : status;
   }
 
@@ -203,8 +252,9 @@ StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std:
   const auto& map = device::memoryMap(settings.generation());
   const uint8_t modeByte = static_cast<uint8_t>(mode);
   auto abort = [&](Status s) {
-    // The directory entry is written last: until then the mouse still holds the old one.
-    entry = remembered;
+    // The directory entry is written last: until then the mouse still holds the old one (or,
+    // when the old bytes were reused, an empty slot).
+    if (!reusesOld) entry = remembered;
     return fail(s);
   };
   report(progress, 0.0);
@@ -279,84 +329,105 @@ StoreStatus DeviceMacroStore::ReadMacroFromSlot(int slot, StoredMacro& out, cons
 }
 
 StoreStatus DeviceMacroStore::DeleteMacroSlot(int slot) {
-  auto& settings = sync_.settings();
-  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  if (sync_.settings().currentDevicePath.empty()) return StoreStatus::NoDevice;
   if (slot < 0 || slot >= device::kMacroSlotCount) return StoreStatus::InvalidSlot;
-  MacroSlot& entry = settings.macroSlots[static_cast<size_t>(slot)];
-  const bool wasOccupied = occupied(entry);
-  const uint16_t oldAddress = entry.dataAddress;
-  const auto refs = wasOccupied ? referencesTo(oldAddress) : std::vector<ButtonRef>{};
-  entry.name.clear();
-  entry.start = entry.dataAddress = entry.totalLength = 0;
-  if (Status s = writeDirectoryEntry(slot, 0, 0); !device::ok(s)) return fail(s);
+  device::SettingsSync::StoreLock lock(sync_);
+  if (StoreStatus st = beginChange(); st != StoreStatus::Ok) return st;
+  MacroSlot& entry = sync_.settings().macroSlots[static_cast<size_t>(slot)];
+  const auto refs = occupied(entry) ? referencesTo(entry.dataAddress) : std::vector<ButtonRef>{};
+  // The buttons are released before the entry is cleared: a cut in between leaves a macro that
+  // no button runs, never a button that runs whatever is stored next at that address.
   if (Status s = rewriteButtons(refs, [](ButtonRef) { return device::DefaultFunction(); }); !device::ok(s))
     return fail(s);
+  if (Status s = writeDirectoryEntry(slot, 0, 0); !device::ok(s)) return fail(s);
+  entry.name.clear();
+  entry.start = entry.dataAddress = entry.totalLength = 0;
   notifySlotsChanged();
   return StoreStatus::Ok;
 }
 
 StoreStatus DeviceMacroStore::CompactMacroMemory(const ProgressCallback& progress) {
+  if (sync_.settings().currentDevicePath.empty()) return StoreStatus::NoDevice;
+  device::SettingsSync::StoreLock lock(sync_);
+  if (StoreStatus st = beginChange(); st != StoreStatus::Ok) return st;
+  return compactLocked(progress);
+}
+
+StoreStatus DeviceMacroStore::moveImage(int slot, std::span<const uint8_t> image, uint32_t to) {
   auto& settings = sync_.settings();
-  if (settings.currentDevicePath.empty()) return StoreStatus::NoDevice;
+  MacroSlot& s = settings.macroSlots[static_cast<size_t>(slot)];
+  const auto refs = referencesTo(s.dataAddress);
+  if (Status st = device::WriteMemory(sync_.link(), to, image, settings.currentDevicePath); !device::ok(st)) return fail(st);
+  if (Status st = writeDirectoryEntry(slot, static_cast<uint16_t>(to), s.totalLength); !device::ok(st)) return fail(st);
+  const uint16_t headerSize = static_cast<uint16_t>(s.dataAddress - s.start);
+  s.start = static_cast<uint16_t>(to);
+  s.dataAddress = static_cast<uint16_t>(to + headerSize);
+  const uint16_t newAddress = s.dataAddress;
+  if (Status st = rewriteButtons(refs,
+                                 [&](ButtonRef ref) {
+                                   const ButtonRecord& r = settings.profiles[static_cast<size_t>(ref.profile)]
+                                                               .buttons[static_cast<size_t>(ref.button)]
+                                                               .record;
+                                   return withAddress(r, newAddress);
+                                 });
+      !device::ok(st))
+    return fail(st);
+  return StoreStatus::Ok;
+}
+
+StoreStatus DeviceMacroStore::compactLocked(const ProgressCallback& progress) {
+  auto& settings = sync_.settings();
   const std::string path = settings.currentDevicePath;
   auto& link = sync_.link();
 
-  // Lowest image first: each image then moves down over free space and its own old place only,
-  // so an interrupted compaction never overwrites an image that has not moved yet.
+  // Lowest image first: each image then moves down over free space and its own old place only.
   std::vector<int> order;
   for (int i = 0; i < device::kMacroSlotCount; ++i)
     if (occupied(settings.macroSlots[static_cast<size_t>(i)])) order.push_back(i);
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     return settings.macroSlots[static_cast<size_t>(a)].start < settings.macroSlots[static_cast<size_t>(b)].start;
   });
-  // Where each image goes; only the images whose place changes are read and written.
-  std::map<int, uint32_t> target;
-  uint32_t position = macroAreaStart();
   int64_t moving = 0;
-  for (int i : order) {
-    const MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
-    target[i] = position;
-    if (s.start != position) moving += s.totalLength;
-    position += s.totalLength;
+  {
+    uint32_t position = macroAreaStart();
+    for (int i : order) {
+      const MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
+      if (s.start != position) moving += s.totalLength;
+      position += s.totalLength;
+    }
   }
 
-  // Phase one: the moving images into host memory, and the buttons of each, found before
-  // anything moves (a moved macro may take another one's old data address).
-  std::map<int, std::vector<uint8_t>> images;
-  std::map<int, std::vector<ButtonRef>> refs;
+  // One image after the other, each committed before the next one moves: its bytes at the new
+  // place, then its directory entry, then its buttons. Only then are its old bytes free for the
+  // next image, so a cut anywhere leaves every macro whole at its old or its new place.
+  uint32_t position = macroAreaStart();
   int64_t done = 0;
   for (int i : order) {
-    const MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
-    if (s.start == target[i]) continue;
-    std::vector<uint8_t> image(s.totalLength);
-    if (Status st = device::ReadMemory(link, s.start, image, true, path); !device::ok(st)) return fail(st);
-    images[i] = std::move(image);
-    refs[i] = referencesTo(s.dataAddress);
-    done += s.totalLength;
-    report(progress, 0.5 * static_cast<double>(done) / static_cast<double>(moving));
-  }
-
-  // Phase two: each moving image at its new place, then its entry, then its buttons.
-  done = 0;
-  for (int i : order) {
     MacroSlot& s = settings.macroSlots[static_cast<size_t>(i)];
-    const uint32_t to = target[i];
-    if (s.start == to) continue;
-    if (Status st = device::WriteMemory(link, to, images[i], path); !device::ok(st)) return fail(st);
-    if (Status st = writeDirectoryEntry(i, static_cast<uint16_t>(to), s.totalLength); !device::ok(st)) return fail(st);
-    const uint16_t headerSize = static_cast<uint16_t>(s.dataAddress - s.start);
-    s.start = static_cast<uint16_t>(to);
-    s.dataAddress = static_cast<uint16_t>(to + headerSize);
-    const uint16_t newAddress = s.dataAddress;
-    if (Status st = rewriteButtons(refs[i], [&](ButtonRef ref) {
-          const ButtonRecord& r =
-              settings.profiles[static_cast<size_t>(ref.profile)].buttons[static_cast<size_t>(ref.button)].record;
-          return withAddress(r, newAddress);
-        });
-        !device::ok(st))
-      return fail(st);
-    done += s.totalLength;
-    report(progress, 0.5 + 0.5 * static_cast<double>(done) / static_cast<double>(moving));
+    const uint32_t length = s.totalLength;
+    if (s.start == position) {
+      position += length;
+      continue;
+    }
+    std::vector<uint8_t> image(length);
+    // Past the cache: the bytes are those the mouse holds now.
+    if (Status st = device::ReadMemory(link, s.start, image, false, path); !device::ok(st)) return fail(st);
+    if (position + length > s.start) {
+      // The new place overlaps the old one. A copy in a free range elsewhere keeps the macro
+      // whole throughout; without such a range the old image is marked incomplete first (its
+      // end byte overwritten), so that a cut before the new entry is written is found by the
+      // check and repaired instead of running a half-moved macro.
+      const auto spare = BestFit(CollectMacroGaps(settings.macroSlots, macroAreaStart(), macroAreaEnd()), length);
+      if (spare && spare->begin >= static_cast<uint32_t>(s.start) + length) {
+        if (StoreStatus st = moveImage(i, image, spare->begin); st != StoreStatus::Ok) return st;
+      } else if (Status st = device::WriteByte(link, s.start + length - 1, kMacroBrokenEnd, path); !device::ok(st)) {
+        return fail(st);
+      }
+    }
+    if (StoreStatus st = moveImage(i, image, position); st != StoreStatus::Ok) return st;
+    position += length;
+    done += length;
+    report(progress, static_cast<double>(done) / static_cast<double>(moving));
   }
   if (Status st = device::ApplyConfiguration(link, path); !device::ok(st)) return fail(st);
   notifySlotsChanged();

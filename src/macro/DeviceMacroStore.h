@@ -12,9 +12,12 @@
 // instruction. The usable area runs from macroAreaStart to macroAreaEnd - 2 (the two highest
 // bytes hold the end-of-memory markers).
 //
-// A macro image is written before the directory entry that points at it, so a write cut short
-// (the mouse unplugged) leaves the slot's old entry in place; the next load then shows what the
-// mouse really holds.
+// Every change is ordered so that the mouse holds a readable state after each transfer: an image
+// is written before the directory entry that points at it, buttons are released before an entry
+// is cleared, and a moved image is at its new place, with its entry and buttons switched, before
+// its old bytes are reused. Each change runs under the sync's StoreLock (shared with other
+// programs) after re-reading the directory and the buttons from the mouse and repairing what the
+// macro check finds there.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -108,6 +111,14 @@ class DeviceMacroStore final : public MacroStore {
   // profile when it was touched.
   device::Status rewriteButtons(const std::vector<ButtonRef>& refs, const std::function<device::ButtonRecord(ButtonRef)>& make);
   device::Status writeDirectoryEntry(int slot, uint16_t start, uint16_t total);
+  device::Status writeButton(ButtonRef ref, const device::ButtonRecord& record);
+  // Under the store lock, before a change: re-reads what the change depends on and repairs what
+  // the check finds.
+  StoreStatus beginChange();
+  uint32_t findSpaceLocked(uint32_t size, StoreStatus& status, const ProgressCallback& progress);
+  StoreStatus compactLocked(const ProgressCallback& progress);
+  // Writes `image` at `to`, then the slot's directory entry, then re-points its buttons.
+  StoreStatus moveImage(int slot, std::span<const uint8_t> image, uint32_t to);
   StoreStatus fail(device::Status s);
   void notifySlotsChanged();
 

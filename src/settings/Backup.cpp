@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "device/ButtonFunctions.h"
 #include "device/Commands.h"
 #include "device/MemoryMap.h"
 
@@ -49,6 +50,44 @@ uint8_t RestoredLevel(std::span<const uint8_t> image, device::Generation g) {
   const uint32_t at = device::memoryMap(g).currentLevel;
   if (at >= image.size()) return kRestoreLevel;
   return static_cast<uint8_t>(std::min(image[at] & 0x07, 4));
+}
+
+std::vector<RestorePiece> RestorePieces(std::span<const uint8_t> image, device::Generation g) {
+  const device::MemoryMap& map = device::memoryMap(g);
+  const uint32_t length = static_cast<uint32_t>(image.size());
+  std::vector<RestorePiece> pieces;
+  auto add = [&](uint32_t from, uint32_t to, std::span<const uint8_t> source) {
+    to = std::min(to, length);
+    for (uint32_t a = from; a < to; a += kRestorePieceBytes) {
+      const uint32_t n = std::min(kRestorePieceBytes, to - a);
+      const auto bytes = source.subspan(a, n);
+      pieces.push_back({a, std::vector<uint8_t>(bytes.begin(), bytes.end())});
+    }
+  };
+  // The buttons of the backup that run a macro (or the wheel tilt), and their function bytes.
+  std::vector<uint8_t> released(image.begin(), image.end());
+  std::vector<uint32_t> macroFunctions;
+  for (int p = 0; p < device::kProfileCount; ++p)
+    for (int b = 0; b < map.profile.buttonCount; ++b) {
+      const uint32_t at[4] = {device::buttonAddress(map, p, b, 0), device::buttonAddress(map, p, b, 1),
+                              device::buttonAddress(map, p, b, 2), device::buttonAddress(map, p, b, 3)};
+      if (at[3] >= length) continue;
+      const uint8_t f = image[at[0]];
+      // Tilt records share the functions and differ by their third parameter, which lies in the
+      // last plane: they are released as well, so that no mix of old and new planes runs a macro.
+      if (f >= device::kFnMacroOneTime && f <= device::kFnMacroFirekey) {
+        released[at[0]] = device::kFnDefault;
+        macroFunctions.push_back(at[0]);
+      }
+    }
+  const uint32_t directoryEnd = map.directoryBase + device::kMacroDirectoryEntrySize * device::kMacroSlotCount;
+  const std::vector<uint8_t> emptyDirectory(directoryEnd, 0);
+  add(0, map.directoryBase, released);
+  add(map.directoryBase, directoryEnd, emptyDirectory);
+  add(directoryEnd, length, image);
+  add(map.directoryBase, directoryEnd, image);
+  for (uint32_t at : macroFunctions) pieces.push_back({at, {image[at]}});
+  return pieces;
 }
 
 std::string describe(const BackupResult& r) {
@@ -132,13 +171,16 @@ BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, Ap
     ProgressShown shown(sync, 0.0);
     {
       device::FlagGuard busy(sync.bulkWriteBusy());
-      const std::span<const uint8_t> image(data.image);
-      for (size_t a = 0; a < image.size(); a += kRestorePieceBytes) {
-        const size_t n = std::min<size_t>(kRestorePieceBytes, image.size() - a);
-        if (device::Status st = device::WriteMemory(link, static_cast<uint32_t>(a), image.subspan(a, n), path);
-            !device::ok(st))
+      // Another program of ours waits until the whole image is in.
+      device::SettingsSync::StoreLock storeLock(sync);
+      const auto pieces = RestorePieces(data.image, s.generation());
+      size_t written = 0, total = 0;
+      for (const RestorePiece& piece : pieces) total += piece.bytes.size();
+      for (const RestorePiece& piece : pieces) {
+        if (device::Status st = device::WriteMemory(link, piece.address, piece.bytes, path); !device::ok(st))
           return deviceFailed(st, r);
-        sync.publishProgress(static_cast<double>(a) / static_cast<double>(image.size()));
+        written += piece.bytes.size();
+        sync.publishProgress(static_cast<double>(written) / static_cast<double>(total));
       }
       // The mouse stores the level it is told to use: telling it the image's own level keeps
       // the restored memory equal to the backup (a fixed level would overwrite that byte).

@@ -60,6 +60,17 @@ struct [[nodiscard]] BackupResult {
 // at most 4).
 uint8_t RestoredLevel(std::span<const uint8_t> image, device::Generation g);
 
+// One write of a restore: `bytes` at `address`.
+struct RestorePiece {
+  uint32_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+// The writes of a restore, in an order that leaves the mouse readable after each of them: the
+// configuration with every button that runs a macro released, the macro directory emptied, the
+// mode bytes and the macro area, the directory of the image, and last the function bytes of the
+// released buttons. Pieces of at most 32 bytes; together they hold every byte of the image.
+std::vector<RestorePiece> RestorePieces(std::span<const uint8_t> image, device::Generation g);
+
 // One English line for messages ("the backup holds 16384 bytes, the mouse only 8192", ...).
 std::string describe(const BackupResult& result);
 

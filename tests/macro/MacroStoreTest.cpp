@@ -34,6 +34,13 @@ std::vector<MacroItem> waits(size_t count, uint8_t ms = 5) {
   return items;
 }
 
+// A request that writes the mouse's memory: Short9 staging packet (09), byte write (05 01) or
+// block commit (05 02); Long64 block write (01 03).
+bool isWriteRequest(const std::vector<uint8_t>& r) {
+  if (r.size() == 9) return r[1] == 0x09 || (r[1] == 0x05 && (r[2] == 0x01 || r[2] == 0x02));
+  return r.size() > 2 && r[1] == 0x01 && r[2] == 0x03;
+}
+
 // Drops the entries of an expected difference whose bytes do not change.
 MemoryDiff changes(MemoryDiff d) {
   std::erase_if(d, [](const auto& e) { return e.second.first == e.second.second; });
@@ -264,7 +271,8 @@ TEST_P(StoreEveryModel, LackOfSpaceChangesNothing) {
   rig().mouse().clearLog();
   EXPECT_EQ(store().WriteMacroToSlot(1, MacroRunMode::Loop, u"y", waits(tooMany)), StoreStatus::LackOfSpace);
   EXPECT_TRUE(rig().changedSince(before).empty());
-  EXPECT_TRUE(rig().mouse().requests().empty());
+  // The directory and the buttons are read again; nothing is written.
+  for (const auto& r : rig().mouse().requests()) EXPECT_FALSE(isWriteRequest(r)) << ::testing::PrintToString(r);
   EXPECT_EQ(rig().settings().macroSlots[1].start, slot.start);
   EXPECT_EQ(rig().settings().macroSlots[1].name, u"x");
   EXPECT_EQ(StoreStatusMessage(StoreStatus::LackOfSpace), u"Lack of space !!");

@@ -139,12 +139,23 @@ TEST_P(BackupEveryModel, RoundTripRestoresTheSameMemoryImage) {
   EXPECT_EQ(rig().image(), saved);
   EXPECT_EQ(entries, entries_);
   EXPECT_EQ(saves, 1);
-  // 32-byte pieces from address 0 with the image's own bytes: 256 on 8 KB.
-  const auto writes = blockWrites();
-  if (memoryBytes() == 8192) {
-    EXPECT_EQ(writes.size(), 256u);
+  // Pieces of at most 32 bytes that hold every byte of the image, in the restore's order (the
+  // order itself is tested by cutting the restore at every transfer); 256 of the image's own
+  // bytes on 8 KB, plus the emptied directory and the macro buttons' function bytes.
+  const auto pieces = RestorePieces(saved, generation());
+  std::vector<bool> covered(saved.size(), false);
+  std::vector<BlockWrite> expected;
+  for (const RestorePiece& p : pieces) {
+    ASSERT_LE(p.bytes.size(), 32u);
+    for (size_t i = 0; i < p.bytes.size(); ++i) covered[p.address + i] = covered[p.address + i] || p.bytes[i] == saved[p.address + i];
+    expected.push_back({p.address, p.bytes.size(),
+                        generation() == device::Generation::Short9 ? std::vector<uint8_t>{} : p.bytes});
   }
-  EXPECT_EQ(writes, expectedBlockWrites(saved));
+  EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 0);
+  if (memoryBytes() == 8192) {
+    EXPECT_GE(pieces.size(), 256u);
+  }
+  EXPECT_EQ(blockWrites(), expected);
   // The whole configuration was loaded again: the model shows the restored mouse.
   const uint32_t level0 = generation() == device::Generation::Short9 ? 0x04 : 0x03;
   EXPECT_EQ(rig().settings().levels[0], (device::LevelPair{saved[level0], saved[level0 + 1], false}));
