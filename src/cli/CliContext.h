@@ -31,6 +31,9 @@ class CliContext {
   std::string simulate;  // --simulate=DEVICES, or QKAL_SIMULATE
   std::string traceFile;  // --trace=FILE, or QKAL_TRACE
   int languageId = 1033;  // --lang=ID
+  // --device=N|PATH: the mouse the commands act on (its index as `list` shows it, or its
+  // interface path); empty: the first listed.
+  std::string device;
 
   // The backend the options select: the simulator when a device string is given, the real
   // Linux backend otherwise; wrapped in the HID trace when a trace file is given. Built once.

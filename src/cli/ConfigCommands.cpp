@@ -269,7 +269,7 @@ void reset(CliContext& ctx, bool yes, const std::string& dataDir) {
 
 void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   auto json = std::make_shared<bool>(false);
-  CLI::App* dump = app.add_subcommand("dump", "Print the configuration of the first listed mouse");
+  CLI::App* dump = app.add_subcommand("dump", "Print the configuration of the mouse (--device; default: the first listed)");
   dump->add_flag("--json", *json, "Print JSON with the model's field names and 0-based values");
   dump->callback([&ctx, json] {
     ConfigSession session(ctx);
@@ -278,7 +278,7 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   });
 
   auto a = std::make_shared<SetArgs>();
-  CLI::App* set = app.add_subcommand("set", "Change one setting of the first listed mouse as the main window does");
+  CLI::App* set = app.add_subcommand("set", "Change one setting of the mouse (--device; default: the first listed) as the main window does");
   set->require_subcommand(1);
   set->add_subcommand("profile", "Make profile N (1-5) current and store it")
       ->callback([&ctx, a] { setProfile(ctx, a->profile); })
@@ -323,7 +323,7 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
 
   auto yes = std::make_shared<bool>(false);
   auto dataDir = std::make_shared<std::string>();
-  CLI::App* resetCmd = app.add_subcommand("reset", "Reset the first listed mouse to its factory configuration");
+  CLI::App* resetCmd = app.add_subcommand("reset", "Reset the mouse (--device; default: the first listed) to its factory configuration");
   resetCmd->add_flag("--yes", *yes, "Confirm: the whole configuration and every stored macro are replaced");
   resetCmd->add_option("--data-dir", *dataDir, "Folder of set.ini (default: the documents folder's \"KORVEN Q-KAL10 20\")");
   resetCmd->callback([&ctx, yes, dataDir] { reset(ctx, *yes, *dataDir); });

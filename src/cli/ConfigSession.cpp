@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "base/Hex.h"
+#include "cli/DeviceCommands.h"
 
 namespace qkal::cli {
 
@@ -57,7 +58,9 @@ ConfigSession::ConfigSession(CliContext& ctx) : strings_(cliStrings(ctx)) {
   sync_ = std::make_unique<device::SettingsSync>(ctx.link(), settings_, strings_);
   ProgressBar bar("loading");
   sync_->hooks().progress = [&bar](double v) { bar.update(v); };
-  const device::SyncResult r = sync_->RunLoader();
+  // The mouse --device names (or the first listed) is the one loaded.
+  sync_->setPreferredDevice(chosenDevicePath(ctx));
+  const device::SyncResult r = sync_->LoadDevice();
   bar.finish();
   sync_->hooks().progress = nullptr;
   if (r.status == device::SyncStatus::NoDevice) throw CommandError("No device !!");

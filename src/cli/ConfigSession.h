@@ -32,8 +32,8 @@ class ProgressBar {
   int lastPercent_ = -1;
 };
 
-// The first listed mouse, loaded. Throws CommandError "No device !!" when none is attached and
-// when the load fails.
+// The mouse --device names (default: the first listed), loaded. Throws CommandError "No
+// device !!" when none is attached, and when the load fails.
 class ConfigSession {
  public:
   explicit ConfigSession(CliContext& ctx);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -97,12 +99,27 @@ void writeMemory(CliContext& ctx, const std::string& addrText, const std::vector
 
 }  // namespace
 
-std::string selectFirstDevice(CliContext& ctx) {
+std::string chosenDevicePath(CliContext& ctx) {
   device::DeviceLink& link = ctx.link();
   device::EnumerateDevices(link);
-  const std::string path = device::DevicePathAt(link, 0);
-  if (path.empty()) throw CommandError("No device !!");
-  check(device::SelectDevice(link, path), "selecting the mouse");
+  const std::vector<std::string> paths = link.devicePaths();
+  if (paths.empty()) throw CommandError("No device !!");
+  const std::string& wanted = ctx.device;
+  if (wanted.empty()) return paths.front();
+  if (std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    const auto index = parseNumber(wanted);
+    if (index && *index < paths.size()) return paths[static_cast<size_t>(*index)];
+    throw CommandError("--device " + wanted + ": no such mouse; " + std::to_string(paths.size()) +
+                       (paths.size() == 1 ? " is" : " are") + " attached (qkalctl list shows them from 0)");
+  }
+  for (const std::string& p : paths)
+    if (device::containsNoCase(p, wanted) && p.size() == wanted.size()) return p;
+  throw CommandError("--device " + wanted + ": no attached mouse has this path (qkalctl list)");
+}
+
+std::string selectFirstDevice(CliContext& ctx) {
+  const std::string path = chosenDevicePath(ctx);
+  check(device::SelectDevice(ctx.link(), path), "selecting the mouse");
   return path;
 }
 
@@ -112,7 +129,7 @@ void registerDeviceCommands(CLI::App& app, CliContext& ctx) {
   list->add_flag("--json", *json, "Print a JSON array of the device records");
   list->callback([&ctx, json] { listDevices(ctx, *json); });
 
-  CLI::App* mem = app.add_subcommand("mem", "Read or write the configuration memory of the first listed mouse");
+  CLI::App* mem = app.add_subcommand("mem", "Read or write the configuration memory of the mouse (--device; default: the first listed)");
   mem->require_subcommand(1);
 
   CLI::App* read = mem->add_subcommand("read", "Print LEN bytes from ADDR as hex pairs, read from the mouse (no cache)");

@@ -283,5 +283,44 @@ TEST(QkalctlProgram, ExitCodesAndMessages) {
   EXPECT_NE(help.out.find("HEXBYTES"), std::string::npos);
 }
 
+// --device picks the mouse every command acts on, by index or by path; the default stays the
+// first listed. Both simulated mice keep their memory in files, so each run sees the last one's
+// writes.
+TEST(QkalctlProgram, DeviceOptionChoosesTheMouse) {
+  TempDir dir;
+  const std::string sim =
+      "--simulate=short9:state=" + dir.file("a.bin") + ";long64:state=" + dir.file("b.bin");
+  const Result listed = runProgram({sim, "list", "--json"}, "");
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const auto records = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(records.size(), 2u);
+  const std::string second = records[1]["path"];
+
+  ASSERT_EQ(runProgram({sim, "--device", "1", "mem", "write", "0x300", "a5"}, "").exitCode, 0);
+  auto byteAt = [&](std::vector<std::string> device) {
+    std::vector<std::string> args{sim};
+    args.insert(args.end(), device.begin(), device.end());
+    for (const char* a : {"mem", "read", "0x300", "1"}) args.emplace_back(a);
+    const Result r = runProgram(args, "");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  };
+  EXPECT_EQ(byteAt({"--device=" + second}), "a5\n");
+  EXPECT_NE(byteAt({}), "a5\n");  // the first listed mouse was not written
+  EXPECT_NE(byteAt({"--device", "0"}), "a5\n");
+
+  // The configuration commands load the chosen mouse.
+  const Result dumped = runProgram({sim, "--device", "1", "dump", "--json"}, "");
+  ASSERT_EQ(dumped.exitCode, 0) << dumped.err;
+  EXPECT_EQ(nlohmann::json::parse(dumped.out)["currentDevicePath"], second);
+  EXPECT_EQ(nlohmann::json::parse(dumped.out)["protocolRevision"], records[1]["protocolRevision"]);
+
+  for (const char* wrong : {"2", "not-a-mouse"}) {
+    const Result r = runProgram({sim, "--device", wrong, "dump"}, "");
+    EXPECT_EQ(r.exitCode, 1) << wrong;
+    EXPECT_NE(r.err.find(std::string("--device ") + wrong), std::string::npos) << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace qkal::cli
