@@ -136,7 +136,7 @@ void CDispDlg::paintContent(QPainter& painter) const {
 
     const QRectF head(Card.left() + 18, Card.top() + 14, 150, 40);
     if (changeBits_ & kLevel || changeBits_ == 0) {
-        painter.setFont(uiFonts()[15]);
+        painter.setFont(uiFonts()[9]);
         painter.setPen(colours::argb(colours::LightText));
         painter.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Lv.%1").arg(shown_.level + 1));
         const int maxStep = std::max(1, shown_.maxDpiStep);
@@ -160,6 +160,15 @@ void CDispDlg::paintContent(QPainter& painter) const {
                              QString::number(value * 50));
             rowY = BarYRowY;
         }
+        // The angle-snapping state the mouse reported with the change.
+        if (shown_.angleSnapping >= 0) {
+            painter.setFont(uiFonts()[16]);
+            painter.setPen(colours::argb(colours::MissingNormal));
+            painter.drawText(QRectF(Card.left() + 18, Card.bottom() - 34, Card.width() - 36, 24),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             localText(strings_, settings::StringFamily::Button, 23) +
+                                 (shown_.angleSnapping ? QStringLiteral(": ON") : QStringLiteral(": OFF")));
+        }
     }
     if (changeBits_ & kProfile) {
         const int p = std::clamp(shown_.profile, 0, 4);
@@ -178,7 +187,7 @@ void CDispDlg::paintContent(QPainter& painter) const {
     if (changeBits_ & kHint) {
         painter.setFont(uiFonts()[4]);
         painter.setPen(QColor(0x9E, 0xF6, 0xF6));
-        painter.drawText(QRectF(Card.center().x() - 110, BarYRowY + 24, 220, 61 - 24), Qt::AlignCenter | Qt::TextWordWrap,
+        painter.drawText(QRectF(Card.center().x() - 110, BarYRowY + 24, 220, 61), Qt::AlignCenter | Qt::TextWordWrap,
                          localText(strings_, settings::StringFamily::AdjustDpi));
     }
 }

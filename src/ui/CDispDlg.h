@@ -30,6 +30,7 @@ public:
         int maxDpiStep = 1;
         int profile = 0; // 0-based
         QString profileName;
+        int angleSnapping = -1;  // as the mouse reported it: 1 on, 0 off, -1 not known (not shown)
     };
 
     explicit CDispDlg(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);

@@ -9,6 +9,7 @@
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QRadioButton>
 
@@ -22,6 +23,7 @@ namespace {
 
 constexpr int Width = 440;
 constexpr int Margin = 24;
+constexpr int kMeasureTenths = 100;  // the lift measurement runs ten seconds
 
 // The native controls in the skin's colours.
 const char* const kStyle =
@@ -41,7 +43,11 @@ const char* const kStyle =
     "QPushButton:hover { border-color: #fe2121; }"
     "QPushButton:default { border-color: #b51b1b;"
     "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #d62a2a, stop:1 #8e1515); }"
-    "QPushButton:pressed { background: #1a1c1f; }";
+    "QPushButton:pressed { background: #1a1c1f; }"
+    "QProgressBar { color: #f4f4f4; background: #111315; border: 1px solid #4a4f56; border-radius: 5px;"
+    "  text-align: center; }"
+    "QProgressBar::chunk { border-radius: 4px;"
+    "  background: qlineargradient(x1:0,y1:0,x2:0,y2:1, stop:0 #e02828, stop:1 #8e1515); }";
 
 }  // namespace
 
@@ -135,6 +141,33 @@ void CStrDlg::build() {
         guideLabel_->move(Margin, y);
         guideLabel_->adjustSize();
         y += guideLabel_->height() + 12;
+        // The lift value the mouse measures, as it reports it while the calibration runs.
+        liveLabel_ = new QLabel(liveValue_, this);
+        liveLabel_->setObjectName(QStringLiteral("liveValue"));
+        liveLabel_->setFont(uiFonts()[16]);
+        liveLabel_->setGeometry(Margin, y, Width - 2 * Margin, 28);
+        y += 28 + 8;
+        // The measurement's progress: the mouse measures while it is moved for ten seconds.
+        auto* bar = new QProgressBar(this);
+        bar->setObjectName(QStringLiteral("measurement"));
+        bar->setRange(0, kMeasureTenths);
+        bar->setValue(0);
+        bar->setFormat(QStringLiteral("Measuring... %v / 100"));
+        bar->setTextVisible(true);
+        bar->setGeometry(Margin, y, Width - 2 * Margin, 22);
+        y += 22 + 8;
+        auto* measure = new QTimer(this);
+        measure->setInterval(100);
+        connect(measure, &QTimer::timeout, this, [bar, measure] {
+            bar->setValue(bar->value() + 1);
+            bar->setFormat(QStringLiteral("Measuring... %1 s").arg(std::max(0, (kMeasureTenths - bar->value() + 9) / 10)));
+            if (bar->value() >= kMeasureTenths) {
+                measure->stop();
+                bar->setFormat(QStringLiteral("Measured: OK keeps the new value, Cancel the old one"));
+            }
+        });
+        bar->setFormat(QStringLiteral("Measuring... %1 s").arg(kMeasureTenths / 10));
+        measure->start();
         break;
     }
     case YesNo:
@@ -186,6 +219,11 @@ void CStrDlg::build() {
     if (edit_) edit_->setFocus();
     else if (editX_) editX_->setFocus();
     else ok_->setFocus();
+}
+
+void CStrDlg::setLiveValue(const QString& value) {
+    liveValue_ = value;
+    if (liveLabel_) liveLabel_->setText(value);
 }
 
 void CStrDlg::tick() {

@@ -51,6 +51,9 @@ public:
     void setChoiceIndex(int index) { choiceIndex_ = index; }
     // Countdown form: seconds to count down from.
     void setSeconds(int seconds) { seconds_ = seconds; }
+    // Lift-adjustment guide: the value the mouse measures now (may change while it is open).
+    void setLiveValue(const QString& value);
+    QString liveValue() const { return liveValue_; }
 
     int exec() override;
 
@@ -103,6 +106,8 @@ private:
 
     QLabel* promptLabel_ = nullptr;
     QLabel* guideLabel_ = nullptr;
+    QLabel* liveLabel_ = nullptr;
+    QString liveValue_;
     QLineEdit* edit_ = nullptr;
     QLineEdit* editX_ = nullptr;
     QLineEdit* editY_ = nullptr;

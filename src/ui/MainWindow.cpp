@@ -7,6 +7,7 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QWheelEvent>
 #include <QtWidgets/QFileDialog>
@@ -122,7 +123,9 @@ void MainWindow::buildItems() {
     for (int i : {ReportRate, MouseManager, Other, LiftAdjust, MacroEdit}) {
         list[static_cast<size_t>(i)].textOffsetX = 36;
     }
-    // The four enable-flag boxes mirror bits 0..3 of the mouse's enable byte; nothing acts on them.
+    // The four enable-flag boxes mirror bits 0..3 of the mouse's enable byte. Nothing in the
+    // program acts on them, so they are shown as read-only state (dimmed, not clickable) with a
+    // tip that says so.
     for (int bit = 0; bit < 4; ++bit) {
         const QPointF at = layout::EnableFlagPos[static_cast<size_t>(bit)];
         SkinItem box = makeItem(maincmd::EnableFlag, bit, check, art::CheckUnticked, art::CheckTicked,
@@ -130,8 +133,34 @@ void MainWindow::buildItems() {
         box.text = QStringLiteral("Flag %1").arg(bit + 1);
         box.textColour = colours::MissingNormal;
         box.visible = false;
+        box.disabled = true;
+        box.toolTip = QStringLiteral("Enable flag %1: bit %2 of the mouse's enable byte, shown as the mouse "
+                                     "stores it (read-only)").arg(bit + 1).arg(bit);
         list.push_back(box);
     }
+
+    // Tips: the language table's tips where it has them, else a short description.
+    const auto tip = [this](int buttonText, const QString& fallback) {
+        const QString own = buttonText >= 0 ? text(StringFamily::ButtonTip, buttonText) : QString();
+        return own.isEmpty() ? fallback : own;
+    };
+    list[ReportRate].toolTip = QStringLiteral("How often the mouse reports its movement (125 to 1000 Hz)");
+    list[MouseManager].toolTip = QStringLiteral("Back up the mouse's settings to a file, restore them, or reset them");
+    list[Other].toolTip = QStringLiteral("On-screen display, pointer acceleration and angle snapping");
+    list[Close].toolTip = QStringLiteral("Hide the window (the program stays in the notification area)");
+    list[Minimise].toolTip = QStringLiteral("Minimise the window");
+    list[XYIndependent].toolTip = tip(22, QStringLiteral("Ticked: X and Y of each level are set separately.\n"
+                                                         "Unticked: Y takes the value of X on every level."));
+    list[AngleSnapping].toolTip = tip(23, QStringLiteral("Straightens nearly straight movements of the mouse"));
+    list[Backup].toolTip = tip(4, QStringLiteral("Save every setting of the mouse to a backup file"));
+    list[Restore].toolTip = tip(5, QStringLiteral("Write a backup file back into the mouse"));
+    list[Reset].toolTip = tip(3, QStringLiteral("Put every setting of the mouse back to its factory state"));
+    list[LiftAdjust].toolTip = QStringLiteral("Adjust the lift-off distance, automatically or by a number");
+    list[Osd].toolTip = tip(26, QStringLiteral("Show a short pop-up when the level or profile changes"));
+    list[MacroEdit].toolTip = tip(33, QStringLiteral("Open the macro editor"));
+    list[Acceleration].toolTip = tip(34, QStringLiteral("Turn the desktop's pointer acceleration off while the program runs"));
+    list[AutoAdjust].toolTip = QStringLiteral("The mouse measures the surface while you move it");
+    list[ManualAdjust].toolTip = QStringLiteral("Type the lift value yourself");
 
     // The fixed slider rows: the report rate of the option pop-up and the hidden lift level.
     SliderRow& rate = rows_[kReportRateRow];
@@ -269,6 +298,35 @@ void MainWindow::setAccelerationDisabled(bool on) {
 bool MainWindow::osdEnabled() const { return osd_; }
 bool MainWindow::accelerationDisabled() const { return noAcceleration_; }
 
+void MainWindow::setAccelerationAvailable(bool available) {
+    accelerationAvailable_ = available;
+    update();
+}
+
+void MainWindow::showMessage(const QString& message) {
+    OptionDlg dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("MessagePopup"));
+    dlg.setMessage(message);
+    dlg.addButton(text(StringFamily::Button, 7));  // "OK"
+    dlg.exec();
+}
+
+void MainWindow::showLiveLift(int value) {
+    auto* dialog = qobject_cast<CStrDlg*>(openDialog_.data());
+    if (dialog && dialog->form() == CStrDlg::LiftGuide) dialog->setLiveValue(QString::number(value));
+}
+
+bool MainWindow::confirmRestore() {
+    OptionDlg dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("RestoreConfirm"));
+    dlg.setTitle(text(StringFamily::Button, 5));   // "Restore"
+    dlg.setMessage(text(StringFamily::Msg, 12));   // "Current setting will be overwritten !! continue?"
+    dlg.addCancelOk();
+    return dlg.exec() && dlg.result() == 2;
+}
+
 void MainWindow::showReportedLevel(int level, int x, int y) {
     if (level < 0 || level >= 4) return;
     SliderRow& rx = rows_[static_cast<size_t>(level * 2)];
@@ -280,6 +338,14 @@ void MainWindow::showReportedLevel(int level, int x, int y) {
 }
 
 void MainWindow::setAppFolder(const std::filesystem::path& folder) { appFolder_ = folder; }
+
+std::filesystem::path MainWindow::keyboardFile() const {
+    const std::filesystem::path japanese = appFolder_ / "keyboard.ini";
+    if (languageId_ == 1041) return japanese;
+    const std::filesystem::path us = appFolder_ / "keyboard_us.ini";
+    std::error_code error;
+    return std::filesystem::exists(us, error) ? us : japanese;
+}
 
 // ---- views ----
 
@@ -423,7 +489,19 @@ bool MainWindow::pressOnEmpty(QMouseEvent* event) {
     const QPointF p = event->position();
     if (const int row = sliderAt(p); row >= 0) {
         dragRow_ = row;
-        dragSlider(p);
+        focusRow_ = row;
+        setFocus(Qt::MouseFocusReason);
+        // A press on the knob only takes hold of it; a press elsewhere on the track moves it there.
+        const SliderRow& grabbed = rows_[static_cast<size_t>(row)];
+        dragOnKnob_ = grabbed.knobRect().adjusted(-2, -2, 2, 2).contains(p);
+        dragPressValue_ = grabbed.valueAt(p.x());
+        if (!dragOnKnob_) dragSlider(p);
+        return true;
+    }
+    if (const int row = valueTextRowAt(p); row >= 0) {
+        // The value text takes its presses (a double click types the value).
+        focusRow_ = row;
+        setFocus(Qt::MouseFocusReason);
         return true;
     }
     if (const int level = levelPlateAt(p); level >= 0) {
@@ -486,12 +564,18 @@ void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     SkinWindow::mouseReleaseEvent(event);
     // Tabs and picture buttons act only when released where they were pressed.
     if (tab >= 0 && profileTabAt(p) == tab && connected() && tab != model_->currentProfile) emit profileClicked(tab);
-    if (button >= 0 && pictureButtonAt(p) == button && connected()) {
+    // While a click is opening the dialog (or it is open), a second click, such as the second
+    // half of a double click, opens nothing more.
+    if (button >= 0 && pictureButtonAt(p) == button && connected() && !chooserPending_) {
         const int profile = model_->currentProfile;
         emit buttonClicked(profile, button);
         if (opensChooser_) {
             // Opened from the event loop, as a posted message would be.
-            QTimer::singleShot(0, this, [this, profile, button] { openButtonChooser(profile, button); });
+            chooserPending_ = true;
+            QTimer::singleShot(0, this, [this, profile, button] {
+                openButtonChooser(profile, button);
+                chooserPending_ = false;
+            });
         }
     }
 }
@@ -503,7 +587,23 @@ void MainWindow::leaveEvent(QEvent* event) {
 }
 
 void MainWindow::wheelEvent(QWheelEvent* event) {
-    if (!connected() || !layout::ListRect.contains(event->position())) return;
+    if (!connected()) return;
+    // Over a sensitivity row (track, knob or value): one step per notch.
+    if (currentPage() == 0) {
+        const QPointF p = event->position();
+        int row = sliderAt(p);
+        if (row < 0) row = valueTextRowAt(p);
+        if (row >= 0) {
+            wheelRemainder_ += event->angleDelta().y();
+            const int notches = wheelRemainder_ / 120;
+            wheelRemainder_ -= notches * 120;
+            focusRow_ = row;
+            if (notches != 0) setLevelRow(row, rows_[static_cast<size_t>(row)].stepped(notches));
+            event->accept();
+            return;
+        }
+    }
+    if (!layout::ListRect.contains(event->position())) return;
     const int notches = wheel_.rows(event->angleDelta().y(), uiButtonCount() + 1);
     const int bound = uiButtonCount() * kButtonRowHeight - 319;
     const int maxScroll = std::max(0, bound > 0 ? bound - 3 : bound);
@@ -514,18 +614,124 @@ void MainWindow::wheelEvent(QWheelEvent* event) {
 }
 
 void MainWindow::dragSlider(QPointF point) {
-    SliderRow& row = rows_[static_cast<size_t>(dragRow_)];
-    const int value = row.valueAt(point.x());
-    if (value == row.value) return;
+    const int value = rows_[static_cast<size_t>(dragRow_)].valueAt(point.x());
+    // Holding the knob changes nothing until the pointer reaches another notch.
+    if (dragOnKnob_) {
+        if (value == dragPressValue_) return;
+        dragOnKnob_ = false;
+    }
+    setLevelRow(dragRow_, value);
+}
+
+void MainWindow::setLevelRow(int index, int value) {
+    if (index < 0 || index >= kLevelRows) return;
+    SliderRow& row = rows_[static_cast<size_t>(index)];
+    if (!row.visible || value == row.value) return;
     row.value = value;
-    const int level = dragRow_ / 2;
+    const int level = index / 2;
     // Without "X-Y independent" both axes move together.
-    if (!items()[mainitem::XYIndependent].on) rows_[static_cast<size_t>(dragRow_ ^ 1)].value = value;
+    if (!items()[mainitem::XYIndependent].on) rows_[static_cast<size_t>(index ^ 1)].value = value;
     emit levelSliderMoved(level, rows_[static_cast<size_t>(level * 2)].value, rows_[static_cast<size_t>(level * 2 + 1)].value);
     update();
 }
 
-void MainWindow::finishSliderDrag() { dragRow_ = -1; }
+void MainWindow::finishSliderDrag() {
+    dragRow_ = -1;
+    dragOnKnob_ = false;
+}
+
+void MainWindow::linkAxes() {
+    if (!connected()) return;
+    for (int level = 0; level < 4; ++level) {
+        if (!model_->levelOffered(level)) continue;
+        const device::LevelPair& pair = model_->levels[static_cast<size_t>(level)];
+        if (pair.x == pair.y) continue;
+        rows_[static_cast<size_t>(level * 2 + 1)].value = rows_[static_cast<size_t>(level * 2)].value;
+        emit levelSliderMoved(level, pair.x, pair.x);
+    }
+}
+
+int MainWindow::valueTextRowAt(QPointF point) const {
+    if (!connected() || currentPage() != 0) return -1;
+    for (int r = 0; r < kLevelRows; ++r) {
+        const SliderRow& row = rows_[static_cast<size_t>(r)];
+        if (row.visible && row.valueTextRect().adjusted(0, -2, 0, 2).contains(point)) return r;
+    }
+    return -1;
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+    if (focusRow_ >= 0 && focusRow_ < kLevelRows && connected() && currentPage() == 0 &&
+        rows_[static_cast<size_t>(focusRow_)].visible) {
+        const int value = rows_[static_cast<size_t>(focusRow_)].valueForKey(event->key());
+        if (value >= 0) {
+            setLevelRow(focusRow_, value);
+            event->accept();
+            return;
+        }
+    }
+    SkinWindow::keyPressEvent(event);
+}
+
+void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = event->button() == Qt::LeftButton ? valueTextRowAt(event->position()) : -1;
+    if (row < 0) return SkinWindow::mouseDoubleClickEvent(event);
+    event->accept();
+    // Asked from the event loop, after the double click's release.
+    QTimer::singleShot(0, this, [this, row] { typeSliderValue(row); });
+}
+
+void MainWindow::typeSliderValue(int index) {
+    if (!connected() || index < 0 || index >= kLevelRows || !rows_[static_cast<size_t>(index)].visible) return;
+    const SliderRow& row = rows_[static_cast<size_t>(index)];
+    CStrDlg dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("SliderValueDialog"));
+    dlg.setForm(CStrDlg::Number);
+    dlg.setPrompt(QStringLiteral("%1 (%2 - %3, steps of %4)")
+                      .arg(row.label)
+                      .arg(row.minimum * row.step)
+                      .arg(row.maximum * row.step)
+                      .arg(row.step));
+    dlg.setMaxLength(6);
+    const QString shown = QString::number(row.value * row.step);
+    dlg.setInitialText(shown);
+    if (dlg.exec() != QDialog::Accepted || dlg.text().trimmed() == shown || dlg.text().trimmed().isEmpty()) return;
+    focusRow_ = index;
+    setLevelRow(index, row.valueForTyped(dlg.number()));
+}
+
+QString MainWindow::toolTipAt(QPointF point) const {
+    if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
+    if (!connected() || currentPage() != 0) return {};
+    int row = sliderAt(point);
+    if (row < 0) row = valueTextRowAt(point);
+    if (row >= 0) {
+        const SliderRow& r = rows_[static_cast<size_t>(row)];
+        return QStringLiteral("Lv.%1 %2: %3 DPI\nDrag, turn the wheel or use the arrow keys, Page Up/Down, Home/End;\n"
+                              "double-click the value to type it")
+            .arg(row / 2 + 1)
+            .arg(r.label)
+            .arg(r.value * r.step);
+    }
+    for (int level = 0; level < 4; ++level) {
+        if (levelPlateRect(level).contains(point))
+            return QStringLiteral("Lv.%1: click to make it the current level").arg(level + 1);
+    }
+    for (int p = 0; p < 5; ++p) {
+        if (profileTabRect(p).contains(point)) {
+            const auto& name = model_->profiles[static_cast<size_t>(p)].name;
+            return QStringLiteral("%1: click to switch to this profile")
+                .arg(QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size())));
+        }
+    }
+    if (const int button = pictureButtonAt(point); button >= 0) {
+        return QStringLiteral("%1: %2\n%3")
+            .arg(buttonName(button), buttonFunctionText(button).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed(),
+                 text(StringFamily::Msg, 35));
+    }
+    return {};
+}
 
 // ---- commands ----
 
@@ -557,7 +763,9 @@ void MainWindow::dispatchCommand(int command, int sub) {
         break;
     case maincmd::XYIndependent:
         list[mainitem::XYIndependent].on = !list[mainitem::XYIndependent].on;
+        if (!list[mainitem::XYIndependent].on) linkAxes();
         repaintItem(mainitem::XYIndependent);
+        update();
         break;
     case maincmd::AngleSnapping:
         list[mainitem::AngleSnapping].on = !list[mainitem::AngleSnapping].on;
@@ -566,6 +774,8 @@ void MainWindow::dispatchCommand(int command, int sub) {
     case maincmd::ManagerAction:
         if (sub == 0 || sub == 1) {
             const bool save = sub == 0;
+            // A restore overwrites the whole mouse: the user confirms before the file is chosen.
+            if (!save && !confirmRestore()) break;
             QString path;
             if (fileChooser_) {
                 path = fileChooser_(save);
@@ -632,7 +842,7 @@ void MainWindow::runManagerPopup() {
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManagerPopup"));
     dlg.setTitle(item(mainitem::MouseManager).text);
-    for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text);
+    for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text, item(i).toolTip);
     if (dlg.exec() && dlg.result() >= 1 && dlg.result() <= 3) dispatchCommand(maincmd::ManagerAction, dlg.result() - 1);
 }
 
@@ -642,10 +852,14 @@ void MainWindow::runOtherPopup() {
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("OtherPopup"));
     dlg.setTitle(item(mainitem::Other).text);
-    dlg.addCheckBox(item(mainitem::Osd).text, osd_);
-    dlg.addCheckBox(item(mainitem::Acceleration).text, noAcceleration_);
+    dlg.addCheckBox(item(mainitem::Osd).text, osd_, item(mainitem::Osd).toolTip);
+    // On a desktop whose acceleration the program cannot switch the option says so; its value
+    // is still kept in the settings file.
+    dlg.addCheckBox(accelerationAvailable_ ? item(mainitem::Acceleration).text
+                                           : item(mainitem::Acceleration).text + QStringLiteral(" (not available here)"),
+                    noAcceleration_, item(mainitem::Acceleration).toolTip);
     const bool snapping = model_->protocolRevision >= 2 || model_->firmwareVersion > 35;
-    if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping);
+    if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping, item(mainitem::AngleSnapping).toolTip);
     dlg.addCancelOk();
     if (!dlg.exec() || dlg.result() != 2) return;
     osd_ = dlg.checkValue(0);
@@ -663,8 +877,8 @@ void MainWindow::runLiftPopup() {
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("LiftPopup"));
     dlg.setTitle(item(mainitem::LiftAdjust).text);
-    dlg.addButton(item(mainitem::AutoAdjust).text);
-    dlg.addButton(item(mainitem::ManualAdjust).text);
+    dlg.addButton(item(mainitem::AutoAdjust).text, item(mainitem::AutoAdjust).toolTip);
+    dlg.addButton(item(mainitem::ManualAdjust).text, item(mainitem::ManualAdjust).toolTip);
     if (!dlg.exec()) return;
     if (dlg.result() == 1) dispatchCommand(maincmd::AutoLift, 0);
     if (dlg.result() == 2) dispatchCommand(maincmd::ManualLift, 0);
@@ -678,10 +892,15 @@ void MainWindow::runManualLift() {
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManualLiftDialog"));
     dlg.setForm(CStrDlg::Number);
-    dlg.setPrompt(text(StringFamily::AdjustLift, 6));
+    // The prompt names the allowed range; a stored value beyond it (a fresh mouse keeps a
+    // factory value there) is offered at the range's end but only written when the user edits it.
+    dlg.setPrompt(QStringLiteral("%1 (0 - %2)").arg(text(StringFamily::AdjustLift, 6)).arg(maximum));
     dlg.setMaxLength(small ? 3 : 5);
-    dlg.setInitialText(QString::number(small ? (model_->liftValue & 0xFF) : model_->liftValue));
+    const int stored = small ? (model_->liftValue & 0xFF) : model_->liftValue;
+    const QString offered = QString::number(std::clamp(stored, 0, maximum));
+    dlg.setInitialText(offered);
     if (dlg.exec() != QDialog::Accepted) return;
+    if (dlg.text().trimmed() == offered) return;  // OK without an edit changes nothing
     emit manualLiftEntered(std::clamp(dlg.number(), 0, maximum));
 }
 
@@ -762,9 +981,11 @@ void MainWindow::openButtonChooser(int profile, int uiButton) {
     const device::ButtonRecord current =
         model_->profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)].record;
     CButtonSetDlg dlg(strings_, this);
-    dlg.setKeyboardLayout(settings::loadKeyboardLayout(appFolder_ / "keyboard.ini", strings_));
+    dlg.setKeyboardLayout(settings::loadKeyboardLayout(keyboardFile(), strings_));
     if (macroRows_) dlg.setMacroRows(macroRows_());
     dlg.setMaxDpiStep(model_->maxDpiStep);
+    dlg.setDeviceButton(button);
+    connect(&dlg, &CButtonSetDlg::macroEditorRequested, this, &MainWindow::macroEditRequested);
     const device::DeviceSettings* model = model_;
     dlg.setMacroNameLookup([model](const device::ButtonRecord& r) {
         const auto address = static_cast<uint16_t>(r.p1 | (r.p2 << 8));

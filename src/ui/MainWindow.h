@@ -94,6 +94,14 @@ public:
     void setAccelerationDisabled(bool on);
     bool osdEnabled() const;
     bool accelerationDisabled() const;
+    // Whether this desktop lets the program switch the pointer acceleration; when it does not,
+    // the option says so (its value is still kept in the settings file).
+    void setAccelerationAvailable(bool available);
+    bool accelerationAvailable() const { return accelerationAvailable_; }
+    // A message the user confirms with OK (a file that cannot be used, ...), in the general pop-up.
+    void showMessage(const QString& text);
+    // The lift value the mouse reports while the lift calibration dialog is open.
+    void showLiveLift(int value);
     // A state report's X and Y of a level, shown on that level's sliders (the model's stored
     // values are not changed; the next refresh() shows them again).
     void showReportedLevel(int level, int x, int y);
@@ -101,6 +109,10 @@ public:
     CDispDlg* levelPopup() const { return levelPopup_; }
     // Folder of "bulitin.ini" and "keyboard.ini" (default: the executable's folder).
     void setAppFolder(const std::filesystem::path& folder);
+    // The language of the texts: the on-screen keyboard is the Japanese "keyboard.ini" for 1041
+    // and the US layout "keyboard_us.ini" for every other language (default 1033).
+    void setLanguageId(int languageId) { languageId_ = languageId; }
+    std::filesystem::path keyboardFile() const;
     // When false, a picture-button click only emits buttonClicked; when true (the default) the
     // window also opens the button settings dialog and emits buttonAssigned (or
     // macroFileAssigned) when the user picks a function.
@@ -150,6 +162,9 @@ public:
     int uiButtonCount() const;
     int listScroll() const { return listScroll_; }
     int pictureButtonAt(QPointF point) const; // -1 none
+    // The sensitivity row the keys act on (the last one pressed), -1 none.
+    int focusedSliderRow() const { return focusRow_; }
+    QString toolTipAt(QPointF point) const override;
 
 signals:
     // Level and profile picks (the model is not changed by the window).
@@ -194,6 +209,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -219,17 +236,27 @@ private:
     bool pictureButtonsActive() const;
     void dragSlider(QPointF point);
     void finishSliderDrag();
+    // Sets a sensitivity row to a value as a drag would (the other axis follows unless "X-Y
+    // independent" is ticked) and reports the level's new steps.
+    void setLevelRow(int row, int value);
+    int valueTextRowAt(QPointF point) const;
+    void typeSliderValue(int row);
+    // Unticking "X-Y independent": every shown level whose Y differs takes X's value.
+    void linkAxes();
     void openButtonChooser(int profile, int uiButton);
     void runReportRatePopup();
     void runManagerPopup();
     void runOtherPopup();
     void runLiftPopup();
     void runManualLift();
+    // "Current setting will be overwritten !! continue?" before a restore; true on OK.
+    bool confirmRestore();
     QString text(settings::StringFamily family, int index) const;
 
     const settings::StringTable& strings_;
     const device::DeviceSettings* model_ = nullptr;
     int modelType_ = 0;
+    int languageId_ = 1033;
     std::filesystem::path appFolder_;
     std::array<SliderRow, 10> rows_{};
     std::vector<QRegion> buttonRegions_;  // window coordinates, per UI button
@@ -241,6 +268,11 @@ private:
     int pressedTab_ = -1;
     int pressedPlate_ = -1;
     int dragRow_ = -1;
+    bool dragOnKnob_ = false;  // the press grabbed the knob: nothing changes until it moves a notch
+    int dragPressValue_ = 0;
+    int focusRow_ = -1;
+    int wheelRemainder_ = 0;
+    bool chooserPending_ = false;  // a picture-button click is opening the button settings dialog
     int listScroll_ = 0;
     WheelSpeed wheel_;
     double progress_ = -1;
@@ -254,6 +286,7 @@ private:
     QPointer<QWidget> openDialog_;
     bool osd_ = false;
     bool noAcceleration_ = false;
+    bool accelerationAvailable_ = true;
     bool reportedLevel_[4] = {};
     CDispDlg* levelPopup_ = nullptr;
 };

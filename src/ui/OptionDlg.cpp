@@ -1,5 +1,7 @@
 #include "ui/OptionDlg.h"
 
+#include "ui/CStrDlg.h"
+
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetricsF>
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/CStrDlg.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
@@ -56,8 +59,10 @@ OptionDlg::OptionDlg(const settings::StringTable& strings, QWidget* owner)
 
 OptionDlg::~OptionDlg() = default;
 
-void OptionDlg::addButton(const QString& label) {
-    if (static_cast<int>(buttonLabels_.size()) < kMaxButtons) buttonLabels_.push_back(label);
+void OptionDlg::addButton(const QString& label, const QString& toolTip) {
+    if (static_cast<int>(buttonLabels_.size()) >= kMaxButtons) return;
+    buttonLabels_.push_back(label);
+    buttonTips_.push_back(toolTip);
 }
 
 void OptionDlg::addCancelOk() {
@@ -69,16 +74,18 @@ void OptionDlg::addSlider(const SliderRow& row) {
     if (static_cast<int>(sliders_.size()) < kMaxSliders) sliders_.push_back(row);
 }
 
-void OptionDlg::addCheckBox(const QString& label, bool on) {
-    if (static_cast<int>(checks_.size()) < kMaxChecks) checks_.push_back({label, on});
+void OptionDlg::addCheckBox(const QString& label, bool on, const QString& toolTip) {
+    if (static_cast<int>(checks_.size()) < kMaxChecks) checks_.push_back({label, on, toolTip});
 }
 
-void OptionDlg::setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t modifiers, uint8_t key) {
+void OptionDlg::setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t modifiers, uint8_t key,
+                                uint16_t consumer) {
     keyboardForm_ = true;
     listForm_ = false;
     keys_ = layout;
-    keyModifiers_ = modifiers;
-    keyCode_ = key;
+    keyModifiers_ = consumer != 0 ? 0 : modifiers;
+    keyCode_ = consumer != 0 ? 0 : key;
+    keyConsumer_ = consumer;
 }
 
 void OptionDlg::setListForm(std::vector<macro::MacroListItem> rows, const QString& endText) {
@@ -186,6 +193,7 @@ void OptionDlg::layoutForm() {
     close.command = CloseCommand;
     close.alwaysShown = true;
     close.rect = buttonRect(0);
+    close.toolTip = QStringLiteral("Close without changes");
     buttonItem_.push_back(addItem(close));
     for (int b = 1; b <= static_cast<int>(buttonLabels_.size()); ++b) {
         SkinItem item;
@@ -197,6 +205,7 @@ void OptionDlg::layoutForm() {
         item.command = ButtonCommand;
         item.param1 = b;
         item.text = buttonLabels_[static_cast<size_t>(b - 1)];
+        item.toolTip = static_cast<size_t>(b - 1) < buttonTips_.size() ? buttonTips_[static_cast<size_t>(b - 1)] : QString();
         item.textColour = colours::LightText;
         item.font = 16;
         item.alwaysShown = true;
@@ -211,6 +220,7 @@ void OptionDlg::layoutForm() {
         item.command = CheckCommand;
         item.param1 = static_cast<int>(i);
         item.text = checks_[i].label;
+        item.toolTip = checks_[i].toolTip;
         item.textColour = colours::LightText;
         item.font = 16;
         item.on = checks_[i].on;
@@ -267,6 +277,9 @@ void OptionDlg::clearConfiguration() {
     title_.clear();
     message_.clear();
     buttonLabels_.clear();
+    buttonTips_.clear();
+    focusSlider_ = 0;
+    wheelRemainder_ = 0;
     leadingColumns_ = 0;
     sliders_.clear();
     checks_.clear();
@@ -329,8 +342,16 @@ void OptionDlg::mousePressEvent(QMouseEvent* event) {
     }
     if (index >= 0) return SkinWindow::mousePressEvent(event);
     for (size_t i = 0; i < sliders_.size(); ++i) {
+        // The value text takes its presses (a double click types the value).
+        if (sliders_[i].valueTextRect().contains(p) && !sliders_[i].grabs(p)) {
+            focusSlider_ = static_cast<int>(i);
+            return;
+        }
+    }
+    for (size_t i = 0; i < sliders_.size(); ++i) {
         if (sliders_[i].grabs(p)) {
             dragSlider_ = static_cast<int>(i);
+            focusSlider_ = dragSlider_;
             dragSliderTo(p.x());
             return;
         }
@@ -339,10 +360,19 @@ void OptionDlg::mousePressEvent(QMouseEvent* event) {
         for (int i = 0; i < keyCount(); ++i) {
             if (!keyRect(i).contains(p)) continue;
             const settings::KeyboardKey& k = keys_.keys[static_cast<size_t>(i)];
-            if (k.modifiers != 0) {
+            // A consumer key stands alone (it takes no modifiers); a key or a modifier ends a
+            // consumer choice.
+            if (k.consumerUsage > 0 && k.consumerUsage <= 0xFFFF) {
+                const auto usage = static_cast<uint16_t>(k.consumerUsage);
+                keyConsumer_ = keyConsumer_ == usage ? 0 : usage;
+                keyModifiers_ = 0;
+                keyCode_ = 0;
+            } else if (k.modifiers != 0) {
                 keyModifiers_ ^= static_cast<uint8_t>(k.modifiers);
+                keyConsumer_ = 0;
             } else if (k.usage > 0 && k.usage < 256) {
                 keyCode_ = keyCode_ == k.usage ? 0 : static_cast<uint8_t>(k.usage);
+                keyConsumer_ = 0;
             }
             update();
             return;
@@ -389,6 +419,24 @@ void OptionDlg::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void OptionDlg::wheelEvent(QWheelEvent* event) {
+    // Over a slider row: one step per notch.
+    for (size_t i = 0; !listForm_ && i < sliders_.size(); ++i) {
+        SliderRow& row = sliders_[i];
+        if (!row.grabs(event->position()) && !row.valueTextRect().contains(event->position()) &&
+            !row.labelRect.contains(event->position()))
+            continue;
+        wheelRemainder_ += event->angleDelta().y();
+        const int notches = wheelRemainder_ / 120;
+        wheelRemainder_ -= notches * 120;
+        focusSlider_ = static_cast<int>(i);
+        const int value = row.stepped(notches);
+        if (value != row.value) {
+            row.value = value;
+            update();
+        }
+        event->accept();
+        return;
+    }
     if (!listForm_) return;
     const int rows = wheel_.rows(event->angleDelta().y(), static_cast<int>(visible_.size()) + 1);
     const int rowsPerPage = static_cast<int>(ListArea.height()) / kListRowHeight;
@@ -408,8 +456,62 @@ void OptionDlg::keyPressEvent(QKeyEvent* event) {
         if (confirmed_) finish(true, result_);
         return;
     default:
+        if (focusSlider_ >= 0 && focusSlider_ < static_cast<int>(sliders_.size())) {
+            SliderRow& row = sliders_[static_cast<size_t>(focusSlider_)];
+            const int value = row.valueForKey(event->key());
+            if (value >= 0) {
+                if (value != row.value) {
+                    row.value = value;
+                    update();
+                }
+                return;
+            }
+        }
         SkinWindow::keyPressEvent(event);
     }
+}
+
+void OptionDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+    for (size_t i = 0; event->button() == Qt::LeftButton && i < sliders_.size(); ++i) {
+        if (!sliders_[i].valueTextRect().contains(event->position())) continue;
+        focusSlider_ = static_cast<int>(i);
+        event->accept();
+        // Asked from the event loop, after the double click's release.
+        QTimer::singleShot(0, this, [this, i] {
+            if (!isVisible() || i >= sliders_.size()) return;
+            SliderRow& row = sliders_[i];
+            CStrDlg entry(strings_, this);
+            entry.setObjectName(QStringLiteral("SliderValueDialog"));
+            entry.setForm(CStrDlg::Number);
+            SliderRow low = row, high = row;
+            low.value = row.minimum;
+            high.value = row.maximum;
+            entry.setPrompt(QStringLiteral("%1 (%2 - %3)").arg(row.label, low.valueText(), high.valueText()));
+            entry.setMaxLength(6);
+            const QString shown = row.type == SliderRow::ReportRate ? row.valueText().chopped(2)
+                                                                      : QString::number(row.value * row.step);
+            entry.setInitialText(shown);
+            if (entry.exec() != QDialog::Accepted || entry.text().trimmed() == shown || entry.text().trimmed().isEmpty())
+                return;
+            row.value = row.valueForTyped(entry.number());
+            update();
+        });
+        return;
+    }
+    SkinWindow::mouseDoubleClickEvent(event);
+}
+
+QString OptionDlg::toolTipAt(QPointF point) const {
+    if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
+    for (const SliderRow& row : sliders_) {
+        if (!row.grabs(point) && !row.valueTextRect().contains(point)) continue;
+        QString unit;
+        if (row.type == SliderRow::ReportRate) unit = QString::fromStdU16String(std::u16string(strings_.text(settings::StringFamily::ButtonTip, 24)));
+        return QStringLiteral("%1: %2\nDrag, turn the wheel or use the arrow keys, Page Up/Down, Home/End;\n"
+                              "double-click the value to type it%3")
+            .arg(row.label, row.valueText(), unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
+    }
+    return {};
 }
 
 void OptionDlg::closeEvent(QCloseEvent* event) {
@@ -536,8 +638,10 @@ void OptionDlg::paintKeyboard(QPainter& painter) {
     for (int i = 0; i < keyCount(); ++i) {
         const settings::KeyboardKey& k = keys_.keys[static_cast<size_t>(i)];
         const QRectF cap(origin.x() + k.x + keys_.originX, origin.y() + k.y + keys_.originY, k.width, k.height);
-        const bool selected = (k.modifiers != 0 && (keyModifiers_ & k.modifiers) == k.modifiers) ||
-                              (k.modifiers == 0 && k.consumerUsage == 0 && k.usage != 0 && k.usage == keyCode_);
+        const bool selected = k.consumerUsage != 0
+                                  ? k.consumerUsage == keyConsumer_
+                                  : (k.modifiers != 0 && (keyModifiers_ & k.modifiers) == k.modifiers) ||
+                                        (k.modifiers == 0 && k.usage != 0 && k.usage == keyCode_);
         if (selected) {
             if (lit.isNull()) {
                 painter.fillRect(cap, colours::argb(colours::LevelBar));

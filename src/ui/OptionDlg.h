@@ -42,17 +42,21 @@ public:
     // ---- configuration (cleared on every close) ----
     void setTitle(const QString& title) { title_ = title; }
     void setMessage(const QString& message) { message_ = message; }
+    // While it is open (the configuration is cleared on close).
+    const QString& title() const { return title_; }
+    const QString& message() const { return message_; }
     // Text buttons 1..3 in order; a fourth is ignored.
-    void addButton(const QString& label);
+    void addButton(const QString& label, const QString& toolTip = {});
     // The usual pair: button 1 "Cancel", button 2 "OK".
     void addCancelOk();
     void setLeadingColumns(int columns) { leadingColumns_ = columns; }
     // Slider rows (the main window's row layout; track and label rectangles are placed here).
     void addSlider(const SliderRow& row);
-    void addCheckBox(const QString& label, bool on);
+    void addCheckBox(const QString& label, bool on, const QString& toolTip = {});
     // Keyboard form: the keys of `layout` over the keyboard picture; the selection starts at the
-    // given modifier byte and key code.
-    void setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t modifiers = 0, uint8_t key = 0);
+    // given modifier byte and key code, or at a consumer key (which takes no modifiers).
+    void setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t modifiers = 0, uint8_t key = 0,
+                         uint16_t consumer = 0);
     // List form: the library rows (folders open and close, a macro or function is selected).
     void setListForm(std::vector<macro::MacroListItem> rows, const QString& endText);
 
@@ -68,6 +72,8 @@ public:
     bool checkValue(int i) const;
     uint8_t keyModifiers() const { return keyModifiers_; }
     uint8_t keyCode() const { return keyCode_; }
+    // The consumer usage of a chosen consumer key, 0 when a key (or only modifiers) was chosen.
+    uint16_t keyConsumer() const { return keyConsumer_; }
     // The picked row of the list form (id), or -1.
     int32_t listSelection() const { return listSelection_; }
     bool confirmed() const { return confirmed_; }
@@ -103,12 +109,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    QString toolTipAt(QPointF point) const override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     struct CheckBox {
         QString label;
         bool on = false;
+        QString toolTip;
     };
     void layoutForm();
     void finish(bool ok, int result);
@@ -125,6 +134,9 @@ private:
     QString title_;
     QString message_;
     std::vector<QString> buttonLabels_;
+    std::vector<QString> buttonTips_;
+    int focusSlider_ = 0;      // the slider the keys move
+    int wheelRemainder_ = 0;
     int leadingColumns_ = 0;
     std::vector<SliderRow> sliders_;
     std::vector<CheckBox> checks_;
@@ -149,6 +161,7 @@ private:
     bool confirmed_ = false;
     uint8_t keyModifiers_ = 0;
     uint8_t keyCode_ = 0;
+    uint16_t keyConsumer_ = 0;
     int32_t listSelection_ = -1;
     std::vector<int> checkItem_;     // item index of each check box
     std::vector<int> buttonItem_;    // item index of buttons 0..count

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
@@ -49,6 +50,48 @@ QRectF SliderRow::knobRect() const {
 
 bool SliderRow::grabs(QPointF point) const {
     return track.adjusted(-8, -8, 8, 8).contains(point) || knobRect().adjusted(-2, -2, 2, 2).contains(point);
+}
+
+QRectF SliderRow::valueTextRect() const {
+    return QRectF(track.right() + 7, track.center().y() - 12, 90, 24);
+}
+
+int SliderRow::stepped(int notches) const {
+    if (notches == 0) return value;
+    if (value > maximum) return notches < 0 ? maximum : value;
+    return std::clamp(value + notches, minimum, maximum);
+}
+
+int SliderRow::valueForKey(int key) const {
+    const int page = std::max(1, (maximum - minimum + 5) / 10);
+    switch (key) {
+    case Qt::Key_Right:
+    case Qt::Key_Up: return stepped(1);
+    case Qt::Key_Left:
+    case Qt::Key_Down: return stepped(-1);
+    case Qt::Key_PageUp: return stepped(page);
+    case Qt::Key_PageDown: return stepped(-page);
+    case Qt::Key_Home: return minimum;
+    case Qt::Key_End: return std::max(maximum, minimum);
+    default: return -1;
+    }
+}
+
+int SliderRow::valueForTyped(int typed) const {
+    int best = minimum;
+    long bestDistance = -1;
+    for (int v = minimum; v <= maximum; ++v) {
+        SliderRow probe = *this;
+        probe.value = v;
+        const long shown = type == ReportRate ? probe.valueText().chopped(2).toLong() : static_cast<long>(v) * step;
+        const long distance = std::labs(shown - typed);
+        if (bestDistance < 0 || distance <= bestDistance) {  // a tie goes up, as rounding does
+            best = v;
+            bestDistance = distance;
+        }
+    }
+    if ((type == Plain0 || type == Plain1) && best < 1) best = std::min(1, maximum);
+    return best;
 }
 
 void paintSliderRow(QPainter& painter, const SliderRow& row, bool hovered) {
@@ -100,8 +143,7 @@ void paintSliderRow(QPainter& painter, const SliderRow& row, bool hovered) {
     // Value text 7 pixels right of the track.
     painter.setFont(row.type == SliderRow::ReportRate ? uiFonts()[9] : font);
     painter.setPen(colours::argb(colours::LightText));
-    const QRectF valueBox(track.right() + 7 + 6, track.center().y() - 12, 90, 24);
-    painter.drawText(valueBox, Qt::AlignLeft | Qt::AlignVCenter, row.valueText());
+    painter.drawText(row.valueTextRect(), Qt::AlignLeft | Qt::AlignVCenter, row.valueText());
     painter.restore();
 }
 

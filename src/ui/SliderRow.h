@@ -37,6 +37,18 @@ struct SliderRow {
     QRectF knobRect() const;
     // Whether a press at the point grabs the slider (track, knob or a few pixels around them).
     bool grabs(QPointF point) const;
+    // The box of the value text, 7 pixels right of the track.
+    QRectF valueTextRect() const;
+
+    // Fine control. The value after `notches` steps (positive: up); a value above the range (a
+    // stored level the slider does not offer) steps down into the range, never further up.
+    int stepped(int notches) const;
+    // The value a key gives (arrows one step, Page Up / Down a tenth of the range, Home / End
+    // the ends), or -1 when the key does not move sliders.
+    int valueForKey(int key) const;
+    // The value for a number the user typed: the shown unit (Hz for the report rate, value x step
+    // otherwise) rounded to the nearest value the slider offers.
+    int valueForTyped(int typed) const;
 };
 
 // Paints one row: label (light text), track, fill, knob and value text.

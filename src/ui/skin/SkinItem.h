@@ -45,6 +45,7 @@ struct SkinItem {
     int subIndex = 0;
     QString secondText;
     QRectF rect;
+    QString toolTip;       // shown when the pointer rests on the item (also while it is disabled)
 
     // Forget the hit region (after the picture or the rectangle changed).
     void invalidateRegion() { region.reset(); }

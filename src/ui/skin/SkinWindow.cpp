@@ -1,12 +1,19 @@
 #include "ui/skin/SkinWindow.h"
 
+#include <algorithm>
+
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinPaths.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QWindow>
+#include <QtWidgets/QToolTip>
+
+#include "ui/skin/UiFonts.h"
 
 namespace qkal::ui {
 
@@ -50,6 +57,69 @@ void SkinWindow::setRoundedShape(qreal radius) {
     QPainterPath path;
     addRoundedRectPath(path, 0, 0, width(), height(), radius);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
+}
+
+QString SkinWindow::toolTipAt(QPointF point) const {
+    for (const SkinItem& item : items_) {
+        if (item.toolTip.isEmpty() || !itemShown(item, state_)) continue;
+        QRectF area = item.rect;
+        if (item.kind == SkinItem::CheckBox && !item.text.isEmpty()) {
+            // A check box's label belongs to it: 10 pixels right of the box, as wide as its text.
+            const QFontMetricsF metrics(uiFonts()[item.font == 0 ? 6 : item.font]);
+            double width = 0;
+            for (const QString& line : item.text.split(QLatin1Char('\n'))) width = std::max(width, metrics.horizontalAdvance(line));
+            area = area.united(QRectF(item.rect.right() + 10, item.rect.top(), width, item.rect.height()));
+        }
+        if (area.contains(point)) return item.toolTip;
+    }
+    return {};
+}
+
+bool SkinWindow::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton) break;
+        // The second press of a double click that began on another window (the one that opened
+        // this window on its first click) is no press of this window: ignored, with its release.
+        const bool secondOfDouble = event->type() == QEvent::MouseButtonDblClick ||
+                                    mouse->flags().testFlag(Qt::MouseEventCreatedDoubleClick);
+        if (awaitingFirstPress_ && secondOfDouble) {
+            swallowRelease_ = true;
+            return true;
+        }
+        awaitingFirstPress_ = false;
+        // A double click on a window that saw both presses acts as a second press (Qt's default).
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && swallowRelease_) {
+            swallowRelease_ = false;
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+void SkinWindow::showEvent(QShowEvent* event) {
+    awaitingFirstPress_ = true;
+    swallowRelease_ = false;
+    QWidget::showEvent(event);
 }
 
 void SkinWindow::paintBackground(QPainter& painter) {

@@ -42,6 +42,15 @@ public:
     // Clips the window to a rounded rectangle (the pop-ups use 10-pixel corners).
     void setRoundedShape(qreal radius);
 
+    // The tool tip for a point: the tip of the shown item under it (a disabled one included), or
+    // an empty text. Windows add tips for their own painted content.
+    virtual QString toolTipAt(QPointF point) const;
+
+    // True from the moment the window is shown until it receives a left press of its own. While
+    // it is true, the second press of a double click (whose first press went to the window that
+    // opened this one) and the release that ends it are ignored.
+    bool awaitingFirstPress() const { return awaitingFirstPress_; }
+
 signals:
     // An item was clicked (pressed and released on it). Emitted after onItemClicked.
     void itemClicked(int index);
@@ -63,6 +72,8 @@ protected:
     void setHoverIndex(int index);
     void repaintItem(int index);
 
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -76,6 +87,8 @@ private:
     int backgroundImage_ = 0;
     bool dragging_ = false;
     QPoint dragOffset_;
+    bool awaitingFirstPress_ = false;
+    bool swallowRelease_ = false;
 };
 
 }  // namespace qkal::ui
