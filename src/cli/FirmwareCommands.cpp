@@ -1,11 +1,15 @@
 #include "cli/FirmwareCommands.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
+#include "base/RegularFile.h"
 #include "cli/ConfigSession.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/FirmwareSettings.h"
@@ -24,13 +28,27 @@ struct FirmwareArgs {
 
 // Reads at most one byte more than any image may hold: a longer file is refused by the checks
 // without being read whole.
+// Only a regular file is read: a FIFO or a device node is refused before a byte is read.
 std::vector<uint8_t> readImageFile(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw CommandError("cannot open " + file);
+  const int fd = OpenRegularFile(file);
+  if (fd < 0) {
+    if (errno == EINVAL) throw CommandError("cannot read " + file + ": not a regular file");
+    throw CommandError("cannot open " + file + ": " + std::strerror(errno));
+  }
   std::vector<uint8_t> bytes(firmware::kMaxImageSize + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) throw CommandError("cannot read " + file);
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      throw CommandError("cannot read " + file);
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.resize(got);
   return bytes;
 }
 

@@ -173,7 +173,8 @@ MacroFileStatus parseHeader(ArchiveReader& in, MacroFileHeader& out, ModeField m
 // A file larger than `refuseAbove` is not read at all (`out` empty, `fileSize` set).
 bool readPrefix(const fs::path& path, size_t limit, std::vector<uint8_t>& out, uintmax_t& fileSize,
                 uintmax_t refuseAbove = UINTMAX_MAX) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK a FIFO given as a macro file would wait here for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct FdCloser {
     int fd;

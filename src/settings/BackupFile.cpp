@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "base/AtomicFile.h"
+#include "base/RegularFile.h"
 #include "base/Utf.h"
 
 namespace qkal::settings {
@@ -157,16 +158,15 @@ std::vector<uint8_t> SerializeBackupFile(std::span<const uint8_t> image, const A
 }
 
 BackupFileStatus ReadBackupFile(const fs::path& path, BackupData& out) {
-  std::error_code ec;
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec) return BackupFileStatus::OpenFailed;
-  if (size > kMaxBackupFileSize) return BackupFileStatus::TooLarge;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return BackupFileStatus::OpenFailed;
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    return BackupFileStatus::OpenFailed;
-  return ParseBackupFile(bytes, out);
+  std::vector<uint8_t> bytes;
+  switch (ReadRegularFile(path, static_cast<size_t>(kMaxBackupFileSize), bytes)) {
+    case ReadFileStatus::Ok: return ParseBackupFile(bytes, out);
+    case ReadFileStatus::TooLarge: return BackupFileStatus::TooLarge;
+    case ReadFileStatus::Missing:
+    case ReadFileStatus::NotRegular:
+    case ReadFileStatus::Failed: break;
+  }
+  return BackupFileStatus::OpenFailed;
 }
 
 BackupFileStatus WriteBackupFile(const fs::path& path, std::span<const uint8_t> image, const AppEntries& entries) {

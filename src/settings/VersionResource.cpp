@@ -243,7 +243,7 @@ std::optional<std::u16string> FileDescriptionOf(const std::filesystem::path& pat
       if (fd >= 0) ::close(fd);
     }
   } m;
-  m.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  m.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a FIFO never blocks the open
   struct stat st {};
   if (m.fd < 0 || ::fstat(m.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return std::nullopt;
   if (static_cast<uintmax_t>(st.st_size) > kMaxVersionFileSize) return std::nullopt;
