@@ -8,6 +8,7 @@
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
@@ -31,8 +32,10 @@
 #include "platform/desktop/ScrollInjector.h"
 #include "platform/lock/ProcessLock.h"
 #include "settings/Backup.h"
+#include "ui/ButtonSettingsDialog.h"
 #include "ui/CDispDlg.h"
 #include "ui/MainWindow.h"
+#include "ui/OptionDlg.h"
 #include "ui/Text.h"
 #include "ui/skin/SkinImage.h"
 
@@ -94,12 +97,23 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     return ask([this] { return window_.askYesNo(qtext(strings_, StringFamily::Msg, 11)); });
   };
   hooks.calibrationDialog = [this] { return ask([this] { return window_.runCalibrationDialog(); }); };
+  // A reset of the loaded mouse also forgets the per-application entries (before the question,
+  // so that a declined reset forgets them too, as the command line's reset does).
+  hooks.beforeResetConfirmation = [this] {
+    onWindowThread([this] {
+      prefs_.apps = settings::DefaultAppEntries(strings_);
+      savePreferences();
+      if (switcher_) switcher_->forget();
+    });
+  };
   // Every load ends with the reload pulse: the library's views show the loaded mouse's macros.
   reloadListener_ = sync_->reloadEvent().add([this] {
     auto macros = macro::DeviceMacrosFrom(work_);
     QMetaObject::invokeMethod(
         this,
         [this, macros = std::move(macros)]() mutable {
+          // The loaded values replace what the mouse reported before.
+          reportedLevels_ = {};
           if (library_) {
             library_->setDeviceMacros(std::move(macros));
             library_->BuildFunctionLists();
@@ -132,10 +146,22 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   connect(&window_, &W::backupRequested, this, [this](const QString& file) { onBackup(file, false); });
   connect(&window_, &W::restoreRequested, this, [this](const QString& file) { onBackup(file, true); });
   connect(&window_, &W::resetRequested, this, [this] {
-    enqueue(QStringLiteral("Reset"), [](SettingsSync& s) { return s.ResetToDefaults(); });
+    // The reset ends like a load: the progress goes away and the picture buttons react again,
+    // also when it was declined or failed.
+    enqueue(QStringLiteral("Reset"), [this](SettingsSync& s) {
+      const SyncResult r = s.ResetToDefaults();
+      QMetaObject::invokeMethod(this, [this] { window_.setProgress(-1.0); }, Qt::QueuedConnection);
+      return r;
+    });
   });
   connect(&window_, &W::liftCalibrateRequested, this, [this] {
-    enqueue(QStringLiteral("Lift adjustment"), [](SettingsSync& s) { return s.CalibrateLift(); });
+    if (!deviceCurrent() || calibrationOpen_) return;
+    calibrationOpen_ = true;
+    enqueue(QStringLiteral("Lift adjustment"), [this](SettingsSync& s) {
+      const SyncResult r = s.CalibrateLift();
+      QMetaObject::invokeMethod(this, [this] { calibrationOpen_ = false; }, Qt::QueuedConnection);
+      return r;
+    });
   });
   connect(&window_, &W::macroEditRequested, this, [this] {
     if (!macroEditor_) return;
@@ -173,6 +199,9 @@ void Controller::start() {
   prefs_ = settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
   window_.setOsdEnabled(prefs_.osd != 0);
   window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
+  if (!pointer_) pointer_ = platform::makeDesktopPointerAcceleration();
+  window_.setAccelerationAvailable(pointer_->available());
+  if (prefs_.disableAcceleration != 0) applyAcceleration();
 
   setUpTray();
   window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
@@ -212,11 +241,12 @@ void Controller::takeModel(uint64_t job, const std::shared_ptr<device::DeviceSet
   if (job != lastQueued_ || quitting_.load()) return;
   // Another mouse: the program in front is looked at again for it.
   if (model->currentDevicePath != view_.currentDevicePath && switcher_) switcher_->forget();
+  if (model->currentDevicePath != view_.currentDevicePath) reportedLevels_ = {};
   view_ = *model;
   deviceCurrentFlag_.store(!view_.currentDevicePath.empty());
   window_.setModelType(modelType);
   if (view_.currentDevicePath.empty()) window_.setNoDevice();
-  window_.refresh();
+  refreshWindow();
   followInput();
   emit modelTaken();
 }
@@ -240,6 +270,21 @@ bool Controller::ask(std::function<bool()> question) {
   while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
     if (quitting_.load()) return false;
   return answer.get();
+}
+
+void Controller::onWindowThread(std::function<void()> work) {
+  (void)ask([work = std::move(work)] {
+    work();
+    return true;
+  });
+}
+
+void Controller::refreshWindow() {
+  window_.refresh();
+  for (int level = 0; level < static_cast<int>(reportedLevels_.size()); ++level) {
+    const ReportedLevel& r = reportedLevels_[static_cast<size_t>(level)];
+    if (r.shown) window_.showReportedLevel(level, r.x, r.y);
+  }
 }
 
 // ---- timers ----------------------------------------------------------------------------------
@@ -275,7 +320,7 @@ void Controller::onTimer(int id) {
       }
       window_.raise();
       window_.activateWindow();
-      window_.refresh();
+      refreshWindow();
       break;
     case timer::Load:
       startLoad();
@@ -337,7 +382,7 @@ void Controller::onLevelClicked(int level) {
       level == view_.currentLevel)
     return;
   view_.currentLevel = level;
-  window_.refresh();
+  refreshWindow();
   enqueue(QStringLiteral("Selecting the level"), [level](SettingsSync& s) { return s.SelectLevel(level); });
   arm(timer::Persist, 3000);
   if (prefs_.osd && window_.levelPopup()) {
@@ -355,7 +400,7 @@ void Controller::onProfileClicked(int profile) {
     return;
   view_.currentProfile = profile;
   view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(profile)]);
-  window_.refresh();
+  refreshWindow();
   enqueue(QStringLiteral("Selecting the profile"), [profile](SettingsSync& s) { return s.SelectProfile(profile); });
   arm(timer::Persist, 3000);
 }
@@ -364,6 +409,8 @@ void Controller::onLevelSlider(int level, int x, int y) {
   if (!deviceCurrent() || level < 0 || level >= device::kMaxLevels) return;
   const auto bx = static_cast<uint8_t>(std::clamp(x, 0, 255));
   const auto by = static_cast<uint8_t>(std::clamp(y, 0, 255));
+  // The user's value replaces what the mouse reported for this level.
+  if (level < static_cast<int>(reportedLevels_.size())) reportedLevels_[static_cast<size_t>(level)] = {};
   (void)viewOps_->SetLevelValues(level, bx, by);
   enqueue({}, [level, bx, by](SettingsSync& s) { return s.SetLevelValues(level, bx, by); });
   arm(timer::Levels, 200);
@@ -373,7 +420,7 @@ void Controller::onReportRate(int code) {
   if (!deviceCurrent()) return;
   code = std::clamp(code, 0, 7);
   view_.reportRateCode = code;
-  window_.refresh();
+  refreshWindow();
   enqueue({}, [code](SettingsSync& s) {
     s.settings().reportRateCode = code;
     return SyncResult{};
@@ -413,15 +460,22 @@ void Controller::onOptionsAccepted(bool osd, bool disableAcceleration, bool angl
   }
   prefs_.osd = osd ? 1 : 0;
   const int32_t acceleration = disableAcceleration ? 1 : 0;
+  // A change in either direction reaches the desktop: ticked switches the acceleration off,
+  // unticked switches it back on.
   if (acceleration != prefs_.disableAcceleration) {
     prefs_.disableAcceleration = acceleration;
-    if (acceleration == 1) {
-      auto pointer = platform::makeX11PointerAcceleration();
-      if (pointer && pointer->available()) (void)settings::ApplyAccelerationPolicy(acceleration, *pointer);
-    }
+    applyAcceleration();
   }
   savePreferences();
-  window_.refresh();
+  refreshWindow();
+}
+
+void Controller::applyAcceleration() {
+  if (!pointer_ || !pointer_->available()) return;  // the window says the option is not available
+  const settings::AccelerationResult r = settings::ApplyAccelerationPolicy(prefs_.disableAcceleration, *pointer_);
+  if (r.status == settings::AccelerationStatus::Failed)
+    window_.showNotice(QStringLiteral("The desktop's pointer acceleration could not be changed"));
+  refreshWindow();
 }
 
 void Controller::onButtonAssigned(int profile, int uiButton, device::ButtonRecord record) {
@@ -430,7 +484,7 @@ void Controller::onButtonAssigned(int profile, int uiButton, device::ButtonRecor
     return;
   const int button = view_.buttonMap[static_cast<size_t>(uiButton)];
   viewOps_->storeModelButton(profile, button, record);
-  window_.refresh();
+  refreshWindow();
   enqueue(QStringLiteral("Assigning the button"),
           [profile, button, record](SettingsSync& s) { return s.AssignButton(profile, button, record); });
 }
@@ -514,10 +568,20 @@ void Controller::onBackup(const QString& file, bool restore) {
       r = settings::BackupMouse(*sync_, prefs.apps, path);
     }
     sync_->showProgress(false);
-    const QString text = r.ok() ? QString() : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r));
-    QMetaObject::invokeMethod(this, [this, text] {
+    // A file that is not a backup (or is damaged) is refused with the program's own message,
+    // in a box the user confirms; other failures are a notice.
+    using FS = settings::BackupFileStatus;
+    const bool refused = restore && r.status == settings::BackupStatus::FileFailed &&
+                         (r.file == FS::InvalidFormat || r.file == FS::Truncated || r.file == FS::TooLarge ||
+                          r.file == FS::EmptyImage);
+    const QString text = r.ok() ? QString()
+                         : refused ? ui::toQString(settings::BackupFileMessage(r.file, strings_))
+                                   : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r));
+    QMetaObject::invokeMethod(this, [this, text, refused] {
       window_.setProgress(-1.0);
-      if (!text.isEmpty()) window_.showNotice(text);
+      if (text.isEmpty()) return;
+      if (refused) window_.showMessage(text);
+      else window_.showNotice(text);
     }, Qt::QueuedConnection);
   });
   if (n != 0) lastQueued_ = n;  // the job hands its model back like any other
@@ -543,7 +607,7 @@ void Controller::onHotplug(bool arrival, std::string path) {
         library_->BuildFunctionLists();
       }
       window_.setNoDevice();
-      window_.refresh();
+      refreshWindow();
       kill(timer::Load);
       arm(timer::Load, 500);
     }
@@ -580,7 +644,7 @@ void Controller::onHotplug(bool arrival, std::string path) {
 }
 
 void Controller::onArrivalProbed(std::string, bool) {
-  window_.refresh();
+  refreshWindow();
   followInput();
 }
 
@@ -620,6 +684,9 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   if (auto rec = link_.record(view_.currentDevicePath)) modelType = rec->modelType;
   const uint16_t lift = device::decodeLiftValue(st->liftValue, modelType);
   if (lift != view_.liftValue) view_.liftValue = lift;
+  // A running lift calibration shows the value live; the worker's model keeps the value from
+  // before it, which a cancel restores and an accept replaces by the value the mouse stored.
+  if (calibrationOpen_) window_.showLiveLift(lift);
   if (st->profile != view_.currentProfile) {
     view_.currentProfile = st->profile;
     view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(st->profile)]);
@@ -630,21 +697,34 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     view_.currentLevel = st->level;
     changed |= ui::CDispDlg::kLevel;
   }
+  // The X and Y the mouse uses for the reported level: a change made on the mouse (scrolling to
+  // change the sensitivity) is shown on that level's sliders, beside the stored values. Not while
+  // a slider move of the user's waits to be written: the mouse does not know it yet.
+  if (st->level < static_cast<int>(reportedLevels_.size()) && !timerActive(timer::Levels)) {
+    ReportedLevel& r = reportedLevels_[static_cast<size_t>(st->level)];
+    const device::LevelPair& stored = view_.levels[static_cast<size_t>(st->level)];
+    const int shownX = r.shown ? r.x : stored.x;
+    const int shownY = r.shown ? r.y : stored.y;
+    if (st->x != shownX || st->y != shownY) changed |= ui::CDispDlg::kLevel;
+    r = (st->x != stored.x || st->y != stored.y) ? ReportedLevel{true, st->x, st->y} : ReportedLevel{};
+  }
   const device::DeviceSettings& v = view_;
-  enqueue({}, [profile = v.currentProfile, level = v.currentLevel, lift, sole = v.soleLeftClickButton](SettingsSync& s) {
+  const bool keepLift = !calibrationOpen_;
+  enqueue({}, [profile = v.currentProfile, level = v.currentLevel, lift, keepLift,
+               sole = v.soleLeftClickButton](SettingsSync& s) {
     s.settings().currentProfile = profile;
     s.settings().currentLevel = level;
-    s.settings().liftValue = lift;
+    if (keepLift) s.settings().liftValue = lift;
     s.settings().soleLeftClickButton = sole;
     return SyncResult{};
   });
-  window_.refresh();
-  if ((changed & ui::CDispDlg::kLevel) && st->level < device::kMaxLevels) window_.showReportedLevel(st->level, st->x, st->y);
+  refreshWindow();
   if (changed && prefs_.osd && window_.levelPopup()) {
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
-    window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::CDispDlg::kHint : 0),
-                                     {st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
-                                      QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
+    ui::CDispDlg::Shown shown{st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
+                              QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))};
+    shown.angleSnapping = st->angleSnapping ? 1 : 0;
+    window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::CDispDlg::kHint : 0), shown);
   }
 }
 
@@ -657,7 +737,7 @@ void Controller::switchForForegroundApplication() {
   const int p = *profile;
   view_.currentProfile = p;
   view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(p)]);
-  window_.refresh();
+  refreshWindow();
   enqueue(QStringLiteral("Switching the profile"), [this, p](SettingsSync& s) {
     device::DeviceSettings& m = s.settings();
     if (m.currentDevicePath.empty()) return SyncResult{SyncStatus::NoDevice};
@@ -668,8 +748,19 @@ void Controller::switchForForegroundApplication() {
 }
 
 void Controller::closeEditingDialogs() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+  // Every open one, nested ones included: each modal loop ends as soon as the loops above it
+  // have ended, and each closes as Cancel, so none of them writes to a mouse that is gone or to
+  // a profile that is no longer current. The desktop's file dialogs are not editing dialogs.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (!w->isVisible() || qobject_cast<QFileDialog*>(w)) continue;
+    if (auto* popup = qobject_cast<ui::OptionDlg*>(w)) {
+      popup->closeDialog();
+    } else if (auto* buttonDialog = qobject_cast<ui::CButtonSetDlg*>(w)) {
+      buttonDialog->closeDialog();
+    } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+      dialog->reject();
+    }
+  }
   if (macroEditor_) macroEditor_->hide();
 }
 
@@ -681,7 +772,7 @@ void Controller::showWindow() {
   window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window_.raise();
   window_.activateWindow();
-  window_.refresh();
+  refreshWindow();
 }
 
 void Controller::reloadLibrary() {

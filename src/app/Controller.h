@@ -14,6 +14,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -45,6 +46,7 @@ class MacroLibrary;
 }
 namespace qkal::platform {
 class ForegroundWindow;
+class PointerAcceleration;
 class ProcessLock;
 class ScrollInjector;
 }
@@ -86,6 +88,9 @@ class Controller : public QObject {
 
   // Replaces the desktop services (tests); before start().
   void setHostServices(HostServices services) { host_ = std::move(services); }
+  // The desktop's pointer acceleration that the acceleration option switches; unset: the
+  // desktop's own (X11 pointer control, GNOME's settings on Wayland). Before start().
+  void setPointerAcceleration(std::shared_ptr<platform::PointerAcceleration> pointer) { pointer_ = std::move(pointer); }
   // The initialisation: scroll worker, settings file, notification icon, hot-plug, input readers,
   // first load, per-application switching.
   void start();
@@ -153,12 +158,21 @@ class Controller : public QObject {
   void onManualLift(int value);
   void onBackup(const QString& file, bool restore);
   bool savePreferences();
+  // Applies the acceleration option to the desktop (at start-up and when the option changes).
+  void applyAcceleration();
+  // Repaints the window from the model and shows again the X and Y the mouse reported for a
+  // level, which the model does not store.
+  void refreshWindow();
+  // Runs `work` on the window thread and waits for it (from the worker).
+  void onWindowThread(std::function<void()> work);
 
   // ---- devices ----
   void onHotplug(bool arrival, std::string path);
   void onArrivalProbed(std::string path, bool listed);
   void onInputReport(const std::string& path, const std::vector<uint8_t>& report);
   void followInput();
+  // Closes every open editing dialog as Cancel: the window's pop-ups, the button settings
+  // dialog, the entry dialogs and the macro editor (not the desktop's file dialogs).
   void closeEditingDialogs();
   // Per-application switching: the profile of the program whose window came to the front.
   void switchForForegroundApplication();
@@ -174,6 +188,7 @@ class Controller : public QObject {
   QPointer<QWidget> macroEditor_;
   Options opts_;
   HostServices host_;
+  std::shared_ptr<platform::PointerAcceleration> pointer_;
   settings::Preferences prefs_;
 
   device::DeviceSettings view_;  // the window's model (window thread)
@@ -201,6 +216,15 @@ class Controller : public QObject {
   // Unsolicited event reports: the held state, and the wheel-tilt steps that the scroll worker
   // turns into horizontal scrolling.
   bool held_ = false;
+  // X and Y of levels 0..3 as the mouse last reported them where they differ from the stored
+  // values (a change made on the mouse); forgotten by the next load or a slider move.
+  struct ReportedLevel {
+    bool shown = false;
+    int x = 0, y = 0;
+  };
+  std::array<ReportedLevel, 4> reportedLevels_{};
+  // The lift calibration runs: reported lift values are shown, not handed to the worker's model.
+  bool calibrationOpen_ = false;
   std::unique_ptr<host::HorizontalScroll> scroll_;
   std::unique_ptr<host::ProfileSwitcher> switcher_;
 

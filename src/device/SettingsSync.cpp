@@ -404,7 +404,17 @@ SyncResult SettingsSync::CalibrateLift() {
   FlagGuard guard(calibrating_);
   if (Status s = BeginLiftCalibration(link_, path); !ok(s)) return SyncResult::from(s);
   const bool accepted = hooks_.calibrationDialog && hooks_.calibrationDialog();
-  if (accepted) return SyncResult::from(EndLiftCalibration(link_, 1, path));
+  if (accepted) {
+    if (Status s = EndLiftCalibration(link_, 1, path); !ok(s)) return SyncResult::from(s);
+    // The mouse stored the value it measured: read it back past the cache, which still holds
+    // the value from before the calibration.
+    uint8_t bytes[2] = {};
+    if (Status s = ReadMemory(link_, memoryMap(settings_.generation()).liftValue, bytes, false, path); !ok(s))
+      return SyncResult::from(s);
+    settings_.liftValue = decodeLiftValue(static_cast<uint16_t>(bytes[0] | bytes[1] << 8), model);
+    settings_.levels[kLevelPairCount - 1] = {bytes[0], bytes[1], false};
+    return {};
+  }
   if (Status s = EndLiftCalibration(link_, 0, path); !ok(s)) return SyncResult::from(s);
   const uint16_t restore = (model == 12 || model == 13) ? static_cast<uint16_t>(saved | 0x1200) : saved;
   settings_.liftValue = saved;

@@ -1,7 +1,8 @@
 #pragma once
 // A started controller over simulated mice, with its main window (hidden) and a temporary user
 // data folder. `setIni` is written as set.ini and `beforeStart` may hand the controller other
-// services before it starts.
+// services before it starts. The desktop's pointer acceleration is a fake (`pointer()`), so that
+// no test switches the acceleration of the display it runs on.
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -14,6 +15,7 @@
 #include "WaitUntil.h"
 #include "app/Controller.h"
 #include "platform/clock/Clock.h"
+#include "platform/desktop/PointerAcceleration.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
 
@@ -38,6 +40,7 @@ public:
         o.startHidden = true;
         o.trayIcon = false;
         controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
+        controller_->setPointerAcceleration(pointer_);
         if (beforeStart) beforeStart(*controller_);
         controller_->start();
     }
@@ -55,6 +58,8 @@ public:
     }
 
     Controller& controller() { return *controller_; }
+    platform::FakePointerAcceleration& pointer() { return *pointer_; }
+    QString iniPath() const { return home_.filePath(QStringLiteral("set.ini")); }
     ui::MainWindow& window() { return *window_; }
     sim::SimHidBackend& backend() { return *backend_; }
     sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
@@ -67,6 +72,7 @@ public:
 
 private:
     QTemporaryDir home_;
+    std::shared_ptr<platform::FakePointerAcceleration> pointer_ = std::make_shared<platform::FakePointerAcceleration>();
     platform::VirtualClock clock_;
     std::unique_ptr<sim::SimHidBackend> backend_;
     device::DeviceLink link_;

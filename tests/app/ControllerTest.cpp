@@ -22,6 +22,7 @@
 #include "macro/MacroFile.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/OptionDlg.h"
 
 namespace qkal::app {
 namespace {
@@ -254,16 +255,23 @@ TEST(ControllerBackup, BackupThenRestoreBringsTheMemoryBackOnTheWorker) {
     EXPECT_EQ(rig.model().levels[0].x, before[0x03]);  // loaded again and handed to the window
     EXPECT_TRUE(rig.window().noticeText().isEmpty()) << rig.window().noticeText().toStdString();
 
-    // A file that is not a backup is refused with a notice and writes nothing.
+    // A file that is not a backup is refused with the program's own message, which the user
+    // confirms, and writes nothing.
     QFile bad(dir.filePath(QStringLiteral("bad.bf")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("not a backup");
     bad.close();
     const std::vector<uint8_t> restored = rig.mouse(0).memory();
+    QString message;
+    testing::whenShown(QStringLiteral("MessagePopup"), [&message](QWidget* w) {
+        auto* popup = static_cast<ui::OptionDlg*>(w);
+        message = popup->message();
+        QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->buttonRect(1).center().toPoint());
+    });
     emit rig.window().restoreRequested(bad.fileName());
-    ASSERT_TRUE(rig.controller().settle(5000));
+    ASSERT_TRUE(waitUntil([&] { return !message.isEmpty() && rig.controller().settle(50); }));
+    EXPECT_EQ(message, QStringLiteral("invalid format !!"));
     EXPECT_EQ(rig.mouse(0).memory(), restored);
-    EXPECT_TRUE(waitUntil([&] { return rig.window().noticeText().contains(QStringLiteral("Restore failed")); }));
 }
 
 }  // namespace

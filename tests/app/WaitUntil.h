@@ -1,9 +1,13 @@
 #pragma once
 // Runs the window thread's events until a condition holds or a time passes: the controller's
 // device work comes back to the window thread as queued calls, so tests must keep it running.
+// And the modal windows the controller opens, found by their object name.
 #include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QWidget>
 
 #include <functional>
 
@@ -18,6 +22,22 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000) {
         QThread::msleep(2);
     }
     return done();
+}
+
+// The visible top-level window of that object name, or null.
+inline QWidget* shownWindow(const QString& objectName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == objectName && w->isVisible()) return w;
+    return nullptr;
+}
+
+// Runs `action` on the window once a window of that name shows (from a timer, so that it also
+// runs inside the modal loop of that window). Gives up after about three seconds.
+inline void whenShown(const QString& objectName, std::function<void(QWidget*)> action, int attempts = 600) {
+    QTimer::singleShot(5, [=] {
+        if (QWidget* w = shownWindow(objectName)) return action(w);
+        if (attempts > 0) whenShown(objectName, action, attempts - 1);
+    });
 }
 
 }  // namespace qkal::app::testing

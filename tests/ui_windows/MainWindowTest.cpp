@@ -362,8 +362,25 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     click(w, centre(w.item(mainitem::MouseManager).rect));
     ASSERT_EQ(backup.count(), 1);
     EXPECT_EQ(backup.at(0).at(0).toString(), QStringLiteral("/tmp/mouse.bf"));
-    pick(QStringLiteral("ManagerPopup"), 2);  // restore, but the file dialog is cancelled
-    click(w, centre(w.item(mainitem::MouseManager).rect));
+    // Restore asks first, in the pop-up, before any file is chosen: refused, no file dialog;
+    // confirmed, the file dialog (cancelled here).
+    QString confirmTitle, confirmMessage;
+    auto confirm = [&](int button) {
+        whenShown(QStringLiteral("RestoreConfirm"), [&, button](QWidget* p) {
+            auto* d = static_cast<OptionDlg*>(p);
+            confirmTitle = d->title();
+            confirmMessage = d->message();
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(button)));
+        });
+    };
+    for (int button : {1, 2}) {  // Cancel, OK
+        pick(QStringLiteral("ManagerPopup"), 2);
+        confirm(button);
+        click(w, centre(w.item(mainitem::MouseManager).rect));
+        EXPECT_EQ(confirmTitle, QStringLiteral("Restore"));
+        EXPECT_EQ(confirmMessage, QStringLiteral("Current setting will be overwritten !! continue?"));
+        confirmTitle.clear();
+    }
     EXPECT_EQ(restore.count(), 0);
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));
     pick(QStringLiteral("ManagerPopup"), 3);

@@ -3,10 +3,11 @@
 // the three mouse parameters (threshold 1, threshold 2, acceleration; all 0 means "no
 // acceleration") and the pointer speed (1 to 20, 10 is the neutral speed).
 //
-// Implementations: the X server's core pointer control (makeX11PointerAcceleration) and a fake
-// that records what it was told (tests).
+// Implementations: the X server's core pointer control (makeX11PointerAcceleration), GNOME's
+// settings (makeGnomePointerAcceleration) and a fake that records what it was told (tests).
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qkal::platform {
@@ -42,6 +43,18 @@ class PointerAcceleration {
 // pointer speed: pointerSpeed() is nothing and setPointerSpeed() fails. Without a display the
 // object reports itself unavailable.
 std::unique_ptr<PointerAcceleration> makeX11PointerAcceleration();
+
+// GNOME's mouse settings (schema org.gnome.desktop.peripherals.mouse) through the `gsettings`
+// program, `program` being its name or path: the acceleration profile "flat" reads as all zero
+// and any other profile as (4, 12, 2); switching on sets "adaptive". The speed -1..1 maps onto
+// the pointer speed 1..20 (0 is the neutral 10). Unavailable when the program or the schema is
+// missing. Each call runs the program once with a fixed argument list (no shell).
+std::unique_ptr<PointerAcceleration> makeGnomePointerAcceleration(const std::string& program = "gsettings");
+
+// The pointer acceleration of this desktop: the X server's pointer control in an X11 session,
+// GNOME's settings in a Wayland session that has them; otherwise an object that reports itself
+// unavailable.
+std::unique_ptr<PointerAcceleration> makeDesktopPointerAcceleration();
 
 // Keeps the values in memory and logs every change.
 class FakePointerAcceleration final : public PointerAcceleration {

@@ -2,6 +2,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/desktop/PointerAcceleration.h"
+#include "platform/desktop/X11Display.h"
 
 namespace qkal::platform {
 
@@ -15,7 +16,8 @@ struct DisplayCloser {
 
 class X11PointerAcceleration final : public PointerAcceleration {
  public:
-  X11PointerAcceleration() : display_(XOpenDisplay(nullptr)) {}
+  // In a Wayland session the X server (if any) does not move the pointer: no connection.
+  X11PointerAcceleration() : display_(x11::openDisplay({}).release()) {}
 
   bool available() const override { return display_ != nullptr; }
 
