@@ -2,6 +2,7 @@
 
 #include <QtCore/QEventLoop>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -38,8 +39,11 @@ constexpr qreal TileWidth = 182, TileHeight = 24;
 constexpr qreal HeadingHeight = 22, RowPitch = 27, GroupGap = 4;
 constexpr qreal TopY = 84;
 // The bottom band: the edited button (drop target) on the left, the function's details right.
-constexpr QRectF PanelRect(42, 488, 446, 208);
-constexpr QRectF DetailRect(526, 488, 456, 208);
+constexpr QRectF PanelRect(42, 516, 446, 180);
+constexpr QRectF DetailRect(526, 516, 456, 180);
+// The macro area: the name field and the run modes left, the macro editor shortcut right.
+constexpr QSizeF EditorShortcutSize(165, 147);
+constexpr qreal MacroAreaWidth = 456 - 18 - 165 - 8 - 10;
 constexpr int DefaultFireInterval = 10;  // 100 ms
 constexpr uint8_t DefaultFirekeyStep = 16;  // 800 DPI
 
@@ -49,6 +53,11 @@ bool isMacroFunction(const ButtonRecord& r) {
     return r.function >= device::kFnMacroOneTime && r.function <= device::kFnMacroFirekey;
 }
 bool runsStoredMacro(const ButtonRecord& r) { return isMacroFunction(r) && r.p3 != device::kTiltMarker; }
+// What the on-screen keyboard hands back: a key, modifiers alone, or a consumer key.
+bool chosenOnKeyboard(const ButtonRecord& r) {
+    return (r.function == device::kFnKeyboard && (r.p1 != 0 || r.p2 != 0)) ||
+           (r.function == device::kFnConsumer && (r.p1 != 0 || r.p2 != 0));
+}
 
 }  // namespace
 
@@ -58,7 +67,8 @@ CButtonSetDlg::CButtonSetDlg(const settings::StringTable& strings, QWidget* owne
     setWindowTitle(text(StringFamily::Title, 0));
     setDeviceConnected(true);
     setCaptionCommand(btncmd::Cancel);
-    setWindowModality(Qt::ApplicationModal);
+    // Modal for its owner only: the macro editor, a window of its own, stays usable beside it.
+    setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (owner) setWindowFlag(Qt::Dialog, true);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -112,6 +122,11 @@ void CButtonSetDlg::buildItems() {
 
     // Macro run modes: a radio group of three small buttons in the detail area.
     const int modes[3] = {device::kFnMacroOneTime, device::kFnMacroLoop, device::kFnMacroFirekey};
+    // Each button as wide as its label needs, sharing the width of the macro area.
+    const QFontMetricsF metrics(uiFonts()[11]);
+    qreal need[3], total = 0;
+    for (int m = 0; m < 3; ++m) total += need[m] = metrics.horizontalAdvance(text(StringFamily::Button, 15 + m)) + 14;
+    qreal x = DetailRect.x() + 18;
     for (int m = 0; m < 3; ++m) {
         SkinItem& it = item(btnitem::OneTime + m);
         it = SkinItem{};
@@ -122,8 +137,10 @@ void CButtonSetDlg::buildItems() {
         it.imageNormal = art::SmallButton;
         it.imageOn = art::SmallButtonOn;
         it.imageHover = art::SmallButtonOn;
-        it.rect = QRectF(DetailRect.x() + 18 + m * 142, DetailRect.y() + 108, 136, 34);
-        it.font = 12;
+        const qreal w = std::floor(need[m] * (MacroAreaWidth - 8) / total);
+        it.rect = QRectF(x, DetailRect.y() + 104, w, 34);
+        x += w + 4;
+        it.font = 11;
         it.textColour = colours::LightText;
         it.visible = false;
     }
@@ -133,7 +150,7 @@ void CButtonSetDlg::buildItems() {
     name.imageNormal = art::SmallButton;
     name.imageOn = art::SmallButtonOn;
     name.imageHover = art::SmallButtonOn;
-    name.rect = QRectF(DetailRect.x() + 18, DetailRect.y() + 56, 420, 34);
+    name.rect = QRectF(DetailRect.x() + 18, DetailRect.y() + 56, MacroAreaWidth, 34);
     name.alignH = SkinItem::Near;
     name.textOffsetX = 12;
     name.font = 16;
@@ -153,6 +170,15 @@ void CButtonSetDlg::buildItems() {
     set.textColour = colours::LightText;
     set.visible = false;
 
+    // The macro editor shortcut: shows the macro editor window.
+    SkinItem& editor = item(btnitem::MacroEditor);
+    editor = SkinItem{};
+    editor.command = btncmd::ShowMacroEditor;
+    editor.imageNormal = art::MacroEditorShortcut;
+    editor.imageHover = art::MacroEditorShortcutHover;
+    editor.rect = QRectF(QPointF(DetailRect.right() - 10 - EditorShortcutSize.width(), DetailRect.y() + 16), EditorShortcutSize);
+    editor.visible = false;
+
     auto editorButton = [this](int index, int command, const QString& label, qreal x) {
         SkinItem& it = item(index);
         it = SkinItem{};
@@ -166,8 +192,8 @@ void CButtonSetDlg::buildItems() {
         it.textColour = colours::LightText;
         it.visible = false;
     };
-    editorButton(btnitem::EditorSelect, btncmd::EditorKeep, text(StringFamily::Button, 6), 846);
-    editorButton(btnitem::EditorCancel, btncmd::EditorRestore, text(StringFamily::Button, 8), 706);
+    editorButton(btnitem::EditorSelect, btncmd::EditorKeep, text(StringFamily::Button, 6), 864);
+    editorButton(btnitem::EditorCancel, btncmd::EditorRestore, text(StringFamily::Button, 8), 724);
 }
 
 void CButtonSetDlg::buildTiles() {
@@ -188,6 +214,9 @@ void CButtonSetDlg::buildTiles() {
     };
     auto mouse = [this](int picture, ButtonRecord r, int name) {
         return TileDef{picture, r, text(StringFamily::Mouse, name)};
+    };
+    auto sensor = [this](int picture, d::ButtonFunctionCode function) {
+        return TileDef{picture, d::SimpleFunction(function), text(StringFamily::Type, function), TileRole::Plain, 2};
     };
     auto named = [this](int picture, ButtonRecord r, int type, TileRole role = TileRole::Plain, qreal w = TileWidth) {
         return TileDef{picture, r, text(StringFamily::Type, type), role, 0, w};
@@ -247,7 +276,9 @@ void CButtonSetDlg::buildTiles() {
            named(art::LockYAxis, d::LockYAxis(), 31), named(art::LockXAxis, d::LockXAxis(), 30),
            named(art::DpiPlus, d::SimpleFunction(d::kFnDpiUp), d::kFnDpiUp, TileRole::Plain, 120),
            named(art::DpiMinus, d::SimpleFunction(d::kFnDpiDown), d::kFnDpiDown, TileRole::Plain, 120),
-           named(art::DpiLoop, d::SimpleFunction(d::kFnDpiLoop), d::kFnDpiLoop, TileRole::Plain, 119)});
+           named(art::DpiLoop, d::SimpleFunction(d::kFnDpiLoop), d::kFnDpiLoop, TileRole::Plain, 119),
+           // The sensor's own switches, after the DPI functions.
+           sensor(art::AdjustLift, d::kFnAdjustLift), sensor(art::AngleSnapping, d::kFnAngleSnapping)});
     group(8, false, left,
           {TileDef{art::Keyboard, d::Key(0, 0), text(StringFamily::Title, 8), TileRole::Keyboard, 0, 124}});
     group(9, false, left,
@@ -283,9 +314,11 @@ void CButtonSetDlg::reset(const ButtonRecord& current) {
     editorOpen_ = false;
     if (runsStoredMacro(current) && macroName_) chosenMacro_ = macroName_(current);
     preselect();
-    // The run mode item that matches the record: loop for 9, firekey for 10, else one time.
+    // The run mode item that matches the record: loop for 9, firekey for 10, else one time (and
+    // always one time on a button that offers no other mode).
     for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).on = false;
-    const int mode = current.function == device::kFnMacroLoop      ? 1
+    const int mode = singleModeOnly_                                ? 0
+                     : current.function == device::kFnMacroLoop    ? 1
                      : current.function == device::kFnMacroFirekey ? 2
                                                                    : 0;
     item(btnitem::OneTime + mode).on = true;
@@ -320,6 +353,8 @@ void CButtonSetDlg::preselect() {
             if (tiles_[i].record == plain) selected_ = static_cast<int>(i);
         }
     }
+    // A consumer key without a tile of its own was chosen on the on-screen keyboard.
+    if (selected_ < 0 && record_.function == device::kFnConsumer) selected_ = byRole(TileRole::Keyboard);
 }
 
 // The items of the detail area follow the selected tile: the macro area for a macro, the Set
@@ -327,7 +362,8 @@ void CButtonSetDlg::preselect() {
 void CButtonSetDlg::syncAreas() {
     const TileRole role = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].role : TileRole::Plain;
     const bool macroArea = role == TileRole::Macro;
-    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea;
+    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea && (m == 0 || !singleModeOnly_);
+    item(btnitem::MacroEditor).visible = macroArea;
     SkinItem& name = item(btnitem::MacroName);
     name.visible = macroArea;
     name.text = chosenMacro_.isEmpty() ? text(StringFamily::ButtonTip, 14) : chosenMacro_;
@@ -354,7 +390,7 @@ void CButtonSetDlg::chooseTile(int index) {
     case TileRole::Keyboard:
         // The key is taken only when the keyboard closes with OK on a key.
         openKeyboard();
-        if (record_.function == device::kFnKeyboard && record_.p2 != 0) selected_ = index;
+        if (chosenOnKeyboard(record_)) selected_ = index;
         break;
     case TileRole::Macro:
         selected_ = index;
@@ -391,13 +427,22 @@ void CButtonSetDlg::chooseTile(int index) {
 
 void CButtonSetDlg::openKeyboard() {
     const bool isKey = record_.function == device::kFnKeyboard;
+    const bool isConsumer = record_.function == device::kFnConsumer;
     popup_->setObjectName(QStringLiteral("ButtonKeyboard"));
     popup_->setTitle(text(StringFamily::Title, 8));
-    popup_->setKeyboardForm(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0);
+    popup_->setKeyboardForm(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
+                            isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
     popup_->addCancelOk();
-    if (!popup_->exec() || popup_->result() != 2 || popup_->keyCode() == 0) return;
-    // The key and its modifiers, as a click on an on-screen key sets them.
-    record_ = device::Key(popup_->keyModifiers(), popup_->keyCode());
+    if (!popup_->exec() || popup_->result() != 2) return;
+    if (popup_->keyConsumer() != 0) {
+        // A key of the consumer row: a consumer-control function.
+        record_ = device::ConsumerKey(popup_->keyConsumer());
+    } else if (popup_->keyCode() != 0 || popup_->keyModifiers() != 0) {
+        // The key and its modifiers, or modifiers alone (a lone Shift is a key function too).
+        record_ = device::Key(popup_->keyModifiers(), popup_->keyCode());
+    } else {
+        return;
+    }
     chosenMacroFile_.clear();
 }
 
@@ -411,7 +456,8 @@ void CButtonSetDlg::pickMacro() {
     const auto row = std::find_if(macroRows_.begin(), macroRows_.end(),
                                   [id](const macro::MacroListItem& r) { return r.id == id; });
     if (row == macroRows_.end()) return;
-    const uint8_t mode = isMacroFunction(record_) ? record_.function : static_cast<uint8_t>(device::kFnMacroOneTime);
+    const uint8_t mode = isMacroFunction(record_) && !singleModeOnly_ ? record_.function
+                                                                      : static_cast<uint8_t>(device::kFnMacroOneTime);
     if (row->kind == macro::MacroNodeKind::DeviceMacro) {
         record_ = {mode, row->op1, row->op2, 0};
         chosenMacroFile_.clear();
@@ -433,8 +479,8 @@ void CButtonSetDlg::openEditor() {
         SliderRow& row = rows_[static_cast<size_t>(i)];
         row = SliderRow{};
         row.type = SliderRow::Number;
-        row.track = QRectF(DetailRect.x() + 130, DetailRect.y() + 80 + i * 48, 230, 11);
-        row.labelRect = QRectF(DetailRect.x() + 18, DetailRect.y() + 70 + i * 48, 110, 30);
+        row.track = QRectF(DetailRect.x() + 130, DetailRect.y() + 64 + i * 44, 230, 11);
+        row.labelRect = QRectF(DetailRect.x() + 18, DetailRect.y() + 54 + i * 44, 110, 30);
         row.font = 12;
     }
     savedA_ = fire ? record_.p2 : record_.p1;
@@ -494,6 +540,9 @@ void CButtonSetDlg::closeEditor(bool keep) {
 // ---- items ---------------------------------------------------------------------------------
 
 void CButtonSetDlg::onItemClicked(int index) {
+    // A radio item turns on and the others of its group off before its command runs (the dialog
+    // has no check boxes).
+    applyClickState(items(), index);
     const SkinItem& it = item(index);
     switch (it.command) {
     case btncmd::Accept:
@@ -520,9 +569,11 @@ void CButtonSetDlg::onItemClicked(int index) {
         if (it.param1 == 12) showMinimized();
         break;
     case btncmd::MacroMode:
-        if (isMacroFunction(record_) && record_.p3 != device::kTiltMarker) record_.function = static_cast<uint8_t>(it.param1);
+        if (runsStoredMacro(record_) && (!singleModeOnly_ || it.param1 == device::kFnMacroOneTime))
+            record_.function = static_cast<uint8_t>(it.param1);
         update();
         break;
+    case btncmd::ShowMacroEditor: emit macroEditorRequested(); break;
     case btncmd::OpenEditor: openEditor(); break;
     case btncmd::PickMacro: pickMacro(); break;
     case btncmd::EditorKeep: closeEditor(true); break;
@@ -557,6 +608,7 @@ void CButtonSetDlg::closeDialog() {
 void CButtonSetDlg::finish(bool ok) {
     ok_ = ok;
     if (ok) {
+        if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;
         result_.record = record_;
         result_.macroFile = chosenMacroFile_;
         result_.macroName = chosenMacroFile_.empty() ? std::u16string() : toU16(chosenMacro_);
@@ -798,6 +850,23 @@ void CButtonSetDlg::paintContent(QPainter& painter) {
     const Tile& tile = tiles_[static_cast<size_t>(pressTile_)];
     paintTile(painter, tile, true, false, dragAt_ - pressAt_);
     painter.restore();
+}
+
+// A tile's tip: its function and how it is chosen.
+QString CButtonSetDlg::toolTipAt(QPointF point) const {
+    if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
+    const int tile = tileAt(point);
+    if (tile < 0) return {};
+    const Tile& t = tiles_[static_cast<size_t>(tile)];
+    const QString name = QString(t.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+    switch (t.role) {
+    case TileRole::Keyboard: return name + QStringLiteral("\nClick to pick a key on the on-screen keyboard");
+    case TileRole::Macro: return name + QStringLiteral("\nClick to pick a macro");
+    case TileRole::DpiFirekey:
+    case TileRole::FireButton: return name + QStringLiteral("\nClick to set its values");
+    case TileRole::Plain: break;
+    }
+    return name + QStringLiteral("\nClick, or drag it onto the button, to choose it; Select assigns it");
 }
 
 }  // namespace qkal::ui

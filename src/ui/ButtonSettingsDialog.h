@@ -55,6 +55,7 @@ inline constexpr int NoFunction = 4;
 inline constexpr int Minimise = 5;        // parameter 12
 inline constexpr int MacroMode = 7;       // first parameter: function 8, 9 or 10
 inline constexpr int OpenEditor = 9;      // the parameter editor of DPI firekey or fire button
+inline constexpr int ShowMacroEditor = 14;
 inline constexpr int PickMacro = 20;      // the macro name field: choose a macro from the library
 inline constexpr int EditorKeep = 18;
 inline constexpr int EditorRestore = 19;
@@ -65,6 +66,7 @@ namespace btnitem {
 inline constexpr int Select = 0, Cancel = 1, Default = 2, NoFunction = 3, Close = 4, Minimise = 5;
 inline constexpr int OneTime = 6, Loop = 7, Firekey = 8;
 inline constexpr int Set = 10, MacroName = 11;
+inline constexpr int MacroEditor = 18;
 inline constexpr int EditorSelect = 24, EditorCancel = 25;
 inline constexpr int Count = 26;
 }  // namespace btnitem
@@ -102,6 +104,11 @@ public:
     void setMacroRows(std::vector<macro::MacroListItem> rows) { macroRows_ = std::move(rows); }
     // Largest sensitivity step of the mouse (units of 50 DPI) for the DPI-firekey sliders.
     void setMaxDpiStep(int step) { maxDpiStep_ = step > 0 ? step : 100; }
+    // The device button being edited (the button map's entry for the clicked picture button).
+    // Device buttons 14 and 15 run a stored macro only in one-time mode: loop and firekey are not
+    // offered there, and a macro record handed back always has function 8.
+    void setDeviceButton(int button) { singleModeOnly_ = button == 14 || button == 15; }
+    bool singleModeOnly() const { return singleModeOnly_; }
     // The name of the macro a record of function 8..10 runs (shown in the macro area).
     void setMacroNameLookup(std::function<QString(const device::ButtonRecord&)> lookup) {
         macroName_ = std::move(lookup);
@@ -126,11 +133,17 @@ public:
     const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
     OptionDlg& popup() { return *popup_; }
 
+signals:
+    // The macro editor shortcut of the macro area was clicked: the owner shows the macro editor
+    // window and brings it to the front.
+    void macroEditorRequested();
+
 protected:
     void paintFixedArt(QPainter& painter) override;
     void paintContent(QPainter& painter) override;
     void onItemClicked(int index) override;
     bool pressOnEmpty(QMouseEvent* event) override;
+    QString toolTipAt(QPointF point) const override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -160,6 +173,7 @@ private:
     std::vector<macro::MacroListItem> macroRows_;
     std::function<QString(const device::ButtonRecord&)> macroName_;
     int maxDpiStep_ = 100;
+    bool singleModeOnly_ = false;
     OptionDlg* popup_ = nullptr;
 
     std::vector<Tile> tiles_;

@@ -13,6 +13,7 @@
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
 #include "ui/ButtonSettingsDialog.h"
+#include "ui/MainWindow.h"
 #include "ui/OptionDlg.h"
 
 namespace qkal::ui {
@@ -20,6 +21,7 @@ namespace {
 
 using device::ButtonRecord;
 using testing::whenShown;
+using testing::WindowRig;
 
 QPoint centre(const QRectF& r) { return r.center().toPoint(); }
 
@@ -42,6 +44,29 @@ void clickTile(CButtonSetDlg* d, int tile) {
 }
 
 void clickItem(CButtonSetDlg* d, int index) { clickAt(d, centre(d->item(index).rect)); }
+
+// The first key of the layout that matches.
+int layoutKey(const std::function<bool(const settings::KeyboardKey&)>& match) {
+    const settings::KeyboardLayout layout = keyboardLayout();
+    for (size_t i = 0; i < layout.keys.size(); ++i) {
+        if (match(layout.keys[i])) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Opens the on-screen keyboard from the "Keyboard" tile, clicks the given keys and OK.
+void chooseOnKeyboard(CButtonSetDlg* d, std::vector<int> keys) {
+    whenShown(QStringLiteral("ButtonKeyboard"), [keys](QWidget* w) {
+        auto* k = static_cast<OptionDlg*>(w);
+        ASSERT_TRUE(k->isKeyboardForm());
+        for (int key : keys) {
+            ASSERT_GE(key, 0);
+            clickAt(k, centre(k->keyRect(key)));
+        }
+        clickAt(k, centre(k->buttonRect(2)));
+    });
+    clickTile(d, d->tileIndex(QStringLiteral("Keyboard")));
+}
 
 // Runs the dialog for a button holding `current`; `user` plays the user once it is shown.
 struct Outcome {
@@ -152,6 +177,30 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
              clickItem(d, btnitem::EditorCancel);
          },
          {15, 20, 30, 0x02}},
+        {"lone left Shift on the keyboard", device::NoFunction(),
+         [](CButtonSetDlg* d) {
+             chooseOnKeyboard(d, {layoutKey([](const settings::KeyboardKey& k) { return k.modifiers == 0x02; })});
+             EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
+         },
+         {5, 0x02, 0, 0}},
+        {"consumer key Stop on the keyboard (no tile of its own)", device::Key(0x01, 0x04),
+         [](CButtonSetDlg* d) {
+             // The modifier of the key function is dropped: a consumer key takes none.
+             chooseOnKeyboard(d, {layoutKey([](const settings::KeyboardKey& k) { return k.consumerUsage == 0xB7; })});
+             EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
+             EXPECT_EQ(d->label(), QStringLiteral("Stop"));
+         },
+         {6, 0xB7, 0, 0}},
+        {"a key after a consumer key", device::ConsumerKey(0xB1),
+         [](CButtonSetDlg* d) {
+             EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
+             chooseOnKeyboard(d, {layoutKey([](const settings::KeyboardKey& k) { return k.consumerUsage == 0 && k.modifiers == 0 && k.usage == 0x05; })});
+         },
+         {5, 0, 0x05, 0}},
+        {"Adjust lift tile", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Adjust lift"))); }, {18, 0, 0, 0}},
+        {"Angle snapping tile", device::NoFunction(),
+         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Angle snapping ON/OFF"))); }, {20, 0, 0, 0}},
     };
     CButtonSetDlg dlg;
     dlg.setKeyboardLayout(keyboardLayout());
@@ -194,6 +243,88 @@ TEST(ButtonSettingsDialog, MacroAreaPicksAStoredMacroInEachRunMode) {
         EXPECT_TRUE(o.ok);
         EXPECT_EQ(o.result.record, (ButtonRecord{static_cast<uint8_t>(8 + mode), 0x34, 0x12, 0}));
         EXPECT_TRUE(o.result.macroFile.empty());
+    }
+}
+
+TEST(ButtonSettingsDialog, RunModeFollowsEachClickBackToOneTime) {
+    CButtonSetDlg dlg;
+    dlg.setMacroRows(macroRows());
+    const Outcome o = runDialog(dlg, device::Macro(macro::MacroRunMode::OneTime, 0x1234), [](CButtonSetDlg* d) {
+        struct Step {
+            int item;
+            uint8_t function;
+        };
+        for (const Step s : {Step{btnitem::Loop, 9}, Step{btnitem::Firekey, 10}, Step{btnitem::OneTime, 8},
+                             Step{btnitem::Firekey, 10}, Step{btnitem::Loop, 9}}) {
+            SCOPED_TRACE(s.item);
+            clickItem(d, s.item);
+            EXPECT_EQ(d->record().function, s.function);
+            // Exactly the chosen mode is highlighted.
+            for (int m = btnitem::OneTime; m <= btnitem::Firekey; ++m) EXPECT_EQ(d->item(m).on, m == s.item) << m;
+        }
+        clickItem(d, btnitem::Select);
+    });
+    EXPECT_TRUE(o.ok);
+    EXPECT_EQ(o.result.record, (ButtonRecord{9, 0x34, 0x12, 0}));
+}
+
+TEST(ButtonSettingsDialog, DeviceButtons14And15AreOfferedOnlyTheOneTimeMode) {
+    struct Case {
+        int deviceButton;
+        bool allModes;
+        uint8_t function;  // of the record handed back for a button that ran the macro in a loop
+    } const cases[] = {{3, true, 9}, {13, true, 9}, {14, false, 8}, {15, false, 8}, {16, true, 9}};
+    CButtonSetDlg dlg;
+    dlg.setMacroRows(macroRows());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceButton);
+        dlg.setDeviceButton(c.deviceButton);
+        const Outcome o = runDialog(dlg, device::Macro(macro::MacroRunMode::Loop, 0x0456), [&c](CButtonSetDlg* d) {
+            ASSERT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Macro")));
+            EXPECT_TRUE(d->item(btnitem::OneTime).visible);
+            EXPECT_EQ(d->item(btnitem::Loop).visible, c.allModes);
+            EXPECT_EQ(d->item(btnitem::Firekey).visible, c.allModes);
+            EXPECT_EQ(d->item(btnitem::OneTime).on, !c.allModes);
+            // A click where the firekey mode would be cannot choose it.
+            clickItem(d, btnitem::Firekey);
+            EXPECT_EQ(d->record().function == 10, c.allModes);
+            if (c.allModes) clickItem(d, btnitem::Loop);
+            clickItem(d, btnitem::Select);
+        });
+        EXPECT_TRUE(o.ok);
+        EXPECT_EQ(o.result.record, (ButtonRecord{c.function, 0x56, 0x04, 0}));
+    }
+}
+
+TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTheEditor) {
+    // Q-KAL10 picture buttons 4 and 5 are device buttons 14 and 3.
+    struct Case {
+        int uiButton;
+        bool singleMode;
+    } const cases[] = {{4, true}, {5, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uiButton);
+        WindowRig rig("short9");
+        MainWindow& w = rig.window();
+        ASSERT_EQ(rig.settings().buttonMap[static_cast<size_t>(c.uiButton)], c.singleMode ? 14 : 3);
+        QSignalSpy editor(&w, &MainWindow::macroEditRequested);
+        bool shortcutShown = false, singleMode = !c.singleMode;
+        whenShown(QStringLiteral("ButtonSettings"), [&](QWidget* widget) {
+            auto* d = static_cast<CButtonSetDlg*>(widget);
+            singleMode = d->singleModeOnly();
+            // The macro area opens with the macro list; without a macro picked it stays open.
+            whenShown(QStringLiteral("ButtonMacroList"),
+                      [](QWidget* list) { clickAt(list, centre(static_cast<OptionDlg*>(list)->buttonRect(1))); });
+            clickTile(d, d->tileIndex(QStringLiteral("Macro")));
+            shortcutShown = d->item(btnitem::MacroEditor).visible;
+            EXPECT_EQ(d->item(btnitem::MacroEditor).rect.size(), QSizeF(165, 147));
+            clickItem(d, btnitem::MacroEditor);
+            clickItem(d, btnitem::Cancel);
+        });
+        QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(c.uiButton));
+        QTRY_VERIFY_WITH_TIMEOUT(shortcutShown, 3000);
+        EXPECT_EQ(singleMode, c.singleMode);
+        EXPECT_EQ(editor.count(), 1);
     }
 }
 
@@ -265,6 +396,7 @@ TEST(ButtonSettingsDialog, OpensOnTheButtonsFunction) {
         EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Lock X-axis")));
         EXPECT_TRUE(d->item(btnitem::OneTime).on);
         EXPECT_FALSE(d->item(btnitem::MacroName).visible);
+        EXPECT_FALSE(d->item(btnitem::MacroEditor).visible);
         clickItem(d, btnitem::Cancel);
     });
 }
@@ -273,7 +405,7 @@ TEST(ButtonSettingsDialog, TilesSitUnderTheirHeadingsWithoutOverlapping) {
     CButtonSetDlg dlg;
     runDialog(dlg, device::NoFunction(), [](CButtonSetDlg* d) {
         const auto& tiles = d->tiles();
-        ASSERT_EQ(tiles.size(), 6u + 4u + 7u + 1u + 1u + 3u + 5u + 5u + 6u);
+        ASSERT_EQ(tiles.size(), 6u + 4u + 9u + 1u + 1u + 3u + 5u + 5u + 6u);
         ASSERT_EQ(d->headings().size(), 9u);
         for (size_t i = 0; i < tiles.size(); ++i) {
             const CButtonSetDlg::Tile& t = tiles[i];
