@@ -1,10 +1,18 @@
 #include "app/SingleInstance.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 #include "platform/lock/ProcessLock.h"
@@ -13,6 +21,7 @@ namespace qkal::app {
 namespace {
 
 constexpr qint64 kMaxLine = 64;  // the longest message line read
+constexpr int kAcceptRetryMs = 100;  // pause after a failed accept (no descriptor or memory left)
 
 }  // namespace
 
@@ -46,7 +55,46 @@ std::optional<QByteArray> sendInstanceMessage(const QString& socketPath, const Q
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 
 InstanceServer::~InstanceServer() {
-  if (server_) server_->close();  // removes the socket file
+  if (listenFd_ < 0) return;
+  delete notifier_;
+  ::close(listenFd_);
+  // The file is removed only while it is still this server's socket.
+  struct stat st {};
+  const QByteArray path = QFile::encodeName(socketPath_);
+  if (::lstat(path.constData(), &st) == 0 && st.st_ino == socketInode_) ::unlink(path.constData());
+}
+
+// The listening socket is made here rather than by QLocalServer, which closes it for good (and
+// removes the file) when one accept fails, so that a process out of descriptors would let a
+// second instance start.
+bool InstanceServer::listen(const QString& socketPath) {
+  const QByteArray path = QFile::encodeName(socketPath);
+  sockaddr_un addr {};
+  if (static_cast<size_t>(path.size()) >= sizeof addr.sun_path) {
+    error_ = QStringLiteral("socket path too long: ") + socketPath;
+    return false;
+  }
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) {
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+  }
+  struct stat st {};
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::chmod(path.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, kMaxInstanceClients) != 0 ||
+      ::lstat(path.constData(), &st) != 0) {
+    error_ = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    return false;
+  }
+  listenFd_ = fd;
+  socketPath_ = socketPath;
+  socketInode_ = st.st_ino;
+  notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(notifier_, &QSocketNotifier::activated, this, &InstanceServer::onConnection);
+  return true;
 }
 
 InstanceServer::Claim InstanceServer::claim(const QString& socketPath, const QByteArray& messageIfRunning) {
@@ -69,26 +117,56 @@ InstanceServer::Claim InstanceServer::claim(const QString& socketPath, const QBy
   }
   // Nobody answers: whatever socket file is there was left by an instance that died.
   QLocalServer::removeServer(socketPath);
-  server_ = new QLocalServer(this);
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(socketPath)) {
-    error_ = server_->errorString();
-    delete server_;
-    server_ = nullptr;
-    return Claim::Failed;
-  }
-  connect(server_, &QLocalServer::newConnection, this, &InstanceServer::onConnection);
-  return Claim::First;
+  return listen(socketPath) ? Claim::First : Claim::Failed;
 }
 
 void InstanceServer::onConnection() {
-  while (QLocalSocket* socket = server_->nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
-    // A client that never sends its line is dropped.
-    QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
-    if (socket->bytesAvailable() > 0) onReadable(socket);
+  if (listenFd_ < 0) return;
+  for (;;) {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return;
+      // No descriptor or memory left (EMFILE, ENFILE, ENOBUFS, ENOMEM): the client stays queued.
+      // Listening pauses briefly instead of spinning on the same failure, and never ends.
+      notifier_->setEnabled(false);
+      if (!retryArmed_) {
+        retryArmed_ = true;
+        QTimer::singleShot(kAcceptRetryMs, this, [this] {
+          retryArmed_ = false;
+          notifier_->setEnabled(true);
+          onConnection();
+        });
+      }
+      return;
+    }
+    auto* socket = new QLocalSocket(this);
+    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
+      ::close(fd);
+      delete socket;
+      continue;
+    }
+    adopt(socket);
   }
+}
+
+void InstanceServer::adopt(QLocalSocket* socket) {
+  // A flood of idle connections cannot lock the next client out: the oldest one makes room.
+  while (clients_.size() >= kMaxInstanceClients) {
+    QLocalSocket* oldest = clients_.takeFirst();
+    oldest->abort();
+    oldest->deleteLater();
+  }
+  clients_.append(socket);
+  connect(socket, &QObject::destroyed, this, [this, socket] { clients_.removeOne(socket); });
+  connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+    clients_.removeOne(socket);
+    socket->deleteLater();
+  });
+  connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
+  // A client that never sends its line is dropped.
+  QTimer::singleShot(kInstanceClientTimeoutMs, socket, [socket] { socket->abort(); });
+  if (socket->bytesAvailable() > 0) onReadable(socket);
 }
 
 void InstanceServer::onReadable(QLocalSocket* socket) {

@@ -12,6 +12,11 @@
 // Claiming the instance happens under a file lock, so two starts at the same moment cannot
 // both become the first; a socket file left by a crashed instance answers nobody and is
 // replaced.
+//
+// The server keeps listening whatever a client does or the process runs short of: a connection
+// that cannot be accepted (no descriptor left) waits in the queue and is taken up again shortly
+// after; at most kMaxInstanceClients connections are held (a new one drops the oldest) and each
+// is dropped when it has not sent its line within kInstanceClientTimeoutMs.
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -19,12 +24,18 @@
 #include <functional>
 #include <optional>
 
-class QLocalServer;
+#include <QtCore/QList>
+
+#include <sys/types.h>
+
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace qkal::app {
 
 inline constexpr const char* kInstanceName = "QKAL10 20GAME5";
+inline constexpr int kMaxInstanceClients = 16;
+inline constexpr int kInstanceClientTimeoutMs = 5000;
 
 // The socket path in the runtime folder; empty (with the reason in *error) when the folder is
 // unusable.
@@ -55,16 +66,27 @@ class InstanceServer : public QObject {
   // The answer to "STATUS" (default: "visible=0 device= loading=0").
   void setStatusProvider(std::function<QByteArray()> provider) { status_ = std::move(provider); }
 
+  bool isListening() const { return listenFd_ >= 0; }
+  // Client connections held open at this moment.
+  int connectionCount() const { return static_cast<int>(clients_.size()); }
+
  signals:
   void showRequested();
   void closeRequested();
   void reloadRequested();
 
  private:
+  bool listen(const QString& socketPath);
   void onConnection();
+  void adopt(QLocalSocket* socket);
   void onReadable(QLocalSocket* socket);
 
-  QLocalServer* server_ = nullptr;
+  int listenFd_ = -1;
+  QSocketNotifier* notifier_ = nullptr;
+  QString socketPath_;
+  ino_t socketInode_ = 0;  // the socket file this server made (removed at the end only if still it)
+  bool retryArmed_ = false;
+  QList<QLocalSocket*> clients_;
   QString error_;
   std::function<QByteArray()> status_;
 };
