@@ -154,6 +154,8 @@ class DeviceParser {
       setup_.latencyMs = static_cast<int>(number(name, value, 0, 10000));
     } else if (name == "busy") {
       setup_.busyPolls = static_cast<int>(number(name, value, 0, 100000));
+    } else if (name == "input") {
+      setup_.inputScriptPath = std::string(value);
     } else {
       fail("unknown option " + quoted(name) +
            " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency or busy)");

@@ -6,6 +6,8 @@
 //   KIND    = short9 | long64 | isp7500 | isp7b00
 //   OPTION  = product=N | firmware=N | variant=N | model=N | maxdpi=N | runmode=N
 //           | revision=N (long64 only) | memory=BYTES | state=PATH | latency=MS | busy=N
+//           | input=PATH (timed changes made on the mouse, sent as input reports; see
+//             InputScript.h)
 //   ISP kinds (the boot loader of a mouse in programming mode) take latency=MS and
 //             password=DIGITS (the chip's; default: the one in firmware.ini beside the program)
 //           | chipid=N (identifier answered) | corrupt=PIECE (that data piece is stored with a
@@ -59,6 +61,7 @@ struct DeviceSetup {
   std::string statePath;     // raw memory image; empty: the memory lives only in the process
   int latencyMs = 0;         // charged to the clock per feature transfer and string read
   int busyPolls = 0;         // get-feature calls that read busy after each request
+  std::string inputScriptPath;  // input=PATH; empty: no scripted input reports
   int profileCount = 5;      // answered by the counts request / factory table byte 12
   int levelCount = 4;        // factory table byte 13
   // ISP kinds only.

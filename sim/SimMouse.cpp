@@ -1,6 +1,7 @@
 #include "sim/SimMouse.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
 
@@ -61,6 +62,7 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
       memory_(initialImage(setup_)),
       firmware_(setup_, memory_),
       transport_(setup_.busyPolls, setup_.latencyMs) {
+  if (!setup_.inputScriptPath.empty()) script_ = loadInputScript(setup_.inputScriptPath);
   platform::HidInterfaceInfo pointer;
   pointer.vendorId = kSimVendorId;
   pointer.productId = setup_.productId;
@@ -113,6 +115,12 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
 }
 
 SimMouse::~SimMouse() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  scriptWake_.notify_all();
+  if (scriptThread_.joinable()) scriptThread_.join();
   try {
     saveState();
   } catch (const SimSetupError&) {
@@ -136,6 +144,53 @@ void SimMouse::sendLocked(std::vector<uint8_t> report) {
     if (index != inputIndex_) continue;
     if (auto queue = weak.lock()) queue->push(report);
   }
+}
+
+// The input file's steps, each at its time after the first opening of the input stream. The
+// times are real time, as the reads of input streams wait in real time.
+void SimMouse::playInputScript() {
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_lock lock(mutex_);
+  for (const InputStep& step : script_) {
+    if (scriptWake_.wait_until(lock, start + std::chrono::milliseconds(step.atMs), [this] { return stopping_; }))
+      return;
+    if (plugged_) applyInputStep(step);
+  }
+}
+
+void SimMouse::applyInputStep(const InputStep& step) {
+  using A = InputStep::Action;
+  LiveState& live = firmware_.live();
+  switch (step.action) {
+    case A::Level:
+      firmware_.selectLevel(step.value);
+      break;
+    case A::Profile:
+      firmware_.selectProfile(step.value);
+      break;
+    case A::Lift:
+      live.lift = static_cast<uint16_t>(step.value);
+      break;
+    case A::Snap:
+      live.control = static_cast<uint8_t>((live.control & ~1) | (step.value & 1));
+      break;
+    case A::Scroll:
+      live.scrollMode = step.value != 0;
+      break;
+    case A::State:
+      break;
+    case A::Tilt:
+      sendLocked(firmware_.eventReport(step.value));
+      return;
+    case A::Held:
+      live.held = step.value != 0;
+      sendLocked(firmware_.eventReport(0));
+      return;
+    case A::Report:
+      sendLocked(step.bytes);
+      return;
+  }
+  sendLocked(firmware_.stateReport());
 }
 
 void SimMouse::pressDpiButton() {
@@ -533,6 +588,10 @@ std::shared_ptr<InputQueue> SimMouse::openInput(size_t interfaceIndex, uint64_t 
   if (!plugged_ || session != session_ || interfaceIndex >= interfaces_.size()) return nullptr;
   auto queue = std::make_shared<InputQueue>();
   inputs_.emplace_back(interfaceIndex, queue);
+  if (interfaceIndex == inputIndex_ && !script_.empty() && !scriptStarted_) {
+    scriptStarted_ = true;
+    scriptThread_ = std::thread([this] { playInputScript(); });
+  }
   return queue;
 }
 

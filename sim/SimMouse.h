@@ -4,6 +4,7 @@
 // one report at a time, so exchanges of two threads interleave report by report as on the
 // real bus.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,12 +12,14 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/clock/Clock.h"
 #include "platform/hid/HidBackend.h"
 #include "sim/DeviceSetup.h"
+#include "sim/InputScript.h"
 #include "sim/SimFirmware.h"
 #include "sim/SimInput.h"
 #include "sim/SimIspLoader.h"
@@ -30,8 +33,10 @@ inline constexpr uint16_t kSimVendorId = 0x5A17;
 class SimMouse {
  public:
   // Builds the mouse; with a state path, loads the memory image from it or creates it from
-  // the factory configuration. Throws SimSetupError for a kind that cannot be simulated or a
-  // state file that cannot be used. `number` makes the interface paths unique.
+  // the factory configuration. Throws SimSetupError for a kind that cannot be simulated, a
+  // state file that cannot be used or an input file (input=PATH) that cannot be read. With an
+  // input file, its steps are played in real time from the first opening of the input
+  // interface's stream, once. `number` makes the interface paths unique.
   SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock);
   // Writes the memory image back to the state file (errors are swallowed here; call
   // saveState() to see them).
@@ -131,6 +136,8 @@ class SimMouse {
   void setPluggedLocked(bool plugged);
   void sendLocked(std::vector<uint8_t> report);
   void notify(PlugChange change);
+  void playInputScript();                          // the script thread
+  void applyInputStep(const InputStep& step);      // mutex_ held
   void chargeLatency();
   bool ispGetFeature(uint64_t session, std::span<uint8_t> report);   // mutex_ held
   bool ispSetFeature(uint64_t session, std::span<const uint8_t> report, PlugChange& change);
@@ -151,6 +158,12 @@ class SimMouse {
   uint64_t session_ = 1;
   std::vector<std::pair<size_t, std::weak_ptr<InputQueue>>> inputs_;  // interface index, stream
   std::function<void(bool)> plugListener_;
+  // Scripted input reports (input=PATH): played by scriptThread_, which waits on scriptWake_.
+  std::vector<InputStep> script_;
+  bool scriptStarted_ = false;  // mutex_ held
+  bool stopping_ = false;       // mutex_ held
+  std::condition_variable scriptWake_;
+  std::thread scriptThread_;
 };
 
 }  // namespace qkal::sim

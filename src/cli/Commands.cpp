@@ -8,6 +8,7 @@
 #include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "cli/TextCommands.h"
+#include "cli/WatchCommand.h"
 
 namespace qkal::cli {
 
@@ -23,6 +24,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   registerMacroSlotCommands(app, ctx);
   registerBackupCommands(app, ctx);
   registerFirmwareCommands(app, ctx);
+  registerWatchCommand(app, ctx);
 }
 
 }  // namespace qkal::cli

@@ -23,6 +23,8 @@ TEST(ReportDescriptorTest, ReadsUsageAndWindowsLengthsOfRealMice) {
       {"gaming mouse", kGamingMouse, 0x0001, 0x0002, true, 9, 0, 64},
       {"q-kal mi_00", kQkalInterface0, 0x0001, 0x0002, false, 7, 0, 9},
       {"q-kal mi_01", kQkalInterface1, 0xFF18, 0x0001, true, 17, 0, 64},
+      {"q-kal10 vendor", kQkal10Vendor, 0xFF23, 0x0001, true, 16, 0, 0},
+      {"q-kal20 vendor", kQkal20Vendor, 0xFF18, 0x0001, true, 64, 0, 64},
       {"keyboard", kBootKeyboard, 0x0001, 0x0006, false, 9, 2, 0},
   };
   for (const auto& c : cases) {

@@ -21,6 +21,8 @@
 #include <unistd.h>
 
 #include "base/Hex.h"
+#include "device/InputCollections.h"
+#include "device/InputReports.h"
 #include "platform/ReportDescriptors.h"
 
 namespace qkal::platform {
@@ -100,6 +102,7 @@ struct DeviceSetup {
   int interface = 0;
   int hidraw = 0;
   std::span<const uint8_t> descriptor;
+  bool firstOfUsbDevice = true;  // false: a further interface of a USB device already added
 };
 
 // umockdev record text of a hidraw node with its HID, USB interface and USB device parents.
@@ -113,11 +116,15 @@ std::string record(const DeviceSetup& d) {
   const std::string hid = parent + "/" + hidName;
   std::string out;
   if (d.bus == 0x03) {
-    std::snprintf(buf, sizeof buf,
-                  "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
-                  "A: idVendor=%04x\nA: idProduct=%04x\n\n"
-                  "P: %s\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=%02x\n\n",
-                  usb.c_str(), d.usbDevice, d.usbDevice, d.vendor, d.product, intf.c_str(), d.interface);
+    if (d.firstOfUsbDevice) {
+      std::snprintf(buf, sizeof buf,
+                    "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
+                    "A: idVendor=%04x\nA: idProduct=%04x\n\n",
+                    usb.c_str(), d.usbDevice, d.usbDevice, d.vendor, d.product);
+      out += buf;
+    }
+    std::snprintf(buf, sizeof buf, "P: %s\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=%02x\n\n",
+                  intf.c_str(), d.interface);
     out += buf;
   }
   std::string hex;
@@ -366,6 +373,64 @@ TEST_F(LinuxHidBackendTest, InputReportsAreReadAndAWaitingReadCanBeInterrupted) 
   EXPECT_EQ(result, std::nullopt);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
   EXPECT_EQ(input->read(20000), std::nullopt);  // the interrupt stays in force
+}
+
+// Both generations as they sit on the bus, with their full report descriptors: the Q-KAL10 is
+// configured through its mouse collection on mi_00 and reports through the 0xFF23 collection on
+// mi_01; the Q-KAL20 does both through the 0xFF18 collection on mi_01.
+TEST_F(LinuxHidBackendTest, InputCollectionsAreFoundOnTheOtherInterfacesOfTheSameMouse) {
+  add({.product = 0x0E01, .usbDevice = 2, .interface = 0, .hidraw = 0, .descriptor = kQkalInterface0});
+  auto& q10Input = add({.product = 0x0E01, .usbDevice = 2, .interface = 1, .hidraw = 1, .descriptor = kQkal10Vendor,
+                        .firstOfUsbDevice = false});
+  add({.product = 0x0E03, .usbDevice = 3, .interface = 0, .hidraw = 2, .descriptor = kBootMouse});
+  add({.product = 0x0E03, .usbDevice = 3, .interface = 1, .hidraw = 3, .descriptor = kQkal20Vendor,
+       .firstOfUsbDevice = false});
+  // A second Q-KAL10 on another port: its collection must not count for the first.
+  add({.product = 0x0E01, .usbDevice = 4, .interface = 0, .hidraw = 4, .descriptor = kQkalInterface0});
+  add({.product = 0x0E01, .usbDevice = 4, .interface = 1, .hidraw = 5, .descriptor = kQkal10Vendor,
+       .firstOfUsbDevice = false});
+
+  const auto all = backend_->enumerate();
+  ASSERT_EQ(all.size(), 6u);
+  const std::string q10Config = R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw0)" + kGuid;
+  const std::string q10Vendor = R"(\\?\hid#vid_5a17&pid_0e01&mi_01#hidraw1)" + kGuid;
+  const std::string q20Vendor = R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid;
+  EXPECT_EQ(all[1].path, q10Vendor);
+  EXPECT_EQ(all[1].usagePage, 0xFF23);
+  EXPECT_EQ(all[1].usage, 0x0001);
+  EXPECT_EQ(all[1].featureReportLength, 0);
+  EXPECT_FALSE(all[1].featureReportIdZero);
+  EXPECT_EQ(all[3].featureReportLength, 64);
+  EXPECT_FALSE(all[0].containerId.empty());
+  EXPECT_EQ(all[0].containerId, all[1].containerId);
+  EXPECT_EQ(all[2].containerId, all[3].containerId);
+  EXPECT_NE(all[0].containerId, all[2].containerId);
+  EXPECT_NE(all[0].containerId, all[4].containerId);
+
+  EXPECT_EQ(device::FindInputCollections(all, q10Config), std::vector<std::string>{q10Vendor});
+  EXPECT_EQ(device::FindInputCollections(all, q20Vendor), std::vector<std::string>{q20Vendor});
+
+  // The Q-KAL10's numbered state report arrives whole on the collection found.
+  std::vector<uint8_t> state(16, 0);
+  state[0] = 11;
+  state[1] = 0x0C;
+  state[2] = 2;   // level
+  state[5] = 3;   // profile
+  state[14] = 13;  // selection value
+  for (size_t i = 1; i < 15; ++i) state[15] ^= state[i];
+  {
+    std::lock_guard guard(q10Input.mutex);
+    q10Input.input.push_back(state);
+  }
+  makePollable("/dev/hidraw1");
+  auto input = backend_->openInput(q10Vendor);
+  ASSERT_NE(input, nullptr);
+  const auto report = input->read(1000);
+  ASSERT_TRUE(report);
+  const auto decoded = device::DecodeStateReport(*report);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->level, 2);
+  EXPECT_EQ(decoded->profile, 3);
 }
 
 TEST_F(LinuxHidBackendTest, HotplugReportsArrivalAndRemovalWithThePath) {
