@@ -17,6 +17,8 @@ constexpr std::u16string_view kLanguageKey = u"language";
 constexpr std::u16string_view kOsdKey = u"osd";
 constexpr std::u16string_view kDisableAccKey = u"disable_acc";
 constexpr std::u16string_view kHotkeyKey = u"hotkey";
+// The exact key code of the hotkey, which the make code in "hotkey" cannot always tell.
+constexpr std::u16string_view kHotkeyCodeKey = u"hotkey_code";
 
 std::u16string indexedKey(std::u16string_view stem, int i) { return std::u16string(stem) + toUtf16(std::to_string(i)); }
 
@@ -177,11 +179,29 @@ std::u16string ExecutableDisplayName(std::u16string_view path, const ExecutableN
   return ExecutableBaseName(path);
 }
 
+int32_t HotkeyMakeCode(int32_t keyCode) {
+  if (keyCode == kPauseKeyCode) return kPauseMakeCode;
+  if (keyCode >= kPrefixedKeyBase && keyCode <= kPrefixedKeyBase + 0xFF) return keyCode - kPrefixedKeyBase;
+  return keyCode;
+}
+
+int32_t HotkeyFromFile(int32_t stored, std::optional<int32_t> exactKeyCode) {
+  // A make code is below 0x80; 0xC5 and 0xE0xx are no make codes but the key codes themselves.
+  if (stored == kPauseKeyCode || (stored >= kPrefixedKeyBase && stored <= kPrefixedKeyBase + 0xFF)) return stored;
+  if (exactKeyCode && HotkeyMakeCode(*exactKeyCode) == stored) return *exactKeyCode;
+  return stored;
+}
+
 Preferences LoadPreferences(const IniDocument& file, const StringTable& strings, const ExecutableNames& names) {
   Preferences p;
   constexpr auto S = kSettingsSection;
   p.languageId = file.readInt(S, kLanguageKey, kDefaultLanguageId);
-  p.hotkey = file.readInt(S, kHotkeyKey, kDefaultHotkey);
+  {
+    const int32_t stored = file.readInt(S, kHotkeyKey, kDefaultHotkey);
+    constexpr int32_t kAbsent = INT32_MIN;
+    const int32_t exact = file.readInt(S, kHotkeyCodeKey, kAbsent);
+    p.hotkey = HotkeyFromFile(stored, exact == kAbsent ? std::nullopt : std::optional<int32_t>(exact));
+  }
   p.osd = file.readInt(S, kOsdKey, 1);
   p.disableAcceleration = file.readInt(S, kDisableAccKey, 1);
   for (int i = 0; i < kAppEntryCount; ++i) {
@@ -216,7 +236,8 @@ IniStatus SavePreferences(const fs::path& file, const Preferences& prefs) {
   };
   keep(doc.setInt(S, kOsdKey, prefs.osd));
   keep(doc.setInt(S, kDisableAccKey, prefs.disableAcceleration));
-  keep(doc.setInt(S, kHotkeyKey, prefs.hotkey));
+  keep(doc.setInt(S, kHotkeyKey, HotkeyMakeCode(prefs.hotkey)));
+  keep(doc.setInt(S, kHotkeyCodeKey, prefs.hotkey));
   for (int i = 0; i < kAppEntryCount; ++i) {
     const AppEntry& e = prefs.apps[static_cast<size_t>(i)];
     keep(doc.setInt(S, indexedKey(u"app_enable", i), e.enabled));

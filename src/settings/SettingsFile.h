@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,13 @@ inline constexpr std::string_view kSettingsFileName = "set.ini";
 inline constexpr int kAppEntryCount = 5;
 inline constexpr int32_t kDefaultLanguageId = 1033;
 inline constexpr int32_t kDefaultHotkey = 68;  // F10 (scan code set 1)
+// The recording hotkey in memory (Preferences::hotkey, the recorder's option) is a key code: the
+// set-1 make code, with 0xE000 added for a key that comes with an E0 prefix (Right Ctrl, the
+// arrows) and 0xC5 for Pause, so that keys sharing a make code stay apart.
+inline constexpr int32_t kPrefixedKeyBase = 0xE000;
+inline constexpr int32_t kPauseKeyCode = 0xC5;
+// Pause comes as E1 1D 45: its first make code is what a bare scan code names it by.
+inline constexpr int32_t kPauseMakeCode = 0x1D;
 // Text values are read into a buffer of 1000 units.
 inline constexpr size_t kMaxSettingsText = 999;
 
@@ -41,7 +49,7 @@ struct Preferences {
   int32_t languageId = kDefaultLanguageId;  // "language"
   int32_t osd = 1;                          // "osd": the level pop-up is shown
   int32_t disableAcceleration = 1;          // "disable_acc"
-  int32_t hotkey = kDefaultHotkey;          // "hotkey"
+  int32_t hotkey = kDefaultHotkey;          // "hotkey": a key code (above), stored as its make code
   AppEntries apps;                          // "app_enable%d", "app%d", "app_name%d"
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
@@ -74,14 +82,22 @@ std::u16string ExecutableBaseName(std::u16string_view path);
 // The Name of the first .desktop entry (in the folders' order) whose Exec runs `executable`.
 std::u16string DesktopEntryName(const std::filesystem::path& executable, const ExecutableNames& names);
 
+// The make code a key code is stored under in "hotkey" (its prefix dropped; Pause 0x1D).
+int32_t HotkeyMakeCode(int32_t keyCode);
+// The key code of a stored hotkey: the file's make code names the key without a prefix, unless
+// the exact key code kept beside it ("hotkey_code") still has that make code. Values a former
+// version wrote (0xE0xx for a prefixed key, 0xC5 for Pause) read as those keys.
+int32_t HotkeyFromFile(int32_t stored, std::optional<int32_t> exactKeyCode);
+
 // Reads every key; absent keys (or a missing file) give the defaults. An entry without a path
 // gets its stored name, else the name of its executable (with a path) or Profile i + 1.
 Preferences LoadPreferences(const IniDocument& file, const StringTable& strings, const ExecutableNames& names);
 Preferences LoadPreferences(const std::filesystem::path& file, const StringTable& strings,
                             const ExecutableNames& names);
 
-// Writes osd, disable_acc, hotkey and the three keys of each entry (in that order) into the
-// file, keeping every other line of it; "language" is never written. Atomic: a failed save
+// Writes osd, disable_acc, hotkey (the make code, followed by the exact key code as
+// "hotkey_code") and the three keys of each entry (in that order) into the file, keeping every
+// other line of it; "language" is never written. Atomic: a failed save
 // leaves the old file as it was. A symbolic link at `file` that leads out of its folder is
 // refused (LinkLeavesFolder) before anything is read or written.
 IniStatus SavePreferences(const std::filesystem::path& file, const Preferences& prefs);

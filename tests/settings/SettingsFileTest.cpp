@@ -117,6 +117,45 @@ TEST_F(SettingsFileTest, EntryNames) {
   EXPECT_EQ(p.disableAcceleration, 1);
 }
 
+TEST_F(SettingsFileTest, HotkeyIsStoredAsItsMakeCodeAndReadsBackExactly) {
+  struct Saved {
+    int32_t keyCode;
+    const char* hotkeyLine;
+  } const saved[] = {
+      {0x44, "hotkey=68\r\n"},      // F10
+      {0xE01D, "hotkey=29\r\n"},    // Right Ctrl: E0 1D
+      {0xE048, "hotkey=72\r\n"},    // Up arrow: E0 48 (Keypad 8 is 48)
+      {0xC5, "hotkey=29\r\n"},      // Pause: E1 1D 45
+  };
+  for (const Saved& c : saved) {
+    SCOPED_TRACE(c.keyCode);
+    Preferences p = DefaultPreferences();
+    p.hotkey = c.keyCode;
+    ASSERT_EQ(SavePreferences(dir_ / "set.ini", p), IniStatus::Ok);
+    EXPECT_NE(read(dir_ / "set.ini").find(c.hotkeyLine), std::string::npos) << read(dir_ / "set.ini");
+    EXPECT_EQ(LoadPreferences(dir_ / "set.ini", defaultStrings(), names_).hotkey, c.keyCode);
+  }
+
+  // Files written by others: a bare make code names the key without a prefix; the exact code
+  // counts only while it still matches the make code; a former version's key codes still read.
+  struct Read {
+    const char* text;
+    int32_t keyCode;
+  } const files[] = {
+      {"[VUV]\nhotkey=29\n", 0x1D},
+      {"[VUV]\nhotkey=72\nhotkey_code=57416\n", 0xE048},
+      {"[VUV]\nhotkey=67\nhotkey_code=57416\n", 0x43},
+      {"[VUV]\nhotkey=57373\n", 0xE01D},
+      {"[VUV]\nhotkey=197\n", 0xC5},
+      {"[VUV]\nhotkey_code=57416\n", 0x44},
+  };
+  for (const Read& c : files) {
+    SCOPED_TRACE(c.text);
+    write(dir_ / "old.ini", c.text);
+    EXPECT_EQ(LoadPreferences(dir_ / "old.ini", defaultStrings(), names_).hotkey, c.keyCode);
+  }
+}
+
 TEST_F(SettingsFileTest, SaveKeepsTheLanguageAndReadsBack) {
   write(dir_ / "set.ini", "[VUV]\r\nlanguage=1041\r\nosd=0\r\n[Other]\r\nkeep=me\r\n");
   Preferences p = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
