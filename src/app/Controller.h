@@ -51,6 +51,7 @@ class ProcessLock;
 class ScrollInjector;
 }
 namespace qkal::ui {
+class DeviceSwitcher;
 class MainWindow;
 }
 
@@ -143,7 +144,8 @@ class Controller : public QObject {
   void arm(int id, int ms);
   void kill(int id);
   void onTimer(int id);
-  void startLoad();
+  // Queues a load unless one is queued or running; `evenIfLoading` queues it after that one.
+  void startLoad(bool evenIfLoading = false);
 
   // ---- intents of the window ----
   void onLevelClicked(int level);
@@ -171,6 +173,10 @@ class Controller : public QObject {
   void onArrivalProbed(std::string path, bool listed);
   void onInputReport(const std::string& path, const std::vector<uint8_t>& report);
   void followInput();
+  // Several mice: the window's line that names the loaded one, and the user's pick of another,
+  // which is loaded as the first listed is loaded and stays preferred while it is attached.
+  void updateDeviceChoice();
+  void onDeviceChosen(const QString& path);
   // Closes every open editing dialog as Cancel: the window's pop-ups, the button settings
   // dialog, the entry dialogs and the macro editor (not the desktop's file dialogs).
   void closeEditingDialogs();
@@ -204,6 +210,8 @@ class Controller : public QObject {
   std::unique_ptr<platform::HotplugSubscription> hotplug_;
   std::unique_ptr<InputReaders> readers_;
   std::vector<std::string> readPaths_;
+  ui::DeviceSwitcher* deviceChoice_ = nullptr;  // a child of the window
+  std::string chosenDevice_;                    // the user's pick; empty: the first listed
   struct Arrival {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
