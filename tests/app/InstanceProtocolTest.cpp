@@ -7,6 +7,7 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtNetwork/QLocalSocket>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -134,6 +135,26 @@ TEST(InstanceProtocol, KeepsListeningWhenTheProcessRunsOutOfDescriptors) {
     ::close(early);
     EXPECT_EQ(ask(socket, "RELOAD"), QByteArray("OK"));
     EXPECT_EQ(reloads, 2);
+}
+
+TEST(InstanceProtocol, ASilentClientHoldsUpNoOneAndItsHalfLineDoesNothing) {
+    QTemporaryDir dir;
+    const QString socket = QDir(dir.path()).filePath(QStringLiteral("instance"));
+    InstanceServer server;
+    ASSERT_EQ(server.claim(socket, {}), InstanceServer::Claim::First);
+    int closes = 0;
+    QObject::connect(&server, &InstanceServer::closeRequested, [&] { ++closes; });
+    // Connected first, then silent; then a word without its line end.
+    const int silent = rawClient(socket);
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 2000));
+    EXPECT_EQ(ask(socket, "STATUS"), QByteArray("visible=0 device= loading=0"));
+    ASSERT_EQ(::write(silent, "CLOSE", 5), 5);
+    EXPECT_EQ(ask(socket, "WAIT"), QByteArray("OK"));
+    EXPECT_EQ(closes, 0);
+    // The silent client is still held; the ones that asked are gone.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 2000)) << server.connectionCount();
+    ::close(silent);
 }
 
 TEST(InstanceProtocol, AFloodOfIdleClientsNeitherGrowsNorLocksOutTheNextOne) {
