@@ -34,7 +34,6 @@
 #include "settings/Backup.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/CDispDlg.h"
-#include "ui/DeviceSwitcher.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionDlg.h"
 #include "ui/Text.h"
@@ -48,6 +47,22 @@ using device::SettingsSync;
 using settings::StringFamily;
 
 namespace {
+
+// What the user can do after a failed backup or restore.
+QString backupAdvice(const settings::BackupResult& r) {
+  switch (r.status) {
+    case settings::BackupStatus::FileFailed:
+      return QStringLiteral("choose another file or folder and try again.");
+    case settings::BackupStatus::ImageTooLong:
+      return QStringLiteral("the backup belongs to another model; choose a backup of this mouse.");
+    case settings::BackupStatus::SettingsFailed:
+      return QStringLiteral("the mouse is restored; check that the settings folder is writable.");
+    case settings::BackupStatus::ReloadFailed:
+      return QStringLiteral("the mouse is restored; unplug it and plug it in to load it again.");
+    default:
+      return QStringLiteral("check that the mouse is plugged in and try again.");
+  }
+}
 
 constexpr int kQuitDrainMs = 5000;    // how long the quit path waits for queued writes
 constexpr int kArrivalDelayMs = 300;  // an arrival is probed this long after its notice
@@ -130,8 +145,6 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   });
 
   window_.setModel(&view_);
-  deviceChoice_ = new ui::DeviceSwitcher(&window_);
-  connect(deviceChoice_, &ui::DeviceSwitcher::deviceChosen, this, &Controller::onDeviceChosen);
   window_.setOpensButtonChooser(true);
   window_.installEventFilter(this);
   using W = ui::MainWindow;
@@ -153,7 +166,10 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     // also when it was declined or failed.
     enqueue(QStringLiteral("Reset"), [this](SettingsSync& s) {
       const SyncResult r = s.ResetToDefaults();
-      QMetaObject::invokeMethod(this, [this] { window_.setProgress(-1.0); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(this, [this, done = r.ok()] {
+        window_.setProgress(-1.0);
+        if (done) window_.showNotice(QStringLiteral("The mouse was reset to its factory settings"));
+      }, Qt::QueuedConnection);
       return r;
     });
   });
@@ -162,7 +178,12 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     calibrationOpen_ = true;
     enqueue(QStringLiteral("Lift adjustment"), [this](SettingsSync& s) {
       const SyncResult r = s.CalibrateLift();
-      QMetaObject::invokeMethod(this, [this] { calibrationOpen_ = false; }, Qt::QueuedConnection);
+      // The result: the lift value the mouse holds now (read back after an accepted measurement).
+      const int lift = s.settings().liftValue;
+      QMetaObject::invokeMethod(this, [this, done = r.ok(), lift] {
+        calibrationOpen_ = false;
+        if (done) window_.showNotice(QStringLiteral("Lift adjustment finished: the mouse's lift value is %1").arg(lift));
+      }, Qt::QueuedConnection);
       return r;
     });
   });
@@ -258,7 +279,13 @@ void Controller::notice(const QString& what, const SyncResult& result) {
   if (result.status == SyncStatus::NoDevice || result.status == SyncStatus::Cancelled ||
       result.status == SyncStatus::AlreadyLoading || quitting_.load())
     return;
-  window_.showNotice(what + QStringLiteral(" failed: ") + QString::fromStdString(device::describe(result)));
+  // What failed, why, and what the user can do about it.
+  const QString advice = result.status == SyncStatus::InvalidArgument
+                             ? QStringLiteral("the value is outside what this mouse offers.")
+                             : QStringLiteral("check that the mouse is plugged in and try again "
+                                              "(unplugging and plugging it in loads it anew).");
+  window_.showNotice(what + QStringLiteral(" failed: ") + QString::fromStdString(device::describe(result)) +
+                     QStringLiteral(" - ") + advice);
 }
 
 bool Controller::ask(std::function<bool()> question) {
@@ -361,14 +388,13 @@ void Controller::onTimer(int id) {
   }
 }
 
-void Controller::startLoad(bool evenIfLoading) {
-  if (!evenIfLoading && (loadQueued_ || sync_->loading())) return;
+void Controller::startLoad() {
+  if (loadQueued_ || sync_->loading()) return;
   loadQueued_ = true;
   window_.setProgress(0.0);
   enqueue(
       QStringLiteral("Loading the mouse"),
-      [this, preferred = chosenDevice_](SettingsSync& s) {
-        s.setPreferredDevice(preferred);
+      [this](SettingsSync& s) {
         const SyncResult r = s.RunLoader();
         QMetaObject::invokeMethod(this, [this] {
           loadQueued_ = false;
@@ -527,6 +553,13 @@ void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& f
     const device::ButtonRecord stored{record.function, static_cast<uint8_t>(address & 0xFF),
                                       static_cast<uint8_t>(address >> 8), 0};
     const SyncResult r = s.AssignButton(profile, button, stored);
+    if (r.ok()) {
+      const QString name = ui::toQString(data.header.name);
+      QMetaObject::invokeMethod(this, [this, name, slot] {
+        window_.showNotice(QStringLiteral("Macro \"%1\" written to the mouse (slot %2) and assigned to the button")
+                               .arg(name).arg(slot + 1));
+      }, Qt::QueuedConnection);
+    }
     auto macros = macro::DeviceMacrosFrom(s.settings());
     QMetaObject::invokeMethod(
         this,
@@ -580,9 +613,15 @@ void Controller::onBackup(const QString& file, bool restore) {
                           r.file == FS::EmptyImage);
     const QString text = r.ok() ? QString()
                          : refused ? ui::toQString(settings::BackupFileMessage(r.file, strings_))
-                                   : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r));
-    QMetaObject::invokeMethod(this, [this, text, refused] {
+                                   : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r)) +
+                                         QStringLiteral(" - ") + backupAdvice(r);
+    const QString fileName = QString::fromStdString(path.filename().string());
+    const QString done = !r.ok() ? QString()
+                         : restore ? QStringLiteral("Restore finished: %1 was written into the mouse").arg(fileName)
+                                   : QStringLiteral("Backup saved: %1").arg(QString::fromStdString(path.string()));
+    QMetaObject::invokeMethod(this, [this, text, refused, done] {
       window_.setProgress(-1.0);
+      if (!done.isEmpty()) window_.showNotice(done);
       if (text.isEmpty()) return;
       if (refused) window_.showMessage(text);
       else window_.showNotice(text);
@@ -667,38 +706,6 @@ void Controller::followInput() {
   if (quitting_.load() || !readers_) return;
   readPaths_ = link_.devicePaths();
   readers_->follow(readPaths_);
-  updateDeviceChoice();
-}
-
-void Controller::updateDeviceChoice() {
-  if (!deviceChoice_) return;
-  std::vector<ui::DeviceSwitcher::Entry> entries;
-  for (const device::DeviceRecord& r : link_.records(link_.devicePaths())) {
-    const bool short9 = r.generation() == device::Generation::Short9;
-    entries.push_back({r.path, QStringLiteral("%1 (firmware %2)")
-                                   .arg(short9 ? QStringLiteral("Q-KAL10") : QStringLiteral("Q-KAL20"))
-                                   .arg(r.firmwareVersion)});
-  }
-  deviceChoice_->setDevices(std::move(entries), view_.currentDevicePath);
-}
-
-void Controller::onDeviceChosen(const QString& path) {
-  if (quitting_.load()) return;
-  const std::string chosen = path.toStdString();
-  if (chosen == view_.currentDevicePath && chosen == chosenDevice_) return;
-  chosenDevice_ = chosen;
-  // The changes still waiting for their timers belong to the mouse shown now: they are written
-  // before it is left, and the dialogs that edit it close.
-  for (int id : {timer::Levels, timer::ReportRate, timer::AngleSnapping, timer::LiftLevel, timer::Persist}) {
-    if (timerActive(id)) {
-      kill(id);
-      onTimer(id);
-    }
-  }
-  closeEditingDialogs();
-  kill(timer::Load);
-  // A load already queued or running took the earlier choice; this one runs after it.
-  startLoad(true);
 }
 
 void Controller::onInputReport(const std::string& path, const std::vector<uint8_t>& report) {

@@ -633,6 +633,27 @@ void OptionDlg::paintKeyboard(QPainter& painter) {
         painter.drawImage(origin, keys);
     }
     painter.save();
+    // The key caps below the consumer row follow the loaded layout (Japanese or US), so they are
+    // drawn here over the picture's well rather than taken from the picture.
+    const QRectF well(origin.x() + 1, origin.y() + 35, 998, 280);
+    QLinearGradient wellFill(well.topLeft(), well.bottomLeft());
+    wellFill.setColorAt(0, QColor(0x08, 0x09, 0x0a));
+    wellFill.setColorAt(1, QColor(0x15, 0x17, 0x1a));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wellFill);
+    painter.drawRoundedRect(well, 8, 8);
+    const auto drawCap = [&painter](const QRectF& cap, bool selected) {
+        QLinearGradient fill(cap.topLeft(), cap.bottomLeft());
+        fill.setColorAt(0, selected ? QColor(0xff, 0x4a, 0x4a) : QColor(0x4a, 0x50, 0x58));
+        fill.setColorAt(0.55, selected ? QColor(0xd0, 0x1e, 0x1e) : QColor(0x30, 0x35, 0x3b));
+        fill.setColorAt(1, selected ? QColor(0x8e, 0x15, 0x15) : QColor(0x20, 0x23, 0x27));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 150));
+        painter.drawRoundedRect(cap.adjusted(0, 2, 0, 1), 5, 5);
+        painter.setBrush(fill);
+        painter.setPen(QPen(selected ? QColor(0xff, 0x6a, 0x6a, 150) : QColor(0x6a, 0x70, 0x77, 150), 0.8));
+        painter.drawRoundedRect(cap.adjusted(0.5, 0.5, -0.5, -2.5), 5, 5);
+    };
     const QFont& normal = uiFonts()[5];
     const QFont& small = uiFonts()[14];
     for (int i = 0; i < keyCount(); ++i) {
@@ -642,7 +663,9 @@ void OptionDlg::paintKeyboard(QPainter& painter) {
                                   ? k.consumerUsage == keyConsumer_
                                   : (k.modifiers != 0 && (keyModifiers_ & k.modifiers) == k.modifiers) ||
                                         (k.modifiers == 0 && k.usage != 0 && k.usage == keyCode_);
-        if (selected) {
+        if (cap.top() >= well.top()) {
+            drawCap(cap, selected);
+        } else if (selected) {
             if (lit.isNull()) {
                 painter.fillRect(cap, colours::argb(colours::LevelBar));
             } else {

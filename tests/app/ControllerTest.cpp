@@ -208,6 +208,8 @@ TEST(ControllerClicks, MacroFileChosenInTheDialogIsStoredInAFreeSlotAndRunByTheB
     // The stored code starts with the file's first instruction.
     EXPECT_EQ(rig.mouse(0).peek(slot.dataAddress), 0x83);
     EXPECT_EQ(rig.mouse(0).peek(slot.dataAddress + 1u), 0x04);
+    EXPECT_TRUE(waitUntil([&] { return rig.window().noticeText().startsWith(QStringLiteral("Macro \"Burst\" written to the mouse")); }))
+        << rig.window().noticeText().toStdString();
 }
 
 TEST(ControllerClicks, UnreadableMacroFileChangesNothing) {
@@ -244,7 +246,9 @@ TEST(ControllerBackup, BackupThenRestoreBringsTheMemoryBackOnTheWorker) {
     emit rig.window().backupRequested(file);
     ASSERT_TRUE(rig.controller().settle(5000));
     ASSERT_TRUE(QFile::exists(file));
-    EXPECT_TRUE(rig.window().noticeText().isEmpty()) << rig.window().noticeText().toStdString();
+    // The window confirms where the backup went.
+    EXPECT_TRUE(waitUntil([&] { return rig.window().noticeText() == QStringLiteral("Backup saved: ") + file; }))
+        << rig.window().noticeText().toStdString();
 
     const uint8_t changed[] = {0x33};
     rig.mouse(0).poke(0x03, changed);  // level 1's X step
@@ -253,7 +257,8 @@ TEST(ControllerBackup, BackupThenRestoreBringsTheMemoryBackOnTheWorker) {
     ASSERT_TRUE(rig.controller().settle(5000));
     EXPECT_EQ(rig.mouse(0).memory()[0x03], before[0x03]);
     EXPECT_EQ(rig.model().levels[0].x, before[0x03]);  // loaded again and handed to the window
-    EXPECT_TRUE(rig.window().noticeText().isEmpty()) << rig.window().noticeText().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return rig.window().noticeText().startsWith(QStringLiteral("Restore finished")); }))
+        << rig.window().noticeText().toStdString();
 
     // A file that is not a backup is refused with the program's own message, which the user
     // confirms, and writes nothing.

@@ -50,6 +50,11 @@ void applySkinPalette(QApplication& app) {
     const QPalette palette = skinPalette();
     app.setPalette(palette);
     QToolTip::setPalette(palette);
+    // The tool tip window is styled by the platform theme on some desktops whatever its palette
+    // says; a style rule of its own always wins.
+    app.setStyleSheet(app.styleSheet() +
+                      QStringLiteral("QToolTip { color: #e8eaed; background-color: #1b1e21; border: 1px solid #4a4f56;"
+                                     " padding: 3px; }"));
 }
 
 }  // namespace qkal::ui
