@@ -34,6 +34,7 @@
 #include "settings/Backup.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/CDispDlg.h"
+#include "ui/DeviceSwitcher.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionDlg.h"
 #include "ui/Text.h"
@@ -145,6 +146,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   });
 
   window_.setModel(&view_);
+  deviceChoice_ = new ui::DeviceSwitcher(&window_);
+  connect(deviceChoice_, &ui::DeviceSwitcher::deviceChosen, this, &Controller::onDeviceChosen);
   window_.setOpensButtonChooser(true);
   window_.installEventFilter(this);
   using W = ui::MainWindow;
@@ -388,13 +391,14 @@ void Controller::onTimer(int id) {
   }
 }
 
-void Controller::startLoad() {
-  if (loadQueued_ || sync_->loading()) return;
+void Controller::startLoad(bool evenIfLoading) {
+  if (!evenIfLoading && (loadQueued_ || sync_->loading())) return;
   loadQueued_ = true;
   window_.setProgress(0.0);
   enqueue(
       QStringLiteral("Loading the mouse"),
-      [this](SettingsSync& s) {
+      [this, preferred = chosenDevice_](SettingsSync& s) {
+        s.setPreferredDevice(preferred);
         const SyncResult r = s.RunLoader();
         QMetaObject::invokeMethod(this, [this] {
           loadQueued_ = false;
@@ -706,10 +710,43 @@ void Controller::followInput() {
   if (quitting_.load() || !readers_) return;
   readPaths_ = link_.devicePaths();
   readers_->follow(readPaths_);
+  updateDeviceChoice();
+}
+
+void Controller::updateDeviceChoice() {
+  if (!deviceChoice_) return;
+  std::vector<ui::DeviceSwitcher::Entry> entries;
+  for (const device::DeviceRecord& r : link_.records(link_.devicePaths())) {
+    const bool short9 = r.generation() == device::Generation::Short9;
+    entries.push_back({r.path, QStringLiteral("%1 (firmware %2)")
+                                   .arg(short9 ? QStringLiteral("Q-KAL10") : QStringLiteral("Q-KAL20"))
+                                   .arg(r.firmwareVersion)});
+  }
+  deviceChoice_->setDevices(std::move(entries), view_.currentDevicePath);
+}
+
+void Controller::onDeviceChosen(const QString& path) {
+  if (quitting_.load()) return;
+  const std::string chosen = path.toStdString();
+  if (chosen == view_.currentDevicePath && chosen == chosenDevice_) return;
+  chosenDevice_ = chosen;
+  // The changes still waiting for their timers belong to the mouse shown now: they are written
+  // before it is left, and the dialogs that edit it close.
+  for (int id : {timer::Levels, timer::ReportRate, timer::AngleSnapping, timer::LiftLevel, timer::Persist}) {
+    if (timerActive(id)) {
+      kill(id);
+      onTimer(id);
+    }
+  }
+  closeEditingDialogs();
+  kill(timer::Load);
+  // A load already queued or running took the earlier choice; this one runs after it.
+  startLoad(true);
 }
 
 void Controller::onInputReport(const std::string& path, const std::vector<uint8_t>& report) {
   if (quitting_.load()) return;
+  ++inputReportsHandled_;
   if (auto ev = device::DecodeEventReport(report)) {
     held_ = ev->held;
     // The wheel tilt of any listed mouse scrolls the window under the pointer (only listed mice
