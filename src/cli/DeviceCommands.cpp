@@ -12,6 +12,7 @@
 #include "device/Commands.h"
 #include "device/DeviceLink.h"
 #include "device/Discovery.h"
+#include "device/SettingsSync.h"
 
 namespace qkal::cli {
 
@@ -94,6 +95,16 @@ void writeMemory(CliContext& ctx, const std::string& addrText, const std::vector
   const auto bytes = parseHex(joined);
   if (!bytes || bytes->empty()) throw UsageError("HEXBYTES must be hexadecimal byte pairs such as \"0a ff 12\"");
   const std::string path = selectFirstDevice(ctx);
+  // The mouse's address lines wrap at the end of its memory: a write past it would land at
+  // address 0 and on, so it is refused before a byte is sent.
+  uint32_t end = 0;
+  check(device::ProbeMemoryEnd(ctx.link(), path, end), "finding the end of the memory");
+  if (address > end || bytes->size() - 1 > end - address) {
+    char text[96];
+    std::snprintf(text, sizeof text, "writing the memory: %zu bytes at 0x%X run past the mouse's last address 0x%X",
+                  bytes->size(), address, end);
+    throw UsageError(text);
+  }
   check(device::WriteMemory(ctx.link(), address, *bytes, path), "writing the memory");
 }
 

@@ -117,6 +117,9 @@ TEST(MemCommands, UsageErrors) {
   EXPECT_THROW(run(opt, {"mem", "read", "0", "0"}), UsageError);
   EXPECT_THROW(run(opt, {"mem", "read", "0", "65537"}), UsageError);
   EXPECT_THROW(run(opt, {"mem", "read", "0xFFF0", "32"}), UsageError);  // past the 16-bit address space
+  // Past the last address of the memory (8 KiB here) a write would wrap to address 0.
+  EXPECT_THROW(run(opt, {"mem", "write", "0x1FFF", "01", "02"}), UsageError);
+  EXPECT_THROW(run(opt, {"mem", "write", "0x2000", "01"}), UsageError);
   EXPECT_THROW(run(opt, {"mem", "write", "0x400", "1"}), UsageError);
   EXPECT_THROW(run(opt, {"mem", "write", "0x400", "zz"}), UsageError);
   EXPECT_THROW(run(opt, {"mem", "write", "0x400"}), CLI::ParseError);
@@ -198,6 +201,11 @@ TEST(MemCommands, TraceShowsExactlyTheRequests) {
                                         "00 01 01 01 00 00 00 12 13",  // probe finish
                                         "00 00 01 0d 00 00 00 12 1e",  // select (13)
                                         "00 00 00 00 00 00 00 12 12",  // poll for the echo
+                                        "00 05 00 fe ff 00 00 12 16",  // memory end: 0xFFFE down
+                                        "00 05 00 fe 7f 00 00 12 96",  // to the first candidate
+                                        "00 05 00 fe 3f 00 00 12 d6",  // without the markers
+                                        "00 05 00 fe 1f 00 00 12 f6",
+                                        "00 05 00 fe 0f 00 00 12 e6",
                                         "00 09 00 11 22 33 44 55 66",  // staging
                                         "00 09 06 77 88 33 44 55 66",
                                         "00 05 02 00 04 00 08 12 19",  // commit 8 bytes at 0x400
@@ -223,6 +231,11 @@ TEST(MemCommands, TraceShowsExactlyTheRequests) {
         long64Hex({0x01, 0x00, 0x01, 120}),
         long64Hex({0x00, 0x01, 0x12, 13}),          // select (13)
         long64Hex({0x00, 0x00, 0x00, 13}),          // poll for the echo
+        long64Hex({0x01, 0x00, 0x00, 0xfe, 0xff}),  // memory end probe
+        long64Hex({0x01, 0x00, 0x00, 0xfe, 0x7f}),
+        long64Hex({0x01, 0x00, 0x00, 0xfe, 0x3f}),
+        long64Hex({0x01, 0x00, 0x00, 0xfe, 0x1f}),
+        long64Hex({0x01, 0x00, 0x00, 0xfe, 0x0f}),
         long64Hex({0x01, 0x03, 0x00, 0x03, 3, 1, 2, 3}),  // block write
     };
     EXPECT_EQ(checkTrace(trace, "\\\\?\\hid#vid_5a17&pid_0e03&mi_01#sim0#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
