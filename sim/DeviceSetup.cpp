@@ -122,7 +122,7 @@ class DeviceParser {
       ispOption(name, value);
       return;
     }
-    if (name == "password" || name == "chipid" || name == "corrupt" || name == "unplug")
+    if (name == "password" || name == "chipid" || name == "corrupt")
       fail("option " + quoted(name) + " applies to isp7500 and isp7b00 only");
     if (name == "product") {
       const uint16_t lo = long64 ? 0x0E03 : 0x0E01;
@@ -156,9 +156,12 @@ class DeviceParser {
       setup_.busyPolls = static_cast<int>(number(name, value, 0, 100000));
     } else if (name == "input") {
       setup_.inputScriptPath = std::string(value);
+    } else if (name == "unplug") {
+      setup_.unplugTransfer = number(name, value, 1, 1u << 30);
     } else {
       fail("unknown option " + quoted(name) +
-           " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency or busy)");
+           " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency, busy or "
+           "unplug)");
     }
   }
 

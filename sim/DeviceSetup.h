@@ -8,6 +8,8 @@
 //           | revision=N (long64 only) | memory=BYTES | state=PATH | latency=MS | busy=N
 //           | input=PATH (timed changes made on the mouse, sent as input reports; see
 //             InputScript.h)
+//           | unplug=N (the mouse leaves the bus when feature transfer N of this run starts,
+//             counted from 1; that transfer fails)
 //   ISP kinds (the boot loader of a mouse in programming mode) take latency=MS and
 //             password=DIGITS (the chip's; default: the one in firmware.ini beside the program)
 //           | chipid=N (identifier answered) | corrupt=PIECE (that data piece is stored with a
@@ -62,6 +64,7 @@ struct DeviceSetup {
   int latencyMs = 0;         // charged to the clock per feature transfer and string read
   int busyPolls = 0;         // get-feature calls that read busy after each request
   std::string inputScriptPath;  // input=PATH; empty: no scripted input reports
+  uint64_t unplugTransfer = 0;  // mice: the feature transfer at which the mouse unplugs (0: never)
   int profileCount = 5;      // answered by the counts request / factory table byte 12
   int levelCount = 4;        // factory table byte 13
   // ISP kinds only.

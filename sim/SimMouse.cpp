@@ -5,6 +5,14 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <tuple>
+
 #include "sim/SimLayout.h"
 
 namespace qkal::sim {
@@ -55,6 +63,68 @@ std::vector<uint8_t> utf16le(std::string_view ascii) {
 
 }  // namespace
 
+// The state file of a mouse and its lock file (the state path with ".lock" appended: the state
+// file itself is replaced by a rename on every save, so it cannot carry the lock).
+class SimMouse::StateFile {
+ public:
+  explicit StateFile(std::string path) : path_(std::move(path)) {
+    fd_ = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  }
+  ~StateFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StateFile(const StateFile&) = delete;
+  StateFile& operator=(const StateFile&) = delete;
+
+  void lock() {
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  void unlock() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+  }
+  // The image `memory` holds now is the one in the file.
+  void adopt(const SimMemory& memory) {
+    synced_ = memory.bytes();
+    stamp_ = stamp();
+  }
+  // Takes in what another process stored since the last look (a file it cannot read, or one of
+  // another size, is left alone).
+  void refresh(SimMemory& memory) {
+    const auto now = stamp();
+    if (!now || now == stamp_) return;
+    stamp_ = now;
+    try {
+      const auto image = loadMemoryImage(path_);
+      if (!image || image->size() != memory.size()) return;
+      memory.write(0, *image);
+      synced_ = *image;
+    } catch (const SimSetupError&) {
+    }
+  }
+  // Writes the image when it differs from the file's, or the file is gone. Throws
+  // SimSetupError.
+  void store(const SimMemory& memory) {
+    if (memory.bytes() == synced_ && stamp()) return;
+    saveMemoryImage(path_, memory.bytes());
+    adopt(memory);
+  }
+
+ private:
+  using Stamp = std::tuple<uint64_t, uint64_t, int64_t, int64_t>;  // inode, size, mtime
+  std::optional<Stamp> stamp() const {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) return std::nullopt;
+    return Stamp{st.st_ino, static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+  }
+
+  std::string path_;
+  int fd_ = -1;
+  std::vector<uint8_t> synced_;
+  std::optional<Stamp> stamp_;
+};
+
 SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
     : setup_(checkedSetup(setup)),
       number_(number),
@@ -63,6 +133,11 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
       firmware_(setup_, memory_),
       transport_(setup_.busyPolls, setup_.latencyMs) {
   if (!setup_.inputScriptPath.empty()) script_ = loadInputScript(setup_.inputScriptPath);
+  if (setup_.kind == SimKind::Short9 || setup_.kind == SimKind::Long64) transport_.unplugAtTransfer(setup_.unplugTransfer);
+  if (!setup_.statePath.empty() && !isp_ && setup_.kind != SimKind::Isp7500 && setup_.kind != SimKind::Isp7B00) {
+    stateFile_ = std::make_unique<StateFile>(setup_.statePath);
+    stateFile_->adopt(memory_);
+  }
   platform::HidInterfaceInfo pointer;
   pointer.vendorId = kSimVendorId;
   pointer.productId = setup_.productId;
@@ -420,12 +495,21 @@ void SimMouse::setPlugListener(std::function<void(bool)> listener) {
 
 void SimMouse::saveState() const {
   if (setup_.statePath.empty()) return;
-  std::vector<uint8_t> image;
-  {
-    std::lock_guard lock(mutex_);
-    image = memory_.bytes();
+  std::lock_guard lock(mutex_);
+  if (!stateFile_) {
+    saveMemoryImage(setup_.statePath, memory_.bytes());
+    return;
   }
-  saveMemoryImage(setup_.statePath, image);
+  // Only what this process changed outside a request (poke, the mouse's own buttons): an
+  // unchanged image never overwrites what another process stored.
+  stateFile_->lock();
+  try {
+    stateFile_->store(memory_);
+  } catch (...) {
+    stateFile_->unlock();
+    throw;
+  }
+  stateFile_->unlock();
 }
 
 // --- transfers ---
@@ -544,7 +628,19 @@ bool SimMouse::setFeature(size_t interfaceIndex, uint64_t session, std::span<con
       ++counts.malformed;
       transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
     } else {
+      if (stateFile_) {
+        stateFile_->lock();
+        stateFile_->refresh(memory_);
+      }
       const ReplyStatus status = firmware_.handle(report);
+      if (stateFile_) {
+        try {
+          stateFile_->store(memory_);
+        } catch (const SimSetupError&) {
+          // The file stays behind; saveState() reports it.
+        }
+        stateFile_->unlock();
+      }
       ++counts.setFeature;
       if (status == ReplyStatus::Malformed) ++counts.malformed;
       if (status == ReplyStatus::Unknown || status == ReplyStatus::BadArgument || status == ReplyStatus::NotReady)

@@ -164,6 +164,11 @@ class SimMouse {
   bool stopping_ = false;       // mutex_ held
   std::condition_variable scriptWake_;
   std::thread scriptThread_;
+  // With a state file, the memory is shared with every process that simulates the same mouse:
+  // each request is handled with the file locked, on the image the file holds, and its changes
+  // are in the file before the lock is released.
+  class StateFile;
+  std::unique_ptr<StateFile> stateFile_;
 };
 
 }  // namespace qkal::sim

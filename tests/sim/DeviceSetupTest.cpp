@@ -103,6 +103,22 @@ TEST(DeviceSetup, RejectsBadStringsWithOneLineNamingTheFault) {
   }
 }
 
+// unplug=N on a mouse: it leaves the bus when its N-th feature transfer starts (that one fails).
+TEST(DeviceSetup, MouseUnplugsAtTheGivenTransfer) {
+  EXPECT_EQ(parseDevices("long64:unplug=7")[0].unplugTransfer, 7u);
+  platform::VirtualClock clock;
+  const auto backend = makeSimBackend("short9:unplug=3", clock);
+  SimMouse& mouse = backend->device(0);
+  const auto device = backend->open(mouse.path());
+  ASSERT_TRUE(device);
+  std::vector<uint8_t> report(9, 0);
+  EXPECT_TRUE(device->getFeature(report));
+  EXPECT_TRUE(device->getFeature(report));
+  EXPECT_TRUE(mouse.plugged());
+  EXPECT_FALSE(device->getFeature(report));
+  EXPECT_FALSE(mouse.plugged());
+}
+
 TEST(DeviceSetup, ProgrammingModeKindsAndTheirOptions) {
   const auto d = parseDevices("isp7500;isp7b00:password=12345678,chipid=0x01000A00,corrupt=5,unplug=9,latency=1");
   ASSERT_EQ(d.size(), 2u);
