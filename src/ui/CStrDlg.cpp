@@ -14,6 +14,7 @@
 #include <QtWidgets/QRadioButton>
 
 #include "ui/Text.h"
+#include "ui/skin/FirstPressGuard.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinPaths.h"
 #include "ui/skin/UiFonts.h"
@@ -242,6 +243,8 @@ int CStrDlg::exec() {
         const QRect area = owner->window()->frameGeometry();
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
+    // A double click that opened the dialog does not press its OK button with its second click.
+    FirstPressGuard guard(this);
     return QDialog::exec();
 }
 

@@ -141,6 +141,10 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     QPoint spot;
     whenShown(QStringLiteral("ButtonSettings"), [&](QWidget* d) {
         auto* dlg = static_cast<CButtonSetDlg*>(d);
+        // Every tile has a tip that names its function.
+        for (const auto& tile : dlg->tiles())
+            EXPECT_TRUE(static_cast<SkinWindow*>(dlg)->toolTipAt(tile.rect.center()).startsWith(QString(tile.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed()))
+                << tile.text.toStdString();
         for (const auto& tile : dlg->tiles()) {
             const QPoint p = w.mapFromGlobal(dlg->mapToGlobal(centre(tile.rect)));
             if (w.pictureButtonAt(p) >= 0) {
@@ -188,6 +192,30 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(opened, 1);
     w.hide();
+}
+
+TEST(WindowIntent, EntryDialogIgnoresTheSecondClickOfTheDoubleClickThatOpenedIt) {
+    QWidget owner;
+    CStrDlg dlg(settings::defaultStrings(), &owner);
+    dlg.setObjectName(QStringLiteral("GuardedEntry"));
+    dlg.setForm(CStrDlg::YesNo);
+    dlg.setPrompt(QStringLiteral("Continue?"));
+    bool stillOpen = false;
+    whenShown(QStringLiteral("GuardedEntry"), [&](QWidget*) {
+        // The second press of a double click lands on OK: no click.
+        QPushButton* ok = dlg.okButton();
+        const QPointF at = ok->rect().center();
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, ok->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ok, &twice);
+        QMouseEvent up(QEvent::MouseButtonRelease, at, ok->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(ok, &up);
+        QApplication::processEvents();
+        stillOpen = dlg.isVisible();
+        // A click of the user's own answers it.
+        QTest::mouseClick(dlg.cancelButton(), Qt::LeftButton);
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_TRUE(stillOpen);
 }
 
 // ---- fine control ----
