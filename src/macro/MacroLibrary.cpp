@@ -412,7 +412,8 @@ LibraryStatus MacroLibrary::DeleteMacroEntry(const MacroListItem& node, const st
   }
   if (node.kind != MacroNodeKind::Folder && node.kind != MacroNodeKind::MacroFile) return LibraryStatus::OutsideTree;
   status = DeleteMacroPath(paths_, node.path);
-  if (status == LibraryStatus::Ok) RebuildLibrary();
+  // An entry that was already gone is dropped from the lists as well.
+  if (status == LibraryStatus::Ok || status == LibraryStatus::NotFound) RebuildLibrary();
   return status;
 }
 

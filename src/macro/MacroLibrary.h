@@ -123,7 +123,8 @@ class MacroLibrary {
                              int32_t parentId = kRootFolderId);
   LibraryStatus renameEntry(const MacroListItem& node, std::u16string_view newName);
   // Deletes a macro file or an empty folder of the tree; a device macro is handed to
-  // `deleteSlot` (the macro store), which returns whether it deleted it.
+  // `deleteSlot` (the macro store), which returns whether it deleted it. An entry that is
+  // already gone (NotFound) is dropped from the lists too.
   LibraryStatus DeleteMacroEntry(const MacroListItem& node,
                                  const std::function<bool(int32_t slot)>& deleteSlot = {});
   // Writes a new macro file "<folder>/<seconds>.mf" into the folder with id `folderId`, expands

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "macro/MacroLibrary.h"
+
 namespace qkal::macro {
 
 bool IsFolderNode(const MacroListItem& node) {
@@ -59,14 +61,14 @@ void MacroListModel::moveSelection(int delta) {
 }
 
 MacroListAction MacroListModel::deleteSelected() {
-  if (deleteDisabled_ || selected_ < 0 || selected_ >= count()) return {};
+  if (deleteDisabled_ || !library_ || selected_ < 0 || selected_ >= count()) return {};
   const MacroListItem node = list_[static_cast<size_t>(selected_)];
   if (node.kind != MacroNodeKind::MacroFile || node.path.empty()) return {};
   MacroListAction action;
   action.node = node;
   // A file that is already gone counts as deleted; a file that stays keeps its row.
-  std::filesystem::remove(node.path, action.error);
-  if (action.error) {
+  action.status = library_->DeleteMacroEntry(node);
+  if (action.status != LibraryStatus::Ok && action.status != LibraryStatus::NotFound) {
     action.kind = MacroListActionKind::DeleteFailed;
     return action;
   }

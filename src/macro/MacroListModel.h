@@ -2,17 +2,20 @@
 // The macro list picker without its window: the rows of one library list, the selection, the
 // scrolling with wheel acceleration, the keys, the pick result, deleting a macro file and the
 // start of a drag onto the main window. The window draws the rows and forwards its input here;
-// what needs the library (toggling a folder, rebuilding after a delete) is returned as an action
-// for the owner to carry out, after which it hands the rebuilt list back with setList.
+// what needs the library (toggling a folder) is returned as an action for the owner to carry out,
+// after which it hands the rebuilt list back with setList. Deleting goes through the library
+// (attachLibrary), like every other delete of a library entry.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
+#include "macro/LibraryFolders.h"
 #include "macro/MacroListItem.h"
 
 namespace qkal::macro {
+
+class MacroLibrary;
 
 inline constexpr int kMacroListRowHeight = 40;
 // Wheel events closer together than this accelerate the scrolling.
@@ -29,16 +32,16 @@ enum class MacroListActionKind : uint8_t {
   ToggleFolder,  // flip the expanded state of `node` and rebuild the library, then setList
   Picked,        // close with OK; result() holds the pick (possibly empty)
   Cancelled,     // close without a pick
-  Deleted,       // a macro file was deleted: rebuild the function and memory lists, clear the
-                 // button settings dialog's selection
-  DeleteFailed,  // the file could not be deleted; the list is unchanged (`error` says why)
+  Deleted,       // a macro file was deleted and the library rebuilt from the tree: hand its list
+                 // back with setList, clear the button settings dialog's selection
+  DeleteFailed,  // the file was not deleted; the list is unchanged (`status` says why)
   StartDrag,     // hand `node` to the main window's drag-and-drop assignment
 };
 
 struct MacroListAction {
   MacroListActionKind kind = MacroListActionKind::None;
   std::optional<MacroListItem> node;
-  std::error_code error;
+  LibraryStatus status = LibraryStatus::Ok;
 };
 
 // A node without a run mode that holds other nodes: a folder or a group. Clicking it toggles it;
@@ -65,6 +68,8 @@ class MacroListModel {
   double wheelSpeed() const { return wheelSpeed_; }
   bool deleteDisabled() const { return deleteDisabled_; }
   void setDeleteDisabled(bool disabled) { deleteDisabled_ = disabled; }
+  // The library whose lists are shown: deleting needs it (without one nothing is deleted).
+  void attachLibrary(MacroLibrary* library) { library_ = library; }
 
   // The picked node's path (empty when nothing was picked) and the node itself.
   const std::filesystem::path& result() const { return result_; }
@@ -76,7 +81,8 @@ class MacroListModel {
 
   // Up (-1) and Down (+1): the selection moves within the rows and is scrolled into view.
   void moveSelection(int delta);
-  // Delete key and "Delete" button: deletes the selected macro file (not when disabled).
+  // Delete key and "Delete" button: deletes the selected macro file (not when disabled) through
+  // the library, which refuses anything outside the Favorite tree and rebuilds its lists.
   MacroListAction deleteSelected();
   // A click on a row selects it; a folder or group row also toggles.
   MacroListAction clickRow(int row);
@@ -111,6 +117,7 @@ class MacroListModel {
   double wheelSpeed_ = 1.0;
   std::optional<int64_t> lastWheelTime_;
   bool deleteDisabled_ = false;
+  MacroLibrary* library_ = nullptr;
   std::filesystem::path result_;
   std::optional<MacroListItem> resultNode_;
   struct Press {

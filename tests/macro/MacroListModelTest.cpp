@@ -4,6 +4,10 @@
 #include <fstream>
 #include <random>
 
+#include "base/Utf.h"
+#include "macro/LibraryFolders.h"
+#include "macro/MacroFile.h"
+#include "macro/MacroLibrary.h"
 #include "macro/MacroListModel.h"
 
 namespace qkal::macro {
@@ -122,44 +126,83 @@ TEST(MacroListPick, ResultIsTheSelectedMacroOrEmpty) {
   EXPECT_FALSE(list.resultNode());
 }
 
-TEST(MacroListDelete, DeletesTheFileAndPullsTheSelectionBack) {
+TEST(MacroListDelete, GoesThroughTheLibraryAndTheEntryStaysGone) {
   TempDir dir;
-  std::vector<MacroListItem> nodes;
-  for (int i = 0; i < 3; ++i) {
-    const fs::path p = dir.path / (std::to_string(i) + ".mf");
-    std::ofstream(p) << "x";
-    nodes.push_back(Node(MacroNodeKind::MacroFile, u"m", p));
-  }
-  nodes.push_back(Node(MacroNodeKind::Folder, u"f", dir.path));
-  MacroListModel list(nodes);
+  LibraryPaths paths{dir.path / "data", dir.path / "app"};
+  fs::create_directories(paths.appFolder);
+  fs::create_directories(paths.favoriteRoot());
+  const std::vector<MacroItem> items{MakeMacroItem({0x83, 0x04})};
+  for (const char* name : {"A", "B", "C", "D"})
+    ASSERT_EQ(SaveMacroFile(paths.favoriteRoot() / (std::string(name) + ".mf"), toUtf16(name), 8, items, 1700000000),
+              MacroFileStatus::Ok);
+  MacroLibrary lib(paths);
+  lib.RebuildLibrary();
+  auto pcNames = [&lib] {
+    std::u16string out;
+    for (const MacroListItem& n : lib.pcList()) out += n.name;
+    return out;
+  };
+  auto memoryNames = [&lib] {
+    std::u16string out;
+    for (const MacroListItem& n : lib.memoryList())
+      if (n.kind == MacroNodeKind::MacroFile) out += n.name;
+    return out;
+  };
+  ASSERT_EQ(pcNames(), u"ABCD");
 
+  MacroListModel list(lib.pcList());
   list.clickRow(3);
-  EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::None) << "the picker deletes macro files only";
-  EXPECT_TRUE(fs::exists(dir.path));
-
+  EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::None) << "no library: nothing is deleted";
+  list.attachLibrary(&lib);
   list.setDeleteDisabled(true);
-  list.clickRow(2);
   EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::None);
-  EXPECT_TRUE(fs::exists(dir.path / "2.mf"));
   list.setDeleteDisabled(false);
 
-  list.setList(std::vector<MacroListItem>(nodes.begin(), nodes.begin() + 3));
-  list.clickRow(2);
+  // The last row: gone from disk, from the picker and from the library, also after the next
+  // build of the function and memory lists; the selection moves to the new last row.
   const auto action = list.deleteSelected();
   EXPECT_EQ(action.kind, MacroListActionKind::Deleted);
-  EXPECT_FALSE(fs::exists(dir.path / "2.mf"));
-  EXPECT_EQ(list.count(), 2);
-  EXPECT_EQ(list.selected(), 1) << "deleting the last row selects the new last row";
+  EXPECT_FALSE(fs::exists(paths.favoriteRoot() / "D.mf"));
+  EXPECT_EQ(list.count(), 3);
+  EXPECT_EQ(list.selected(), 2);
+  lib.BuildFunctionLists();
+  EXPECT_EQ(pcNames(), u"ABC");
+  EXPECT_EQ(memoryNames(), u"ABC");
 
-  // A file that cannot be deleted keeps its row.
-  const fs::path stuck = dir.path / "stuck.mf";
-  fs::create_directories(stuck / "inside");
-  list.setList({Node(MacroNodeKind::MacroFile, u"stuck", stuck)});
+  // A file already deleted behind the picker's back counts as deleted and leaves the lists.
+  list.setList(lib.pcList());
+  fs::remove(paths.favoriteRoot() / "B.mf");
+  list.clickRow(1);
+  EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::Deleted);
+  lib.BuildFunctionLists();
+  EXPECT_EQ(memoryNames(), u"AC");
+
+  // Rows the library's guard refuses keep their files: outside the Favorite tree, not a macro
+  // file, a folder that is no empty file.
+  std::ofstream(dir.path / "outside.mf") << "x";
+  std::ofstream(paths.favoriteRoot() / "notes.txt") << "x";
+  fs::create_directories(paths.favoriteRoot() / "stuck.mf" / "inside");
+  const struct {
+    fs::path path;
+    LibraryStatus status;
+  } refused[] = {{dir.path / "outside.mf", LibraryStatus::OutsideTree},
+                 {paths.favoriteRoot() / "notes.txt", LibraryStatus::NotMacroFile},
+                 {paths.favoriteRoot() / "stuck.mf", LibraryStatus::NotEmpty}};
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.path.string());
+    list.setList({Node(MacroNodeKind::MacroFile, u"x", c.path)});
+    list.clickRow(0);
+    const auto failed = list.deleteSelected();
+    EXPECT_EQ(failed.kind, MacroListActionKind::DeleteFailed);
+    EXPECT_EQ(failed.status, c.status);
+    EXPECT_TRUE(fs::exists(c.path));
+    EXPECT_EQ(list.count(), 1);
+  }
+  // Folders and groups are never deleted by the picker.
+  list.setList({Node(MacroNodeKind::Folder, u"f", paths.favoriteRoot() / "stuck.mf" / "inside")});
   list.clickRow(0);
-  const auto failed = list.deleteSelected();
-  EXPECT_EQ(failed.kind, MacroListActionKind::DeleteFailed);
-  EXPECT_TRUE(failed.error);
-  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.deleteSelected().kind, MacroListActionKind::None);
+  EXPECT_TRUE(fs::exists(paths.favoriteRoot() / "stuck.mf" / "inside"));
 }
 
 TEST(MacroListRebuild, SelectionFollowsItsNode) {
