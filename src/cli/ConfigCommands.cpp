@@ -1,4 +1,5 @@
 #include "cli/ConfigCommands.h"
+#include "cli/TerminalText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,11 +23,7 @@ namespace {
 
 constexpr int kDpiPerStep = 50;
 
-std::string oneLine(std::u16string text) {
-  for (auto& c : text)
-    if (c == u'\n' || c == u'\r') c = u' ';
-  return toUtf8(text);
-}
+std::string oneLine(std::u16string_view text) { return terminalText(text); }
 
 std::string hexByte(unsigned v) {
   char buf[8];
@@ -125,7 +122,7 @@ void dumpText(const device::DeviceSettings& s) {
             << "enable flags: 0x" << hexByte(s.enableFlags) << "\n";
   for (size_t p = 0; p < s.profiles.size(); ++p) {
     const auto& prof = s.profiles[p];
-    std::cout << "Profile " << p + 1 << ": \"" << toUtf8(prof.name) << "\"  colour " << int(prof.colour.r) << ","
+    std::cout << "Profile " << p + 1 << ": \"" << terminalText(prof.name) << "\"  colour " << int(prof.colour.r) << ","
               << int(prof.colour.g) << "," << int(prof.colour.b) << "  skip " << prof.profileSkip << "\n";
     for (int k = 0; k < s.uiButtonCount; ++k) {
       const int b = s.buttonMap[static_cast<size_t>(k)];
@@ -139,7 +136,7 @@ void dumpText(const device::DeviceSettings& s) {
   for (size_t i = 0; i < s.macroSlots.size(); ++i) {
     const auto& m = s.macroSlots[i];
     if (m.start == 0) continue;
-    std::cout << "  slot " << i + 1 << ": \"" << toUtf8(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
+    std::cout << "  slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
               << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
               << modeName(m.mode) << ")\n";
   }

@@ -1,6 +1,7 @@
 // qkalctl macro show/new/rename and qkalctl library list/mkdir/rename/rm: macro files and the
 // user's macro library, without a mouse.
 #include "cli/MacroFileCommands.h"
+#include "cli/TerminalText.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -46,11 +47,7 @@ CLI::App* subcommand(CLI::App& app, const std::string& name, const std::string& 
   return sub;
 }
 
-std::string oneLine(std::u16string text) {
-  for (auto& c : text)
-    if (c == u'\n' || c == u'\r') c = u' ';
-  return toUtf8(text);
-}
+std::string oneLine(std::u16string_view text) { return terminalText(text); }
 
 const char* modeWord(int32_t mode) {
   switch (mode) {
@@ -197,7 +194,7 @@ void printNodes(const char* title, const std::vector<macro::MacroListItem>& list
     else
       std::cout << "-";
     std::cout << "\t" << oneLine(n.name);
-    if (!n.path.empty()) std::cout << "\t" << n.path.string();
+    if (!n.path.empty()) std::cout << "\t" << terminalText(toUtf16(n.path.string()));
     std::cout << "\n";
   }
 }

@@ -1,5 +1,7 @@
 #include "cli/MacroSlotCommands.h"
+#include "cli/TerminalText.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -46,7 +48,7 @@ void listSlots(CliContext& ctx) {
   for (size_t i = 0; i < slots.size(); ++i) {
     const auto& m = slots[i];
     if (m.start == 0) continue;
-    std::cout << "slot " << i + 1 << ": \"" << toUtf8(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
+    std::cout << "slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
               << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
               << modeName(m.mode) << ")\n";
   }
@@ -68,7 +70,7 @@ void writeSlot(CliContext& ctx, const SlotArgs& a) {
   bar.finish();
   checkStore(st, store, session, "writing the macro");
   const auto& m = session.settings().macroSlots[static_cast<size_t>(slot)];
-  std::cout << "slot " << slot + 1 << ": \"" << toUtf8(m.name) << "\"  start 0x" << std::hex << m.start << std::dec
+  std::cout << "slot " << slot + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << std::dec
             << "  total " << m.totalLength << "  free macro memory: " << store.freeMemory() << " bytes\n";
 }
 
@@ -105,6 +107,26 @@ void compact(CliContext& ctx) {
   checkStore(st, store, session, "compacting the macro memory");
 }
 
+// The directory and the buttons checked against each other (the load's check); with `repair`
+// the mouse is repaired under the store lock: buttons that run a missing macro get their
+// factory default, broken entries are cleared.
+void checkMacros(CliContext& ctx, bool repair) {
+  ConfigSession session(ctx);
+  if (repair) {
+    device::SettingsSync::StoreLock lock(session.sync());
+    const device::SyncResult r = session.sync().RefreshMacroState(true);
+    if (!r.ok()) throw CommandError("repairing the macro memory failed: " + device::describe(r));
+  }
+  const auto& findings = session.settings().macroFindings;
+  for (const device::MacroFinding& f : findings)
+    std::cout << (repair && device::repairable(f) ? "repaired: " : "") << device::describe(f) << "\n";
+  const bool open = std::any_of(findings.begin(), findings.end(),
+                                [repair](const device::MacroFinding& f) { return !repair || !device::repairable(f); });
+  if (findings.empty()) std::cout << "macro memory: consistent\n";
+  if (open && !repair)
+    throw CommandError("the macro memory is inconsistent (qkalctl macro check --repair repairs it)");
+}
+
 }  // namespace
 
 void registerMacroSlotCommands(CLI::App& app, CliContext& ctx) {
@@ -125,6 +147,11 @@ void registerMacroSlotCommands(CLI::App& app, CliContext& ctx) {
   del->callback([&ctx, a] { deleteSlot(ctx, *a); });
   macroCmd->add_subcommand("compact", "Move the stored macros together at the start of the macro memory")
       ->callback([&ctx] { compact(ctx); });
+  auto repair = std::make_shared<bool>(false);
+  CLI::App* check = macroCmd->add_subcommand(
+      "check", "Check the macro directory and the buttons against each other; exit 1 when something is inconsistent");
+  check->add_flag("--repair", *repair, "Release buttons that run a missing macro and clear broken entries");
+  check->callback([&ctx, repair] { checkMacros(ctx, *repair); });
 }
 
 }  // namespace qkal::cli

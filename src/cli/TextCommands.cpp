@@ -1,6 +1,7 @@
 // qkalctl keys and qkalctl scancode CODE: the key-name and consumer-key tables and the HID usage
 // of a keyboard scan code. Consumer-key names come from the language chosen with --lang.
 #include "cli/TextCommands.h"
+#include "cli/TerminalText.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -30,15 +31,8 @@ std::string hex(uint32_t value, int digits) {
   return buf;
 }
 
-// One line per key: a line feed inside a name is shown as "\n".
-std::string printable(std::u16string_view name) {
-  std::string out;
-  for (const char c : toUtf8(name)) {
-    if (c == '\n') out += "\\n";
-    else out += c;
-  }
-  return out;
-}
+// One line per key: control characters inside a name are escaped.
+std::string printable(std::u16string_view name) { return terminalText(name); }
 
 void printKeys(const CliContext& ctx) {
   const auto& scan = settings::scanCodeTable();
