@@ -32,7 +32,7 @@ std::string describe(const MacroFinding& f) {
     case MacroFinding::Kind::ButtonWithoutMacro: {
       char address[8];
       std::snprintf(address, sizeof address, "0x%04x", f.address);
-      return "profile " + std::to_string(f.profile + 1) + " button " + std::to_string(f.button + 1) +
+      return "profile " + std::to_string(f.profile + 1) + " device button " + std::to_string(f.button + 1) +
              ": runs the macro at " + address + ", where no macro is stored";
     }
   }

@@ -268,6 +268,17 @@ TEST_P(ConfigCommands, MacroSlotsWriteReadDeleteCompact) {
   EXPECT_EQ(j["macroSlots"][0]["start"], a);
 }
 
+TEST_P(ConfigCommands, MacroCheckReportsAndRepairsAButtonWithoutItsMacro) {
+  EXPECT_EQ(run({"macro", "check"}), "macro memory: consistent\n");
+  run({"button", "1", "7", "raw", "8", "0", "5", "0"});  // runs 0x0500, where nothing is stored
+  EXPECT_THROW(run({"macro", "check"}), CommandError);
+  const std::string repaired = run({"macro", "check", "--repair"});
+  EXPECT_EQ(repaired.rfind("repaired: profile 1 device button ", 0), 0u) << repaired;
+  const int device = GetParam().short9 ? 8 : 7;  // UI button 7
+  EXPECT_EQ(image()[buttonAt(0, device, 0)], 0);
+  EXPECT_EQ(run({"macro", "check"}), "macro memory: consistent\n");
+}
+
 TEST_P(ConfigCommands, ResetNeedsYesAndRestoresTheDefaults) {
   run({"set", "dpi", "1", "5"});
   run({"button", "1", "1", "none"});
