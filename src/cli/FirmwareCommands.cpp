@@ -88,9 +88,18 @@ void runInfo(const FirmwareArgs& a) {
   throw CommandError("invalid firmware image " + a.file + ": " + std::string(firmware::describe(r.status)));
 }
 
-[[noreturn]] void failed(const std::string& what, firmware::IspStatus status) {
+[[noreturn]] void failed(const std::string& what, firmware::IspStatus status, const std::string& advice = {}) {
   throw CommandError(what + ": status " + std::to_string(static_cast<int>(status)) + ", " +
-                     std::string(firmware::describe(status)));
+                     std::string(firmware::describe(status)) + advice);
+}
+
+// What to do after a programming run failed: a refused password is a matter of firmware.ini;
+// otherwise the chip may hold no program and stays in programming mode until it is flashed.
+std::string flashAdvice(firmware::IspStatus status) {
+  if (status == firmware::IspStatus::PasswordRejected)
+    return "; check the chip's ISP password in firmware.ini beside qkalctl";
+  return "; the mouse stays in programming mode: unplug it, plug it in again and run the same "
+         "'qkalctl firmware flash' once more";
 }
 
 void runFlash(CliContext& ctx, const FirmwareArgs& a) {
@@ -117,7 +126,7 @@ void runFlash(CliContext& ctx, const FirmwareArgs& a) {
   if (!job.setImage(bytes)) failed("firmware image " + a.file, job.status());
 
   ProgressBar bar("programming");
-  if (const auto s = job.start(); s != firmware::IspStatus::Ok) failed("programming", s);
+  if (const auto s = job.start(); s != firmware::IspStatus::Ok) failed("programming", s, flashAdvice(s));
   int progress = 0;
   while (!job.finished()) {
     progress = job.waitForProgress(progress, 200ms);
@@ -125,7 +134,7 @@ void runFlash(CliContext& ctx, const FirmwareArgs& a) {
   }
   bar.finish();
   const auto status = job.status();
-  if (status != firmware::IspStatus::Ok && status != firmware::IspStatus::OptionMaskNotSet) failed("programming failed", status);
+  if (status != firmware::IspStatus::Ok && status != firmware::IspStatus::OptionMaskNotSet) failed("programming failed", status, flashAdvice(status));
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(job.elapsedMs()) / 1000.0);
   if (job.skippedDevices() > 0) {

@@ -75,9 +75,11 @@ TEST_F(FirmwareCommands, FlashFailuresAndUsageErrors) {
     return "(no failure)";
   };
   EXPECT_EQ(message("isp7500:password=11111111", {"firmware", "flash", image, "--chip", "SN8F2288"}),
-            "programming failed: status 14, password rejected");
+            "programming failed: status 14, password rejected; check the chip's ISP password in firmware.ini beside "
+            "qkalctl");
   EXPECT_EQ(message("isp7500:unplug=50", {"firmware", "flash", image, "--chip", "SN8F2288"}),
-            "programming failed: status 21, a piece of the image could not be sent");
+            "programming failed: status 21, a piece of the image could not be sent; the mouse stays in programming "
+            "mode: unplug it, plug it in again and run the same 'qkalctl firmware flash' once more");
   EXPECT_EQ(message("isp7b00", {"firmware", "flash", image, "--chip", "SN8F2288"}),
             "no device in programming mode (0c45:7500) found");
   EXPECT_EQ(message("isp7500", {"firmware", "flash", image, "--chip", "SN8F22E88B"}).rfind(
