@@ -117,6 +117,9 @@ class Controller : public QObject {
   bool settle(int ms);
   device::SettingsSync& workerSync() { return *sync_; }
   const std::vector<std::string>& readPaths() const { return readPaths_; }
+  // Input reports that reached the window thread, followed or not (tests wait on it to know a
+  // report was handled before they look at what it did).
+  uint64_t inputReportsHandled() const { return inputReportsHandled_; }
   const settings::Preferences& preferences() const { return prefs_; }
   // After finished(): true when the worker ended (false: a mouse hung in an exchange).
   bool workerEnded() const { return finished_; }
@@ -210,6 +213,7 @@ class Controller : public QObject {
   std::unique_ptr<platform::HotplugSubscription> hotplug_;
   std::unique_ptr<InputReaders> readers_;
   std::vector<std::string> readPaths_;
+  uint64_t inputReportsHandled_ = 0;
   ui::DeviceSwitcher* deviceChoice_ = nullptr;  // a child of the window
   std::string chosenDevice_;                    // the user's pick; empty: the first listed
   struct Arrival {

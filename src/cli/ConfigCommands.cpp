@@ -248,18 +248,23 @@ void reset(CliContext& ctx, bool yes, const std::string& dataDir) {
   ProgressBar bar("resetting");
   // A reset also forgets the per-application profile entries of set.ini, as the window does.
   const auto iniPath = userDataFolderFor(dataDir) / settings::kSettingsFileName;
+  settings::IniStatus saved = settings::IniStatus::Ok;
   session.sync().hooks().beforeResetConfirmation = [&] {
     settings::Preferences prefs =
         settings::LoadPreferences(iniPath, session.strings(), settings::ExecutableNames::fromEnvironment());
     prefs.apps = settings::DefaultAppEntries(session.strings());
-    if (settings::SavePreferences(iniPath, prefs) != settings::IniStatus::Ok)
-      std::cerr << "qkalctl: could not save " << iniPath.string() << "\n";
+    saved = settings::SavePreferences(iniPath, prefs);
   };
   session.sync().hooks().confirmReset = [] { return true; };
   session.sync().hooks().progress = [&bar](double v) { bar.update(v); };
   const device::SyncResult r = session.sync().ResetToDefaults();
   bar.finish();
   ConfigSession::check(r, "resetting the mouse");
+  // The mouse is reset, but the settings file still names the old per-application entries: a
+  // failure, not a success with a remark.
+  if (saved != settings::IniStatus::Ok)
+    throw CommandError("the mouse was reset, but " + iniPath.string() +
+                       " could not be saved: " + std::string(settings::describe(saved)));
 }
 
 }  // namespace

@@ -66,7 +66,16 @@ TEST(ControllerHost, WheelTiltOfEveryListedMouseScrollsUntilQuit) {
         reading = testing::waitUntil([&] { return rig.injector->total() < first; }, 100);
     }
     ASSERT_TRUE(reading);
-    testing::waitUntil([] { return false; }, 200);  // a late one of the earlier tilts
+    // A tilt of either loop may still be on its way. Each mouse's reports are handled in order:
+    // once a later tilt of each mouse has arrived (5 and 7 steps; a late one adds 1 or takes 1),
+    // none is left.
+    const long before = rig.injector->total();
+    rig.mouse(0).tiltWheel(5);
+    rig.mouse(1).tiltWheel(7);
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const long d = rig.injector->total() - before;
+        return d >= 11 && d <= 13;
+    }));
     const long base = rig.injector->total();
     rig.mouse(0).tiltWheel(2);
     ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base + 2; }));
@@ -74,10 +83,12 @@ TEST(ControllerHost, WheelTiltOfEveryListedMouseScrollsUntilQuit) {
     ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base - 1; }));
 
     // A held-state report without steps and a tilt during a bulk write are not scrolled.
+    const uint64_t handled = rig.controller().inputReportsHandled();
     rig.mouse(0).setHeld(true);
     rig.controller().workerSync().bulkWriteBusy().store(true);
     rig.mouse(0).tiltWheel(4);
-    testing::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(testing::waitUntil([&] { return rig.controller().inputReportsHandled() >= handled + 2; }));
+    EXPECT_EQ(rig.injector->total(), base - 1);
     rig.controller().workerSync().bulkWriteBusy().store(false);
     rig.mouse(0).tiltWheel(1);
     ASSERT_TRUE(testing::waitUntil([&] { return rig.injector->total() == base; }));

@@ -304,6 +304,11 @@ TEST_P(ConfigCommands, ResetNeedsYesAndRestoresTheDefaults) {
   EXPECT_EQ(j["levels"][0]["x"], first);
   EXPECT_EQ(j["currentLevel"], GetParam().modelType == 11 ? 1 : 2);
   EXPECT_EQ(j["profiles"][0]["buttons"][0]["record"], (std::vector<int>{4, 1, 0, 0}));
+
+  // A settings file that cannot be saved makes the reset fail, though the mouse was reset.
+  const auto blocked = dir_ / "blocked";
+  std::filesystem::create_directories(blocked / "set.ini");  // a folder where the file belongs
+  EXPECT_THROW(run({"reset", "--yes", "--data-dir", blocked.string()}), CommandError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Mice, ConfigCommands, ::testing::ValuesIn(kMice),

@@ -327,42 +327,30 @@ TEST_P(BackupEveryModel, UnplugDuringRestoreStopsAndTheNextLoadRepairs) {
   EXPECT_EQ(entries, entries_);
 }
 
-TEST_P(BackupEveryModel, StateReportsDuringTheRestoreAreIgnored) {
+// While the image is written the restore is marked as a bulk write (the window does not follow
+// the mouse's state reports meanwhile); the mark is gone when the restore returns.
+TEST_P(BackupEveryModel, TheRestoreWritesTheImageAsABulkWrite) {
   const fs::path file = dir_ / "mouse.bf";
   ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
-  auto input = rig().backend().openInput(rig().mouse().inputPath());
-  ASSERT_NE(input, nullptr);
-
-  // The window's rule: a state report is followed only while no bulk write runs.
-  device::DeviceSettings& model = rig().settings();
-  int followed = 0, ignored = 0;
-  auto follow = [&] {
-    while (auto report = input->read(0)) {
-      const auto st = device::DecodeStateReport(*report);
-      if (!st) continue;
-      if (rig().sync().bulkWriteBusy().load()) {
-        ++ignored;
-        continue;
-      }
-      ++followed;
-      model.currentProfile = st->profile;
-    }
-  };
-  bool sent = false;
+  // The pieces' progress runs above 0 and below 1; 1 follows the last piece, before the reload
+  // (whose own progress is not the restore's).
+  int writing = 0, unmarked = 0;
+  bool written = false;
   rig().sync().hooks().progress = [&](double v) {
-    if (!sent && v > 0.5 && v < 1.0) {
-      rig().mouse().setProfile(3);  // the user presses the profile button half-way
-      sent = true;
+    if (written || v <= 0.0) return;
+    if (v >= 1.0) {
+      written = true;
+      return;
     }
-    follow();
+    ++writing;
+    if (!rig().sync().bulkWriteBusy().load()) ++unmarked;
   };
   AppEntries entries;
   ASSERT_TRUE(RestoreMouse(rig().sync(), file, entries, {}).ok());
-  EXPECT_TRUE(sent);
-  EXPECT_EQ(ignored, 1);
-  EXPECT_EQ(followed, 0);
-  // The load after the restore shows what the mouse really holds.
-  EXPECT_EQ(model.currentProfile, rig().mouse().live().profile);
+  EXPECT_TRUE(written);
+  EXPECT_GT(writing, 1);
+  EXPECT_EQ(unmarked, 0);
+  EXPECT_FALSE(rig().sync().bulkWriteBusy().load());
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, BackupEveryModel, sim::allSimModels(), sim::SimModelName{});
