@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "device/DeviceLink.h"
+#include "platform/lock/InstanceMessage.h"
 #include "platform/lock/ProcessLock.h"
 #include "sim/BackendFactory.h"
 #include "sim/SimHidBackend.h"
@@ -52,6 +53,8 @@ device::DeviceLink& CliContext::link() {
 
 void CliContext::finish() {
   if (!sim_) return;
+  // A running window program reads the mouse again: this command may have changed it.
+  if (link_) platform::sendInstanceLine("RELOAD");
   try {
     sim_->saveState();
   } catch (const std::exception& e) {
