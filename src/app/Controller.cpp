@@ -8,6 +8,7 @@
 #include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
@@ -148,6 +149,14 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   window_.setModel(&view_);
   deviceChoice_ = new ui::DeviceSwitcher(&window_);
   connect(deviceChoice_, &ui::DeviceSwitcher::deviceChosen, this, &Controller::onDeviceChosen);
+  accessHint_ = new QLabel(&window_);
+  accessHint_->setObjectName(QStringLiteral("accessHint"));
+  accessHint_->setGeometry(112, 462, 800, 64);
+  accessHint_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  accessHint_->setWordWrap(true);
+  accessHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  accessHint_->setStyleSheet(QStringLiteral("color: #E9E9E9; background: transparent;"));
+  accessHint_->hide();
   window_.setOpensButtonChooser(true);
   window_.installEventFilter(this);
   using W = ui::MainWindow;
@@ -723,6 +732,11 @@ void Controller::updateDeviceChoice() {
                                    .arg(r.firmwareVersion)});
   }
   deviceChoice_->setDevices(std::move(entries), view_.currentDevicePath);
+  // Only while no mouse is loaded: a denied interface beside a loaded mouse changes nothing.
+  const std::string hint =
+      view_.currentDevicePath.empty() ? device::AccessDeniedHint(link_.deniedInterfaces()) : std::string();
+  accessHint_->setText(QString::fromStdString(hint));
+  accessHint_->setVisible(!hint.empty());
 }
 
 void Controller::onDeviceChosen(const QString& path) {

@@ -32,6 +32,7 @@
 #include "settings/SettingsFile.h"
 #include "settings/Strings.h"
 
+class QLabel;
 class QMenu;
 class QSystemTrayIcon;
 class QTimer;
@@ -215,6 +216,8 @@ class Controller : public QObject {
   std::vector<std::string> readPaths_;
   uint64_t inputReportsHandled_ = 0;
   ui::DeviceSwitcher* deviceChoice_ = nullptr;  // a child of the window
+  // Under "No device !!": mice are attached that this user may not open, and the fix.
+  QLabel* accessHint_ = nullptr;                // a child of the window
   std::string chosenDevice_;                    // the user's pick; empty: the first listed
   struct Arrival {
     std::thread thread;

@@ -29,6 +29,7 @@ platform::Clock& CliContext::clock() {
 }
 
 platform::HidBackend& CliContext::backend() {
+  if (external_) return *external_;
   if (backend_) return *backend_;
   sim::ChosenBackend chosen;
   try {
@@ -52,9 +53,9 @@ device::DeviceLink& CliContext::link() {
 }
 
 void CliContext::finish() {
-  if (!sim_) return;
   // A running window program reads the mouse again: this command may have changed it.
   if (link_) platform::sendInstanceLine("RELOAD");
+  if (!sim_) return;
   try {
     sim_->saveState();
   } catch (const std::exception& e) {

@@ -40,6 +40,9 @@ class CliContext {
   // Throws UsageError for a malformed device string, CommandError when the trace file cannot
   // be written.
   platform::HidBackend& backend();
+  // Makes the commands use `backend` (owned by the caller, in system time) instead of the one the
+  // options select: for tests of what only a real system shows.
+  void useBackend(platform::HidBackend& backend) { external_ = &backend; }
   // Virtual time for simulated mice (their latencies cost no real time), the system clock
   // otherwise.
   platform::Clock& clock();
@@ -57,6 +60,7 @@ class CliContext {
   std::unique_ptr<platform::VirtualClock> virtualClock_;
   sim::SimHidBackend* sim_ = nullptr;  // owned by backend_ (possibly through the trace)
   std::unique_ptr<platform::HidBackend> backend_;
+  platform::HidBackend* external_ = nullptr;
   std::unique_ptr<device::DeviceLink> link_;
 };
 

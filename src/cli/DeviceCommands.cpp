@@ -12,6 +12,7 @@
 #include "device/Commands.h"
 #include "device/DeviceLink.h"
 #include "device/Discovery.h"
+#include "device/Models.h"
 #include "device/SettingsSync.h"
 
 namespace qkal::cli {
@@ -46,7 +47,9 @@ uint32_t parseAddress(const std::string& text) {
 
 void listDevices(CliContext& ctx, bool json) {
   const auto records = listedDevices(ctx);
-  if (records.empty()) throw CommandError("No device !!");
+  const std::string denied = device::AccessDeniedHint(ctx.link().deniedInterfaces());
+  if (records.empty()) throw CommandError(denied.empty() ? "No device !!" : "No device !! " + denied);
+  if (!denied.empty()) std::cerr << "qkalctl: " << denied << "\n";
   if (json) {
     nlohmann::json out = nlohmann::json::array();
     for (const auto& r : records) {
@@ -69,7 +72,7 @@ void listDevices(CliContext& ctx, bool json) {
     std::snprintf(line, sizeof line,
                   "%zu  %s  vendor 0x%04X  product 0x%04X  firmware %d  variant %d  model %d  max DPI step %d (%d DPI)  ", i,
                   generationName(r), r.vendorId, r.productId, r.firmwareVersion, r.firmwareVariant, r.modelType,
-                  r.maxDpiStep, r.maxDpiStep * 50);
+                  r.maxDpiStep, r.maxDpiStep * device::kDpiPerStep);
     std::cout << line << r.path << "\n";
   }
 }
@@ -114,7 +117,10 @@ std::string chosenDevicePath(CliContext& ctx) {
   device::DeviceLink& link = ctx.link();
   device::EnumerateDevices(link);
   const std::vector<std::string> paths = link.devicePaths();
-  if (paths.empty()) throw CommandError("No device !!");
+  if (paths.empty()) {
+    const std::string denied = device::AccessDeniedHint(link.deniedInterfaces());
+    throw CommandError(denied.empty() ? "No device !!" : "No device !! " + denied);
+  }
   const std::string& wanted = ctx.device;
   if (wanted.empty()) return paths.front();
   if (std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {

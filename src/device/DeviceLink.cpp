@@ -58,6 +58,16 @@ void DeviceLink::storeRecord(const DeviceRecord& record) {
   records_[record.path] = record;
 }
 
+std::vector<std::string> DeviceLink::deniedInterfaces() const {
+  std::lock_guard lock(recordsMutex_);
+  return denied_;
+}
+
+void DeviceLink::setDeniedInterfaces(std::vector<std::string> paths) {
+  std::lock_guard lock(recordsMutex_);
+  denied_ = std::move(paths);
+}
+
 ProgrammingModeCounts DeviceLink::programmingModeCounts() const {
   std::lock_guard lock(recordsMutex_);
   return programmingCounts_;

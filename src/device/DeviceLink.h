@@ -65,6 +65,11 @@ class DeviceLink {
   // The generation of a probed path; nothing for an unknown path.
   std::optional<Generation> generation(const std::string& path) const;
 
+  // Interfaces of the mice that the last enumeration found but this user may not open
+  // (permission denied), so that the window and qkalctl can say why no mouse is listed.
+  std::vector<std::string> deniedInterfaces() const;
+  void setDeniedInterfaces(std::vector<std::string> paths);
+
   ProgrammingModeCounts programmingModeCounts() const;
   void setProgrammingModeCounts(ProgrammingModeCounts counts);
 
@@ -80,6 +85,7 @@ class DeviceLink {
   mutable std::mutex recordsMutex_;
   std::map<std::string, DeviceRecord> records_;
   ProgrammingModeCounts programmingCounts_;
+  std::vector<std::string> denied_;  // under recordsMutex_
   MemoryCache cache_;
 };
 

@@ -177,12 +177,38 @@ bool ProbeDevice(DeviceLink& link, const std::string& path) {
 
 size_t EnumerateDevices(DeviceLink& link) {
   size_t accepted = 0;
+  std::vector<std::string> denied;
   for (const platform::HidInterfaceInfo& info : link.backend().enumerate()) {
     std::string path = info.path;
     if (path.size() > 1 && path[1] == '?') path[1] = '\\';
+    if (info.accessDenied && info.vendorId == kVendorId && info.productId >= kFirstProductId &&
+        info.productId <= kLastProductId) {
+      denied.push_back(path);
+      continue;
+    }
     if (IsCandidatePath(link, path) && ProbeDevice(link, path)) ++accepted;
   }
+  link.setDeniedInterfaces(std::move(denied));
   return accepted;
+}
+
+std::string AccessDeniedHint(const std::vector<std::string>& denied) {
+  if (denied.empty()) return {};
+  // The hidraw node of a path ("...#hidraw3#{guid}" on Linux); the path itself elsewhere.
+  std::vector<std::string> nodes;
+  for (const std::string& path : denied) {
+    std::string node = path;
+    if (const size_t at = path.find("#hidraw"); at != std::string::npos) {
+      const size_t end = path.find('#', at + 1);
+      node = "/dev/" + path.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    if (std::find(nodes.begin(), nodes.end(), node) == nodes.end()) nodes.push_back(node);
+  }
+  std::string list;
+  for (const std::string& n : nodes) list += (list.empty() ? "" : ", ") + n;
+  return "A Q-KAL mouse is attached, but this user may not open it (permission denied on " + list +
+         "). Install the udev rule from the README (/etc/udev/rules.d/70-qkal.rules), then plug the mouse in "
+         "again.";
 }
 
 void RemoveDevice(DeviceLink& link, const std::string& path) {

@@ -2,6 +2,7 @@
 // Finding the mice among the system's HID interfaces and keeping the list of attached ones.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "device/DeviceLink.h"
 
@@ -31,6 +32,11 @@ std::string DevicePathAt(DeviceLink& link, size_t index);
 // Counts the interfaces of the microcontroller in programming mode and stores the counts in
 // the link.
 ProgrammingModeCounts CountProgrammingModeDevices(DeviceLink& link);
+
+// What to tell the user when mice are attached that this user may not open (the paths of
+// DeviceLink::deniedInterfaces): which nodes, and the fix (the udev rule of the README). Empty
+// when `denied` is.
+std::string AccessDeniedHint(const std::vector<std::string>& denied);
 
 // Substring search without regard to ASCII case, starting at `from`.
 bool containsNoCase(const std::string& text, const std::string& pattern, size_t from = 0);

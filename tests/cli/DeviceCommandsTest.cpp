@@ -15,6 +15,8 @@
 #include "cli/CliContext.h"
 #include "cli/DeviceCommands.h"
 #include "cli/RunCommandLine.h"
+#include "device/HookedBackend.h"
+#include "sim/SimHidBackend.h"
 
 namespace qkal::cli {
 namespace {
@@ -241,6 +243,59 @@ TEST(MemCommands, TraceShowsExactlyTheRequests) {
     EXPECT_EQ(checkTrace(trace, "\\\\?\\hid#vid_5a17&pid_0e03&mi_01#sim0#{4d1e55b2-f16f-11cf-88cb-001111000030}"),
               expected);
   }
+}
+
+// Interfaces of a mouse that this user may not open (the Linux backend marks them when the
+// udev rule is missing): list and every command say so and name the fix instead of a bare
+// "No device !!".
+TEST(ListCommand, PermissionDeniedInterfacesAreNamedWithTheFix) {
+  platform::VirtualClock clock;
+  auto sim = sim::makeSimBackend("long64", clock);
+  device::testing::HookedBackend hooked(*sim);
+  platform::HidInterfaceInfo denied;
+  denied.path = R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw7#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+  denied.vendorId = 0x5A17;
+  denied.productId = 0x0E01;
+  denied.accessDenied = true;
+  platform::HidInterfaceInfo foreign = denied;  // another vendor's node: not ours to mention
+  foreign.path = R"(\\?\hid#vid_046d&pid_c077#hidraw8#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+  foreign.vendorId = 0x046D;
+  hooked.extra = {denied, foreign};
+
+  auto runWith = [&](platform::HidBackend& backend, std::vector<std::string> args) {
+    CliContext ctx;
+    ctx.useBackend(backend);
+    return testing::runCommandLine(ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, args);
+  };
+  // No mouse that may be opened: the error names the node and the udev rule.
+  sim->device(0).unplug();
+  for (std::vector<std::string> args : {std::vector<std::string>{"list"}, {"mem", "read", "0", "1"}}) {
+    try {
+      runWith(hooked, args);
+      ADD_FAILURE() << args[0] << " did not fail";
+    } catch (const CommandError& e) {
+      const std::string m = e.what();
+      EXPECT_NE(m.find("No device !!"), std::string::npos) << m;
+      EXPECT_NE(m.find("permission denied on /dev/hidraw7)"), std::string::npos) << m;
+      EXPECT_NE(m.find("70-qkal.rules"), std::string::npos) << m;
+      EXPECT_EQ(m.find("hidraw8"), std::string::npos) << m;
+    }
+  }
+  // Beside a mouse that opens, list shows that one and warns about the other on stderr.
+  sim->device(0).replug();
+  std::ostringstream err;
+  std::streambuf* old = std::cerr.rdbuf(err.rdbuf());
+  const std::string out = runWith(hooked, {"list"});
+  std::cerr.rdbuf(old);
+  EXPECT_EQ(lines(out).size(), 1u) << out;
+  EXPECT_NE(err.str().find("/dev/hidraw7"), std::string::npos) << err.str();
+  // Without denied interfaces nothing is said.
+  hooked.extra = {foreign};
+  err.str("");
+  old = std::cerr.rdbuf(err.rdbuf());
+  (void)runWith(hooked, {"list"});
+  std::cerr.rdbuf(old);
+  EXPECT_EQ(err.str(), "");
 }
 
 // The program itself: exit codes and the one-line message on stderr.

@@ -13,12 +13,16 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <sys/wait.h>
+#include <sys/stat.h>
+#include <grp.h>
 
 #include "base/Hex.h"
 #include "device/InputCollections.h"
@@ -464,6 +468,58 @@ TEST_F(LinuxHidBackendTest, HotplugReportsArrivalAndRemovalWithThePath) {
       {HotplugEvent::Kind::Removal, kShort9Path},
   };
   EXPECT_EQ(events, want);
+}
+
+// A Q-KAL node the user may not open (no udev rule) is listed and marked, so that the program
+// can say why no mouse is there; an openable one and a foreign node are not marked. Permission
+// is checked as the kernel does, so under root the enumeration runs in a child process that has
+// dropped to an unprivileged user.
+TEST_F(LinuxHidBackendTest, NodesTheUserMayNotOpenAreMarked) {
+  // Nodes without an ioctl handler: plain files in the testbed, opened under their own modes.
+  for (const DeviceSetup& d : {kShort9, kLong64,
+                               DeviceSetup{.vendor = 0x046D, .product = 0xC077, .usbDevice = 4, .interface = 0,
+                                           .hidraw = 10, .descriptor = kBootMouse}}) {
+    GError* error = nullptr;
+    ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record(d).c_str(), &error)) << (error ? error->message : "");
+  }
+  const std::string root = umockdev_testbed_get_root_dir(testbed_);
+  for (const char* node : {"/dev/hidraw3", "/dev/hidraw10"}) ASSERT_EQ(::chmod((root + node).c_str(), 0600), 0) << node;
+  ASSERT_EQ(::chmod((root + "/dev/hidraw0").c_str(), 0666), 0);
+
+  // Bit 0: hidraw0 marked, bit 1: hidraw3 marked, bit 2: hidraw10 marked; 64 + reason on failure.
+  auto marks = [this] {
+    int m = 0;
+    for (const auto& info : backend_->enumerate()) {
+      if (!info.accessDenied) continue;
+      if (info.path == kShort9Path) m |= 1;
+      if (info.path == kLong64Path) m |= 2;
+      if (info.path.find("hidraw10") != std::string::npos) m |= 4;
+    }
+    return m;
+  };
+  int got = 0;
+  if (::geteuid() != 0) {
+    got = marks();
+  } else {
+    // The testbed is private to its creator; the child must be able to walk it and to reach the
+    // sockets through which umockdev serves the nodes.
+    for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
+      if (e.is_directory()) std::filesystem::permissions(e.path(), std::filesystem::perms(0755));
+      else if (e.is_socket()) std::filesystem::permissions(e.path(), std::filesystem::perms(0777));
+    }
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(64 + 1);
+      ::_exit(marks());
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    got = WEXITSTATUS(status);
+  }
+  EXPECT_EQ(got, 2);  // only the Q-KAL node without access; foreign nodes are not looked at
 }
 
 }  // namespace

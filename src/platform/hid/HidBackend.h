@@ -21,6 +21,9 @@ struct HidInterfaceInfo {
   std::string path;
   uint16_t vendorId = 0;
   uint16_t productId = 0;
+  // True when the interface is present but this user may not open it (permission denied; on
+  // Linux the hidraw node lacks the udev rule that gives the logged-in user access).
+  bool accessDenied = false;
   int interfaceNumber = -1;  // USB interface number (mi_NN), -1 when not a USB interface
   uint16_t usagePage = 0;    // top-level collection
   uint16_t usage = 0;

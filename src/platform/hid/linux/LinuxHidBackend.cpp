@@ -70,6 +70,20 @@ int openNode(const std::string& devNode, int flags) {
   return fd;
 }
 
+// The mice and their boot loader: the nodes whose access enumeration checks.
+bool ourVendor(uint16_t vendorId) { return vendorId == 0x5A17 || vendorId == 0x0C45; }
+
+// False when opening the node is refused for lack of permission (other failures, such as a node
+// that is going away, are no permission problem).
+bool mayOpen(const std::string& devNode) {
+  const int fd = ::open(devNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return true;
+  }
+  return errno != EACCES && errno != EPERM;
+}
+
 class LinuxHidDevice final : public HidDevice {
  public:
   LinuxHidDevice(Resolved r, int fd) : info_(std::move(r.info)), usbDevNode_(std::move(r.node.usbDevNode)), fd_(fd) {}
@@ -237,7 +251,12 @@ class LinuxHidBackend final : public HidBackend {
     UdevPtr context(udev_new());
     std::vector<HidInterfaceInfo> out;
     for (auto& node : enumerateHidraw(context.get())) {
-      for (auto& info : node.interfaces) out.push_back(std::move(info));
+      const bool denied = !node.interfaces.empty() && ourVendor(node.interfaces.front().vendorId) &&
+                          !mayOpen(node.devNode);
+      for (auto& info : node.interfaces) {
+        info.accessDenied = denied;
+        out.push_back(std::move(info));
+      }
     }
     return out;
   }

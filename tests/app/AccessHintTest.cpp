@@ -1,0 +1,61 @@
+// A mouse that this user may not open (no udev rule): the window says so and names the fix
+// instead of looking as if no mouse were there.
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QLabel>
+
+#include <gtest/gtest.h>
+
+#include "WaitUntil.h"
+#include "app/Controller.h"
+#include "tests/device/HookedBackend.h"
+#include "sim/SimHidBackend.h"
+#include "ui/MainWindow.h"
+
+namespace qkal::app {
+namespace {
+
+using testing::waitUntil;
+
+TEST(AccessHint, NoDeviceNamesTheDeniedNodeAndTheUdevRuleUntilAMouseLoads) {
+  QTemporaryDir home;
+  platform::VirtualClock clock;
+  auto sim = sim::makeSimBackend("short9", clock);
+  sim->device(0).unplug();
+  device::testing::HookedBackend hooked(*sim);
+  platform::HidInterfaceInfo denied;
+  denied.path = R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw4#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+  denied.vendorId = 0x5A17;
+  denied.productId = 0x0E03;
+  denied.accessDenied = true;
+  hooked.extra = {denied};
+  device::DeviceLink link(hooked, clock);
+
+  ui::MainWindow window;
+  Controller::Options o;
+  o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home.path().toStdString()};
+  o.startHidden = true;
+  o.trayIcon = false;
+  Controller controller(link, settings::defaultStrings(), window, nullptr, nullptr, o);
+  controller.start();
+
+  auto* hint = window.findChild<QLabel*>(QStringLiteral("accessHint"));
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !hint->isHidden(); }));
+  EXPECT_FALSE(window.connected());
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("permission denied on /dev/hidraw4"))) << hint->text().toStdString();
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("70-qkal.rules"))) << hint->text().toStdString();
+
+  // The rule installed and a mouse plugged in: it loads and the hint goes.
+  hooked.extra.clear();
+  sim->device(0).replug();
+  ASSERT_TRUE(waitUntil([&] { return window.connected() && controller.settle(50); }, 10000));
+  EXPECT_TRUE(hint->isHidden());
+
+  bool done = false;
+  QObject::connect(&controller, &Controller::finished, [&done] { done = true; });
+  controller.requestQuit();
+  EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+}
+
+}  // namespace
+}  // namespace qkal::app
