@@ -30,10 +30,22 @@ std::u16string lowerAscii(std::u16string_view s) {
 }
 
 // An INI value cannot hold a line break or NUL: those become blanks.
+// A text that an INI value cannot hold as it is (it comes from a backup file or a dialog): line
+// breaks and NUL become blanks, half of a surrogate pair the replacement character, so that a
+// save never fails on a text (a restore would otherwise write the mouse and then fail here).
 std::u16string iniSafe(std::u16string_view text) {
   std::u16string out(text);
-  for (auto& c : out)
-    if (c == u'\r' || c == u'\n' || c == u'\0') c = u' ';
+  for (size_t i = 0; i < out.size(); ++i) {
+    char16_t& c = out[i];
+    if (c == u'\r' || c == u'\n' || c == u'\0') {
+      c = u' ';
+    } else if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) ++i;  // a whole pair
+      else c = 0xFFFD;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+  }
   return out;
 }
 

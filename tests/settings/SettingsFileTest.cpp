@@ -182,6 +182,13 @@ TEST_F(SettingsFileTest, SaveKeepsTheLanguageAndReadsBack) {
   EXPECT_EQ(back.apps[4], (AppEntry{1, u"/usr/bin/ü prog", u"Naïve name"}));
   for (int i = 0; i < 4; ++i) EXPECT_EQ(back.apps[static_cast<size_t>(i)], p.apps[static_cast<size_t>(i)]);
 
+  // Halves of surrogate pairs (a backup file may carry them) never make the save fail.
+  p.apps[1] = {0, std::u16string(u"/bin/x") + char16_t(0xDC00), std::u16string(u"a") + char16_t(0xD800) + u"b\U0001F600"};
+  ASSERT_EQ(SavePreferences(dir_ / "set.ini", p), IniStatus::Ok);
+  const Preferences halves = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
+  EXPECT_EQ(halves.apps[1].path, u"/bin/x\uFFFD");
+  EXPECT_EQ(halves.apps[1].name, u"a\uFFFDb\U0001F600");
+
   // A fresh file holds no language key at all.
   ASSERT_EQ(SavePreferences(dir_ / "fresh.ini", DefaultPreferences()), IniStatus::Ok);
   EXPECT_EQ(read(dir_ / "fresh.ini").find("language"), std::string::npos);
