@@ -56,8 +56,9 @@ TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {
     EXPECT_FALSE(rig.window().connected());  // "No device !!" meanwhile
     EXPECT_TRUE(rig.controller().timerActive(timer::Load));
     ASSERT_TRUE(rig.loadedPath(next));
+    // Not before the half second of the load timer (a coarse timer may fire 5 % early); the wait
+    // above bounds it from above.
     EXPECT_GE(t.elapsed(), 450);
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(rig.model().protocolRevision, 0);  // the Short9 mouse is shown now
 }
 
@@ -71,9 +72,18 @@ TEST_P(ControllerReports, UnselectedMouseChangesNothingMouseSideProfileIsFollowe
     const int profile = rig.model().currentProfile;
     const int level = rig.model().currentLevel;
 
+    // The other mouse's stream opens a moment after it is listed: report until one is handled,
+    // then wait until its two changes have been handled (not followed).
+    Controller& c = rig.controller();
+    ASSERT_TRUE(waitUntil([&] {
+        const uint64_t before = c.inputReportsHandled();
+        rig.mouse(1).sendStateReport();
+        return waitUntil([&] { return c.inputReportsHandled() > before; }, 100);
+    }));
+    const uint64_t handled = c.inputReportsHandled();
     rig.mouse(1).pressProfileButton();
     rig.mouse(1).pressDpiButton();
-    waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(waitUntil([&] { return c.inputReportsHandled() >= handled + 2; }));
     EXPECT_EQ(rig.model().currentProfile, profile);
     EXPECT_EQ(rig.model().currentLevel, level);
 
