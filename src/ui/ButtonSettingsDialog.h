@@ -34,7 +34,7 @@ class QEventLoop;
 
 namespace qkal::ui {
 
-class OptionDlg;
+class OptionPopup;
 
 // What the dialog hands back on OK.
 struct ButtonDialogResult {
@@ -131,7 +131,7 @@ public:
     QRectF buttonPanel() const;                // the drop target showing the edited button
     bool editorOpen() const { return editorOpen_; }
     const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
-    OptionDlg& popup() { return *popup_; }
+    OptionPopup& popup() { return *popup_; }
 
 signals:
     // The macro editor shortcut of the macro area was clicked: the owner shows the macro editor
@@ -174,7 +174,7 @@ private:
     std::function<QString(const device::ButtonRecord&)> macroName_;
     int maxDpiStep_ = 100;
     bool singleModeOnly_ = false;
-    OptionDlg* popup_ = nullptr;
+    OptionPopup* popup_ = nullptr;
 
     std::vector<Tile> tiles_;
     std::vector<Heading> headings_;

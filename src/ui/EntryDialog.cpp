@@ -1,4 +1,4 @@
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QIntValidator>
@@ -52,27 +52,27 @@ const char* const kStyle =
 
 }  // namespace
 
-CStrDlg::CStrDlg(const settings::StringTable& strings, QWidget* parent)
+EntryDialog::EntryDialog(const settings::StringTable& strings, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), strings_(strings) {
-    setObjectName(QStringLiteral("CStrDlg"));
+    setObjectName(QStringLiteral("EntryDialog"));
     setModal(true);
     setStyleSheet(QString::fromLatin1(kStyle));
 }
 
-CStrDlg::~CStrDlg() = default;
+EntryDialog::~EntryDialog() = default;
 
-void CStrDlg::setChoices(const QStringList& texts, const std::vector<int>& values) {
+void EntryDialog::setChoices(const QStringList& texts, const std::vector<int>& values) {
     choiceTexts_ = texts;
     choiceValues_ = values;
 }
 
-QString CStrDlg::cleanButtonText(QString text) {
+QString EntryDialog::cleanButtonText(QString text) {
     for (const char* marker : {"(&Y)", "(&N)", "(&O)", "(&C)"}) text.remove(QLatin1String(marker));
     text.remove(QLatin1Char('&'));
     return text.trimmed();
 }
 
-void CStrDlg::build() {
+void EntryDialog::build() {
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     edit_ = editX_ = editY_ = nullptr;
     labelX_ = labelY_ = nullptr;
@@ -204,8 +204,8 @@ void CStrDlg::build() {
     y += 6;
     cancel_->setGeometry(Width - Margin - 110, y, 110, 36);
     ok_->setGeometry(Width - Margin - 110 - 10 - 110, y, 110, 36);
-    connect(ok_, &QPushButton::clicked, this, &CStrDlg::accept);
-    connect(cancel_, &QPushButton::clicked, this, &CStrDlg::reject);
+    connect(ok_, &QPushButton::clicked, this, &EntryDialog::accept);
+    connect(cancel_, &QPushButton::clicked, this, &EntryDialog::reject);
     y += 36 + 20;
     setFixedSize(Width, y);
 
@@ -213,7 +213,7 @@ void CStrDlg::build() {
         secondsLeft_ = seconds_;
         timer_ = new QTimer(this);
         timer_->setInterval(1000);
-        connect(timer_, &QTimer::timeout, this, &CStrDlg::tick);
+        connect(timer_, &QTimer::timeout, this, &EntryDialog::tick);
         promptLabel_->setText(QStringLiteral("%1 (%2)").arg(prompt_).arg(secondsLeft_));
         timer_->start();
     }
@@ -222,12 +222,12 @@ void CStrDlg::build() {
     else ok_->setFocus();
 }
 
-void CStrDlg::setLiveValue(const QString& value) {
+void EntryDialog::setLiveValue(const QString& value) {
     liveValue_ = value;
     if (liveLabel_) liveLabel_->setText(value);
 }
 
-void CStrDlg::tick() {
+void EntryDialog::tick() {
     --secondsLeft_;
     promptLabel_->setText(QStringLiteral("%1 (%2)").arg(prompt_).arg(std::max(0, secondsLeft_)));
     emit countdownTick(secondsLeft_);
@@ -237,7 +237,7 @@ void CStrDlg::tick() {
     }
 }
 
-int CStrDlg::exec() {
+int EntryDialog::exec() {
     build();
     if (QWidget* owner = parentWidget()) {
         const QRect area = owner->window()->frameGeometry();
@@ -248,7 +248,7 @@ int CStrDlg::exec() {
     return QDialog::exec();
 }
 
-void CStrDlg::accept() {
+void EntryDialog::accept() {
     if (editX_) x_ = editX_->text().toInt();
     if (editY_) y_ = editY_->text().toInt();
     if (absoluteButton_) absolute_ = absoluteButton_->isChecked();
@@ -268,7 +268,7 @@ void CStrDlg::accept() {
     QDialog::accept();
 }
 
-void CStrDlg::paintEvent(QPaintEvent*) {
+void EntryDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
@@ -289,21 +289,21 @@ void CStrDlg::paintEvent(QPaintEvent*) {
     }
 }
 
-void CStrDlg::resizeEvent(QResizeEvent* event) {
+void EntryDialog::resizeEvent(QResizeEvent* event) {
     QPainterPath path;
     addRoundedRectPath(path, 0, 0, width(), height(), 10);
     setMask(QRegion(path.toFillPolygon().toPolygon()));
     QDialog::resizeEvent(event);
 }
 
-void CStrDlg::mousePressEvent(QMouseEvent* event) {
+void EntryDialog::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
     }
     QDialog::mousePressEvent(event);
 }
 
-void CStrDlg::mouseMoveEvent(QMouseEvent* event) {
+void EntryDialog::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
     QDialog::mouseMoveEvent(event);
 }

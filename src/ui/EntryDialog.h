@@ -2,7 +2,7 @@
 // The modal entry dialog: a name, a number, a coordinate pair, a choice from a list or a yes/no
 // answer, typed into the desktop's own edit controls on a skinned background.
 //
-//   CStrDlg dlg(strings, this);
+//   EntryDialog dlg(strings, this);
 //   dlg.setPrompt(localText(strings, StringFamily::CapInput, 1));  // "Enter profile name"
 //   dlg.setInitialText(name);
 //   dlg.setMaxLength(13);
@@ -24,27 +24,27 @@ class QTimer;
 
 namespace qkal::ui {
 
-class CStrDlg : public QDialog {
+class EntryDialog : public QDialog {
     Q_OBJECT
 public:
     enum Form {
-        Text = 0,         // the prompt and the single-line edit
-        Coordinates = 3,  // X and Y edits, "Relative" / "Absolute"
-        Number = 4,       // a number in the single-line edit
-        Choice = 5,       // a drop-down list (shown only with more than one entry)
-        LiftGuide = 7,    // the automatic lift-adjustment guide, no edit
-        Countdown = 8,    // "%s (%d)" counting seconds down
-        YesNo = 10,       // a question answered yes or no
+        Text,         // the prompt and the single-line edit
+        Coordinates,  // X and Y edits, "Relative" / "Absolute"
+        Number,       // a number in the single-line edit
+        Choice,       // a drop-down list (shown only with more than one entry)
+        LiftGuide,    // the automatic lift-adjustment guide, no edit
+        Countdown,    // "%s (%d)" counting seconds down
+        YesNo,        // a question answered yes or no
     };
 
-    explicit CStrDlg(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
-    ~CStrDlg() override;
+    explicit EntryDialog(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
+    ~EntryDialog() override;
 
     // ---- set by the owner before exec() ----
     void setPrompt(const QString& prompt) { prompt_ = prompt; }
     void setInitialText(const QString& text) { initialText_ = text; }
     void setMaxLength(int length) { maxLength_ = length; }
-    void setForm(int form) { form_ = form; }
+    void setForm(Form form) { form_ = form; }
     void setCoordinates(int x, int y, bool absolute) { x_ = x; y_ = y; absolute_ = absolute; }
     // Entries of the drop-down list with the value each stands for.
     void setChoices(const QStringList& texts, const std::vector<int>& values);
@@ -64,7 +64,7 @@ public:
     int y() const { return y_; }
     bool absolute() const { return absolute_; }
     int choiceValue() const { return choiceValue_; }
-    int form() const { return form_; }
+    Form form() const { return form_; }
 
     // The desktop's words for the two buttons, without accelerator markers ("(&Y)", "&").
     static QString cleanButtonText(QString text);
@@ -91,7 +91,7 @@ private:
     QString prompt_;
     QString initialText_;
     int maxLength_ = 32767;
-    int form_ = Text;
+    Form form_ = Text;
     int x_ = 0, y_ = 0;
     bool absolute_ = false;
     QStringList choiceTexts_;

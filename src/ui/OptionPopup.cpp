@@ -1,6 +1,6 @@
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
@@ -45,40 +45,40 @@ bool isFolderKind(const macro::MacroListItem& item) {
 
 }  // namespace
 
-OptionDlg::OptionDlg(const settings::StringTable& strings, QWidget* owner)
+OptionPopup::OptionPopup(const settings::StringTable& strings, QWidget* owner)
     : SkinWindow(0, QSize(kPlainWidth, 115), owner), strings_(strings) {
-    setObjectName(QStringLiteral("OptionDlg"));
+    setObjectName(QStringLiteral("OptionPopup"));
     setDeviceConnected(true);
     setWindowModality(Qt::ApplicationModal);
     if (owner) setWindowFlag(Qt::Dialog, true);
     setFocusPolicy(Qt::StrongFocus);
     scrollTimer_ = new QTimer(this);
     scrollTimer_->setInterval(10);
-    connect(scrollTimer_, &QTimer::timeout, this, &OptionDlg::scrollStep);
+    connect(scrollTimer_, &QTimer::timeout, this, &OptionPopup::scrollStep);
 }
 
-OptionDlg::~OptionDlg() = default;
+OptionPopup::~OptionPopup() = default;
 
-void OptionDlg::addButton(const QString& label, const QString& toolTip) {
+void OptionPopup::addButton(const QString& label, const QString& toolTip) {
     if (static_cast<int>(buttonLabels_.size()) >= kMaxButtons) return;
     buttonLabels_.push_back(label);
     buttonTips_.push_back(toolTip);
 }
 
-void OptionDlg::addCancelOk() {
+void OptionPopup::addCancelOk() {
     addButton(QString::fromStdU16String(std::u16string(strings_.text(settings::StringFamily::Button, 8))));
     addButton(QString::fromStdU16String(std::u16string(strings_.text(settings::StringFamily::Button, 7))));
 }
 
-void OptionDlg::addSlider(const SliderRow& row) {
+void OptionPopup::addSlider(const SliderRow& row) {
     if (static_cast<int>(sliders_.size()) < kMaxSliders) sliders_.push_back(row);
 }
 
-void OptionDlg::addCheckBox(const QString& label, bool on, const QString& toolTip) {
+void OptionPopup::addCheckBox(const QString& label, bool on, const QString& toolTip) {
     if (static_cast<int>(checks_.size()) < kMaxChecks) checks_.push_back({label, on, toolTip});
 }
 
-void OptionDlg::setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t modifiers, uint8_t key,
+void OptionPopup::setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t modifiers, uint8_t key,
                                 uint16_t consumer) {
     keyboardForm_ = true;
     listForm_ = false;
@@ -88,7 +88,7 @@ void OptionDlg::setKeyboardForm(const settings::KeyboardLayout& layout, uint8_t 
     keyConsumer_ = consumer;
 }
 
-void OptionDlg::setListForm(std::vector<macro::MacroListItem> rows, const QString& endText) {
+void OptionPopup::setListForm(std::vector<macro::MacroListItem> rows, const QString& endText) {
     listForm_ = true;
     keyboardForm_ = false;
     listRows_ = std::move(rows);
@@ -99,23 +99,23 @@ void OptionDlg::setListForm(std::vector<macro::MacroListItem> rows, const QStrin
     listShown_ = 0;
 }
 
-int OptionDlg::sliderValue(int i) const {
+int OptionPopup::sliderValue(int i) const {
     if (i < 0 || i >= static_cast<int>(resultSliders_.size())) return 0;
     return resultSliders_[static_cast<size_t>(i)];
 }
 
-bool OptionDlg::checkValue(int i) const {
+bool OptionPopup::checkValue(int i) const {
     if (i < 0 || i >= static_cast<int>(resultChecks_.size())) return false;
     return resultChecks_[static_cast<size_t>(i)];
 }
 
-int OptionDlg::contentTop() const {
+int OptionPopup::contentTop() const {
     int top = ContentTop;
     if (!message_.isEmpty()) top += static_cast<int>(std::ceil(messageHeight_)) + 28;
     return top;
 }
 
-QSize OptionDlg::formSize() const {
+QSize OptionPopup::formSize() const {
     if (listForm_) return {450, 550};
     if (keyboardForm_) return {1015, 420};
     const int rows = static_cast<int>(checks_.size() + sliders_.size());
@@ -123,7 +123,7 @@ QSize OptionDlg::formSize() const {
     return {kPlainWidth, static_cast<int>(std::ceil(messageHeight_)) + 140 + rows * RowHeight};
 }
 
-QRectF OptionDlg::buttonRect(int button) const {
+QRectF OptionPopup::buttonRect(int button) const {
     const int width = formSize().width();
     if (button == 0) return QRectF(width - 40, 1, 32, 32);
     const int count = static_cast<int>(buttonLabels_.size());
@@ -141,18 +141,18 @@ QRectF OptionDlg::buttonRect(int button) const {
     return QRectF(15 + col * (column + 5), top, column, 45);
 }
 
-QRectF OptionDlg::checkRect(int i) const {
+QRectF OptionPopup::checkRect(int i) const {
     const int row = static_cast<int>(sliders_.size()) + i;
     return QRectF(15, contentTop() + row * RowHeight + 3, 24, 24);
 }
 
-QRectF OptionDlg::keyRect(int i) const {
+QRectF OptionPopup::keyRect(int i) const {
     if (i < 0 || i >= keyCount()) return {};
     const settings::KeyboardKey& k = keys_.keys[static_cast<size_t>(i)];
     return QRectF(KeyboardX + k.left, KeyboardY + k.top, k.right - k.left, k.bottom - k.top);
 }
 
-int OptionDlg::keyIndexForUsage(int usage) const {
+int OptionPopup::keyIndexForUsage(int usage) const {
     for (int i = 0; i < keyCount(); ++i) {
         const settings::KeyboardKey& k = keys_.keys[static_cast<size_t>(i)];
         if (k.consumerUsage == 0 && k.modifiers == 0 && k.usage == usage) return i;
@@ -160,7 +160,7 @@ int OptionDlg::keyIndexForUsage(int usage) const {
     return -1;
 }
 
-void OptionDlg::layoutForm() {
+void OptionPopup::layoutForm() {
     // At most two slider rows and three text buttons are honoured.
     if (sliders_.size() > kMaxSliders) sliders_.resize(kMaxSliders);
     if (buttonLabels_.size() > kMaxButtons) buttonLabels_.resize(kMaxButtons);
@@ -232,7 +232,7 @@ void OptionDlg::layoutForm() {
     if (listForm_) rebuildVisibleList();
 }
 
-bool OptionDlg::exec() {
+bool OptionPopup::exec() {
     result_ = -1;
     confirmed_ = false;
     ok_ = false;
@@ -255,11 +255,11 @@ bool OptionDlg::exec() {
     return ok_;
 }
 
-void OptionDlg::closeDialog() {
+void OptionPopup::closeDialog() {
     if (isVisible()) finish(false, 0);
 }
 
-void OptionDlg::finish(bool ok, int result) {
+void OptionPopup::finish(bool ok, int result) {
     ok_ = ok;
     result_ = result;
     resultSliders_.clear();
@@ -273,7 +273,7 @@ void OptionDlg::finish(bool ok, int result) {
     if (loop_) loop_->quit();
 }
 
-void OptionDlg::clearConfiguration() {
+void OptionPopup::clearConfiguration() {
     title_.clear();
     message_.clear();
     buttonLabels_.clear();
@@ -292,7 +292,7 @@ void OptionDlg::clearConfiguration() {
     items().clear();
 }
 
-void OptionDlg::onItemClicked(int index) {
+void OptionPopup::onItemClicked(int index) {
     const SkinItem& item = this->item(index);
     if (item.command == CloseCommand) {
         finish(false, 0);
@@ -304,7 +304,7 @@ void OptionDlg::onItemClicked(int index) {
 
 // ---- pointer ----
 
-void OptionDlg::mousePressEvent(QMouseEvent* event) {
+void OptionPopup::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return SkinWindow::mousePressEvent(event);
     const QPointF p = event->position();
     if (listForm_) {
@@ -381,9 +381,9 @@ void OptionDlg::mousePressEvent(QMouseEvent* event) {
     SkinWindow::mousePressEvent(event);
 }
 
-bool OptionDlg::pressOnEmpty(QMouseEvent* event) { return SkinWindow::pressOnEmpty(event); }
+bool OptionPopup::pressOnEmpty(QMouseEvent* event) { return SkinWindow::pressOnEmpty(event); }
 
-void OptionDlg::dragSliderTo(double x) {
+void OptionPopup::dragSliderTo(double x) {
     SliderRow& row = sliders_[static_cast<size_t>(dragSlider_)];
     const int value = row.valueAt(x);
     if (value != row.value) {
@@ -392,7 +392,7 @@ void OptionDlg::dragSliderTo(double x) {
     }
 }
 
-void OptionDlg::mouseMoveEvent(QMouseEvent* event) {
+void OptionPopup::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position();
     if (dragSlider_ >= 0) {
         dragSliderTo(p.x());
@@ -409,7 +409,7 @@ void OptionDlg::mouseMoveEvent(QMouseEvent* event) {
     SkinWindow::mouseMoveEvent(event);
 }
 
-void OptionDlg::mouseReleaseEvent(QMouseEvent* event) {
+void OptionPopup::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && (dragSlider_ >= 0 || draggingBar_)) {
         dragSlider_ = -1;
         draggingBar_ = false;
@@ -418,7 +418,7 @@ void OptionDlg::mouseReleaseEvent(QMouseEvent* event) {
     SkinWindow::mouseReleaseEvent(event);
 }
 
-void OptionDlg::wheelEvent(QWheelEvent* event) {
+void OptionPopup::wheelEvent(QWheelEvent* event) {
     // Over a slider row: one step per notch.
     for (size_t i = 0; !listForm_ && i < sliders_.size(); ++i) {
         SliderRow& row = sliders_[i];
@@ -445,7 +445,7 @@ void OptionDlg::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
-void OptionDlg::keyPressEvent(QKeyEvent* event) {
+void OptionPopup::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         finish(false, 0);
@@ -471,7 +471,7 @@ void OptionDlg::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void OptionDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+void OptionPopup::mouseDoubleClickEvent(QMouseEvent* event) {
     for (size_t i = 0; event->button() == Qt::LeftButton && i < sliders_.size(); ++i) {
         if (!sliders_[i].valueTextRect().contains(event->position())) continue;
         focusSlider_ = static_cast<int>(i);
@@ -480,9 +480,9 @@ void OptionDlg::mouseDoubleClickEvent(QMouseEvent* event) {
         QTimer::singleShot(0, this, [this, i] {
             if (!isVisible() || i >= sliders_.size()) return;
             SliderRow& row = sliders_[i];
-            CStrDlg entry(strings_, this);
+            EntryDialog entry(strings_, this);
             entry.setObjectName(QStringLiteral("SliderValueDialog"));
-            entry.setForm(CStrDlg::Number);
+            entry.setForm(EntryDialog::Number);
             SliderRow low = row, high = row;
             low.value = row.minimum;
             high.value = row.maximum;
@@ -501,7 +501,7 @@ void OptionDlg::mouseDoubleClickEvent(QMouseEvent* event) {
     SkinWindow::mouseDoubleClickEvent(event);
 }
 
-QString OptionDlg::toolTipAt(QPointF point) const {
+QString OptionPopup::toolTipAt(QPointF point) const {
     if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
     for (const SliderRow& row : sliders_) {
         if (!row.grabs(point) && !row.valueTextRect().contains(point)) continue;
@@ -514,7 +514,7 @@ QString OptionDlg::toolTipAt(QPointF point) const {
     return {};
 }
 
-void OptionDlg::closeEvent(QCloseEvent* event) {
+void OptionPopup::closeEvent(QCloseEvent* event) {
     if (isVisible() && loop_) {
         finish(false, 0);
     }
@@ -523,7 +523,7 @@ void OptionDlg::closeEvent(QCloseEvent* event) {
 
 // ---- list form ----
 
-void OptionDlg::rebuildVisibleList() {
+void OptionPopup::rebuildVisibleList() {
     visible_.clear();
     visibleDepth_.clear();
     // Rows in their order; a row is shown when every folder above it is open.
@@ -552,24 +552,24 @@ void OptionDlg::rebuildVisibleList() {
     listTarget_ = std::clamp(listTarget_, 0, last);
 }
 
-QRectF OptionDlg::listRowRect(int visibleRow) const {
+QRectF OptionPopup::listRowRect(int visibleRow) const {
     const double y = ListArea.top() + visibleRow * kListRowHeight - listShown_;
     return QRectF(ListArea.left(), y, ListArea.width() - BarWidth - 4, kListRowHeight);
 }
 
-int OptionDlg::listRowAt(QPointF point) const {
+int OptionPopup::listRowAt(QPointF point) const {
     const QRectF area(ListArea.left(), ListArea.top(), ListArea.width() - BarWidth - 4, ListArea.height());
     if (!area.contains(point)) return -1;
     const int row = static_cast<int>((point.y() - ListArea.top() + listShown_) / kListRowHeight);
     return row >= 0 && row < static_cast<int>(visible_.size()) ? row : -1;
 }
 
-QRectF OptionDlg::listBarRect() const {
+QRectF OptionPopup::listBarRect() const {
     if (!listForm_) return {};
     return QRectF(ListArea.right() - BarWidth, ListArea.top(), BarWidth, ListArea.height());
 }
 
-void OptionDlg::scrollStep() {
+void OptionPopup::scrollStep() {
     const double target = static_cast<double>(listTarget_) * kListRowHeight;
     const double d = std::abs(target - listShown_);
     if (d < 0.5) {
@@ -589,7 +589,7 @@ void OptionDlg::scrollStep() {
 
 // ---- painting ----
 
-void OptionDlg::paintBackground(QPainter& painter) {
+void OptionPopup::paintBackground(QPainter& painter) {
     const QRectF r = rect();
     painter.fillRect(r, QColor::fromRgba(0xFF303030));
     // A soft sheen under the title and a dark foot under the buttons.
@@ -606,7 +606,7 @@ void OptionDlg::paintBackground(QPainter& painter) {
     painter.drawRoundedRect(r.adjusted(0.75, 0.75, -0.75, -0.75), 10, 10);
 }
 
-void OptionDlg::paintContent(QPainter& painter) {
+void OptionPopup::paintContent(QPainter& painter) {
     painter.save();
     painter.setFont(uiFonts()[16]);
     painter.setPen(colours::argb(colours::LightText));
@@ -623,7 +623,7 @@ void OptionDlg::paintContent(QPainter& painter) {
     if (listForm_) paintList(painter);
 }
 
-void OptionDlg::paintKeyboard(QPainter& painter) {
+void OptionPopup::paintKeyboard(QPainter& painter) {
     const QImage keys = skinImage(art::KeyboardKeys);
     const QImage lit = skinImage(art::KeyboardKeysLit);
     const QPointF origin(KeyboardX, KeyboardY);
@@ -679,7 +679,7 @@ void OptionDlg::paintKeyboard(QPainter& painter) {
     painter.restore();
 }
 
-void OptionDlg::paintList(QPainter& painter) {
+void OptionPopup::paintList(QPainter& painter) {
     painter.save();
     painter.setPen(QPen(QColor(255, 255, 255, 40), 1));
     painter.setBrush(QColor(0x16, 0x18, 0x1b));

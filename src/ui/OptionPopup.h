@@ -4,7 +4,7 @@
 // on-screen keyboard form or its library list form, shows it with exec() and reads the results.
 // Every close clears the configuration, so each use starts from nothing.
 //
-//   OptionDlg dlg(strings, this);
+//   OptionPopup dlg(strings, this);
 //   dlg.setTitle(text);
 //   dlg.addSlider(row);
 //   dlg.addButton(cancel); dlg.addButton(ok);
@@ -26,7 +26,7 @@ class QTimer;
 
 namespace qkal::ui {
 
-class OptionDlg : public SkinWindow {
+class OptionPopup : public SkinWindow {
     Q_OBJECT
 public:
     static constexpr int kMaxButtons = 3;
@@ -35,9 +35,9 @@ public:
     static constexpr int kPlainWidth = 560;
     static constexpr int kListRowHeight = 30;
 
-    explicit OptionDlg(const settings::StringTable& strings = settings::defaultStrings(),
+    explicit OptionPopup(const settings::StringTable& strings = settings::defaultStrings(),
                        QWidget* owner = nullptr);
-    ~OptionDlg() override;
+    ~OptionPopup() override;
 
     // ---- configuration (cleared on every close) ----
     void setTitle(const QString& title) { title_ = title; }

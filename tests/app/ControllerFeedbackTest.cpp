@@ -11,7 +11,7 @@
 
 #include "ControllerRig.h"
 #include "device/MemoryMap.h"
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 #include "ui/MainWindow.h"
 
 namespace qkal::app {
@@ -63,7 +63,7 @@ TEST(ControllerFeedback, ResetAndLiftAdjustmentEndWithAConfirmation) {
     Rig rig("long64");
     ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
     rig.window().show();
-    whenShown(QStringLiteral("QuestionDialog"), [](QWidget* d) { static_cast<ui::CStrDlg*>(d)->okButton()->click(); });
+    whenShown(QStringLiteral("QuestionDialog"), [](QWidget* d) { static_cast<ui::EntryDialog*>(d)->okButton()->click(); });
     emit rig.window().resetRequested();
     ASSERT_TRUE(waitUntil([&] { return rig.window().noticeText().contains(QStringLiteral("reset")); }, 10000))
         << rig.window().noticeText().toStdString();
@@ -72,7 +72,7 @@ TEST(ControllerFeedback, ResetAndLiftAdjustmentEndWithAConfirmation) {
     // The lift measurement shows its progress while it runs and its result when it ends.
     bool progressShown = false;
     whenShown(QStringLiteral("CalibrationDialog"), [&](QWidget* d) {
-        auto* dlg = static_cast<ui::CStrDlg*>(d);
+        auto* dlg = static_cast<ui::EntryDialog*>(d);
         auto* bar = dlg->findChild<QProgressBar*>(QStringLiteral("measurement"));
         progressShown = bar && bar->isVisible() && bar->maximum() > 0;
         QTimer::singleShot(300, dlg, [dlg, bar, &progressShown] {

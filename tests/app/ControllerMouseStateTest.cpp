@@ -17,9 +17,9 @@
 #include "device/MemoryMap.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/CDispDlg.h"
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 
 namespace qkal::app {
 namespace {
@@ -40,7 +40,7 @@ TEST(ControllerReset, EndsLikeALoadAndForgetsTheApplicationEntries) {
     bool asked = false;
     whenShown(QStringLiteral("QuestionDialog"), [&asked](QWidget* w) {
         asked = true;
-        static_cast<ui::CStrDlg*>(w)->okButton()->click();
+        static_cast<ui::EntryDialog*>(w)->okButton()->click();
     });
     emit rig.window().resetRequested();
     ASSERT_TRUE(waitUntil([&] { return asked && rig.loads() > loads && rig.controller().settle(50); }, 8000));
@@ -214,7 +214,7 @@ TEST(ControllerLiveValues, LiftCalibrationShowsTheLiveValueAndEndsWithTheRightOn
         QString shownLive;
         bool done = false;
         whenShown(QStringLiteral("CalibrationDialog"), [&](QWidget* w) {
-            auto* dialog = static_cast<ui::CStrDlg*>(w);
+            auto* dialog = static_cast<ui::EntryDialog*>(w);
             rig.mouse(0).liftReading(static_cast<uint16_t>(measured - 7));
             rig.mouse(0).liftReading(measured);
             waitUntil([&] { return dialog->liveValue() == QString::number(measured); });

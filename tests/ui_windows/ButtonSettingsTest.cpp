@@ -14,7 +14,7 @@
 #include "device/MemoryMap.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 
 namespace qkal::ui {
 namespace {
@@ -57,7 +57,7 @@ int layoutKey(const std::function<bool(const settings::KeyboardKey&)>& match) {
 // Opens the on-screen keyboard from the "Keyboard" tile, clicks the given keys and OK.
 void chooseOnKeyboard(CButtonSetDlg* d, std::vector<int> keys) {
     whenShown(QStringLiteral("ButtonKeyboard"), [keys](QWidget* w) {
-        auto* k = static_cast<OptionDlg*>(w);
+        auto* k = static_cast<OptionPopup*>(w);
         ASSERT_TRUE(k->isKeyboardForm());
         for (int key : keys) {
             ASSERT_GE(key, 0);
@@ -125,7 +125,7 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          device::NoFunction(),
          [](CButtonSetDlg* d) {
              whenShown(QStringLiteral("ButtonKeyboard"), [](QWidget* w) {
-                 auto* k = static_cast<OptionDlg*>(w);
+                 auto* k = static_cast<OptionPopup*>(w);
                  ASSERT_TRUE(k->isKeyboardForm());
                  int ctrl = -1, shift = -1;
                  // Left Ctrl and left Shift keys of the layout (modifier bits 0x01, 0x02).
@@ -228,7 +228,7 @@ TEST(ButtonSettingsDialog, MacroAreaPicksAStoredMacroInEachRunMode) {
         SCOPED_TRACE(mode);
         const Outcome o = runDialog(dlg, device::NoFunction(), [mode](CButtonSetDlg* d) {
             whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
-                auto* list = static_cast<OptionDlg*>(w);
+                auto* list = static_cast<OptionPopup*>(w);
                 ASSERT_TRUE(list->isListForm());
                 ASSERT_EQ(list->visibleListRows(), 2);
                 clickAt(list, centre(list->listRowRect(0)));
@@ -314,7 +314,7 @@ TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTh
             singleMode = d->singleModeOnly();
             // The macro area opens with the macro list; without a macro picked it stays open.
             whenShown(QStringLiteral("ButtonMacroList"),
-                      [](QWidget* list) { clickAt(list, centre(static_cast<OptionDlg*>(list)->buttonRect(1))); });
+                      [](QWidget* list) { clickAt(list, centre(static_cast<OptionPopup*>(list)->buttonRect(1))); });
             clickTile(d, d->tileIndex(QStringLiteral("Macro")));
             shortcutShown = d->item(btnitem::MacroEditor).visible;
             EXPECT_EQ(d->item(btnitem::MacroEditor).rect.size(), QSizeF(165, 147));
@@ -336,7 +336,7 @@ TEST(ButtonSettingsDialog, MacroFromAFileIsHandedBackForTheCallerToStore) {
         EXPECT_TRUE(d->item(btnitem::Loop).on);
         EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Macro")));
         whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
-            auto* list = static_cast<OptionDlg*>(w);
+            auto* list = static_cast<OptionPopup*>(w);
             clickAt(list, centre(list->listRowRect(1)));
             clickAt(list, centre(list->buttonRect(2)));
         });
@@ -356,10 +356,10 @@ TEST(ButtonSettingsDialog, MacroTileWithoutAMacroCannotBeAccepted) {
     const Outcome o = runDialog(dlg, device::NoFunction(), [&stillOpen](CButtonSetDlg* d) {
         // The list is cancelled twice (on the tile and again on Select): nothing to run.
         whenShown(QStringLiteral("ButtonMacroList"),
-                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionDlg*>(w)->buttonRect(1))); });
+                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionPopup*>(w)->buttonRect(1))); });
         clickTile(d, d->tileIndex(QStringLiteral("Macro")));
         whenShown(QStringLiteral("ButtonMacroList"),
-                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionDlg*>(w)->buttonRect(1))); });
+                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionPopup*>(w)->buttonRect(1))); });
         clickItem(d, btnitem::Select);
         stillOpen = d->isVisible();
         clickItem(d, btnitem::Cancel);

@@ -9,9 +9,9 @@
 #include "device/MemoryMap.h"
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 #include "ui/ButtonSettingsDialog.h"
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include "WindowRig.h"
@@ -320,7 +320,7 @@ TEST(MainWindowCommands, ReportRatePopupSendsTheRateCode) {
     MainWindow& w = rig.window();
     QSignalSpy rate(&w, &MainWindow::reportRateMoved);
     whenShown(QStringLiteral("ReportRatePopup"), [](QWidget* popup) {
-        auto* d = static_cast<OptionDlg*>(popup);
+        auto* d = static_cast<OptionPopup*>(popup);
         const SliderRow& row = d->slider(0);
         const QPoint right(static_cast<int>(row.track.right()) + 20, centre(row.knobRect()).y());
         QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, centre(row.knobRect()));
@@ -354,7 +354,7 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     });
     auto pick = [](const QString& popup, int button) {
         whenShown(popup, [button](QWidget* p) {
-            auto* d = static_cast<OptionDlg*>(p);
+            auto* d = static_cast<OptionPopup*>(p);
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(button)));
         });
     };
@@ -367,7 +367,7 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     QString confirmTitle, confirmMessage;
     auto confirm = [&](int button) {
         whenShown(QStringLiteral("RestoreConfirm"), [&, button](QWidget* p) {
-            auto* d = static_cast<OptionDlg*>(p);
+            auto* d = static_cast<OptionPopup*>(p);
             confirmTitle = d->title();
             confirmMessage = d->message();
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(button)));
@@ -393,7 +393,7 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     // Manual: at most 5 digits and 3000 on this model.
     pick(QStringLiteral("LiftPopup"), 2);
     whenShown(QStringLiteral("ManualLiftDialog"), [](QWidget* d) {
-        auto* dlg = static_cast<CStrDlg*>(d);
+        auto* dlg = static_cast<EntryDialog*>(d);
         dlg->lineEdit()->clear();
         QTest::keyClicks(dlg->lineEdit(), QStringLiteral("987654"));
         EXPECT_EQ(dlg->lineEdit()->text(), QStringLiteral("98765"));
@@ -442,7 +442,7 @@ TEST(MainWindowCommands, OtherOptionsOfferAngleSnappingOnlyToNewerMice) {
         QSignalSpy options(&w, &MainWindow::optionsAccepted);
         int shownBoxes = -1;
         whenShown(QStringLiteral("OtherPopup"), [&shownBoxes](QWidget* p) {
-            auto* d = static_cast<OptionDlg*>(p);
+            auto* d = static_cast<OptionPopup*>(p);
             shownBoxes = static_cast<int>(std::count_if(d->items().begin(), d->items().end(),
                                                          [](const SkinItem& i) { return i.kind == SkinItem::CheckBox; }));
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(0)));

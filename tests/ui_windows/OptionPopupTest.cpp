@@ -1,5 +1,4 @@
-// The option pop-up, the entry dialog and the level pop-up: sizes, the click rules, sliders,
-// keyboard selection, the list, the button words and the fade.
+// The option pop-up: sizes, the click rules, sliders, keyboard selection and the list.
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -8,9 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/KeyTables.h"
-#include "ui/CDispDlg.h"
-#include "ui/CStrDlg.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 #include "ui/SliderRow.h"
 #include "WindowRig.h"
 
@@ -29,32 +26,32 @@ SliderRow reportRateRow(int value) {
     return row;
 }
 
-TEST(OptionDlgForm, SizesFollowTheContent) {
-    OptionDlg dlg;
+TEST(OptionPopupForm, SizesFollowTheContent) {
+    OptionPopup dlg;
     for (int i = 0; i < 3; ++i) dlg.addCheckBox(QStringLiteral("box"), false);
     EXPECT_EQ(dlg.formSize(), QSize(560, 205));
-    OptionDlg plain;
+    OptionPopup plain;
     EXPECT_EQ(plain.formSize(), QSize(560, 115));
-    OptionDlg keyboard;
+    OptionPopup keyboard;
     keyboard.setKeyboardForm({});
     EXPECT_EQ(keyboard.formSize(), QSize(1015, 420));
-    OptionDlg list;
+    OptionPopup list;
     list.setListForm({}, QStringLiteral("-- End --"));
     EXPECT_EQ(list.formSize(), QSize(450, 550));
     // A fourth text button is not taken; three share the row.
-    OptionDlg buttons;
+    OptionPopup buttons;
     for (int i = 0; i < 4; ++i) buttons.addButton(QStringLiteral("b%1").arg(i));
     EXPECT_TRUE(buttons.buttonRect(4).isEmpty());
     EXPECT_FALSE(buttons.buttonRect(3).isEmpty());
     EXPECT_LT(buttons.buttonRect(2).right(), buttons.buttonRect(3).left());
 }
 
-TEST(OptionDlgForm, ReportRateSliderEndsAndTheOkButton) {
-    OptionDlg dlg;
+TEST(OptionPopupForm, ReportRateSliderEndsAndTheOkButton) {
+    OptionPopup dlg;
     dlg.addSlider(reportRateRow(3));
     dlg.addCancelOk();
-    whenShown(QStringLiteral("OptionDlg"), [](QWidget* w) {
-        auto* d = static_cast<OptionDlg*>(w);
+    whenShown(QStringLiteral("OptionPopup"), [](QWidget* w) {
+        auto* d = static_cast<OptionPopup*>(w);
         const SliderRow& row = d->slider(0);
         const QPoint knob = centre(row.knobRect());
         const QPoint left(static_cast<int>(row.track.left()) - 30, knob.y());
@@ -76,14 +73,14 @@ TEST(OptionDlgForm, ReportRateSliderEndsAndTheOkButton) {
     EXPECT_TRUE(dlg.buttonRect(1).isEmpty());
 }
 
-TEST(OptionDlgForm, ReleaseOnAnotherButtonAndEarlyEnterCloseNothing) {
-    OptionDlg dlg;
+TEST(OptionPopupForm, ReleaseOnAnotherButtonAndEarlyEnterCloseNothing) {
+    OptionPopup dlg;
     dlg.addCheckBox(QStringLiteral("A"), false);
     dlg.addCheckBox(QStringLiteral("B"), true);
     dlg.addCancelOk();
     int stillOpen = 0;
-    whenShown(QStringLiteral("OptionDlg"), [&stillOpen](QWidget* w) {
-        auto* d = static_cast<OptionDlg*>(w);
+    whenShown(QStringLiteral("OptionPopup"), [&stillOpen](QWidget* w) {
+        auto* d = static_cast<OptionPopup*>(w);
         QTest::mousePress(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(1)));
         QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
         if (d->isVisible()) ++stillOpen;
@@ -102,15 +99,15 @@ TEST(OptionDlgForm, ReleaseOnAnotherButtonAndEarlyEnterCloseNothing) {
 
     // The close button cancels.
     dlg.addCancelOk();
-    whenShown(QStringLiteral("OptionDlg"), [](QWidget* w) {
-        auto* d = static_cast<OptionDlg*>(w);
+    whenShown(QStringLiteral("OptionPopup"), [](QWidget* w) {
+        auto* d = static_cast<OptionPopup*>(w);
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(0)));
     });
     EXPECT_FALSE(dlg.exec());
     EXPECT_EQ(dlg.result(), 0);
 }
 
-TEST(OptionDlgForm, KeyboardSelectsAKeyAndTogglesModifiers) {
+TEST(OptionPopupForm, KeyboardSelectsAKeyAndTogglesModifiers) {
     const settings::KeyboardLayout layout = settings::loadKeyboardLayout(
         std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", settings::defaultStrings());
     ASSERT_GT(layout.keys.size(), 100u);
@@ -119,11 +116,11 @@ TEST(OptionDlgForm, KeyboardSelectsAKeyAndTogglesModifiers) {
         if (layout.keys[i].modifiers == 0x02) shift = static_cast<int>(i);
     }
     ASSERT_GE(shift, 0);
-    OptionDlg dlg;
+    OptionPopup dlg;
     dlg.setKeyboardForm(layout);
     dlg.addCancelOk();
-    whenShown(QStringLiteral("OptionDlg"), [shift](QWidget* w) {
-        auto* d = static_cast<OptionDlg*>(w);
+    whenShown(QStringLiteral("OptionPopup"), [shift](QWidget* w) {
+        auto* d = static_cast<OptionPopup*>(w);
         const int a = d->keyIndexForUsage(0x04);
         const int b = d->keyIndexForUsage(0x05);
         ASSERT_GE(a, 0);
@@ -146,7 +143,7 @@ TEST(OptionDlgForm, KeyboardSelectsAKeyAndTogglesModifiers) {
     EXPECT_EQ(dlg.keyModifiers(), 0x02);
 }
 
-TEST(OptionDlgForm, ListOpensFoldersSelectsMacrosAndScrolls) {
+TEST(OptionPopupForm, ListOpensFoldersSelectsMacrosAndScrolls) {
     std::vector<macro::MacroListItem> rows;
     auto add = [&rows](int32_t id, int32_t parent, macro::MacroNodeKind kind) {
         macro::MacroListItem item;
@@ -159,11 +156,11 @@ TEST(OptionDlgForm, ListOpensFoldersSelectsMacrosAndScrolls) {
     add(1, 0, macro::MacroNodeKind::Folder);
     for (int i = 0; i < 30; ++i) add(10 + i, 1, macro::MacroNodeKind::MacroFile);
     add(2, 0, macro::MacroNodeKind::MacroFile);
-    OptionDlg dlg;
+    OptionPopup dlg;
     dlg.setListForm(rows, QStringLiteral("-- End --"));
     dlg.addCancelOk();
-    whenShown(QStringLiteral("OptionDlg"), [](QWidget* w) {
-        auto* d = static_cast<OptionDlg*>(w);
+    whenShown(QStringLiteral("OptionPopup"), [](QWidget* w) {
+        auto* d = static_cast<OptionPopup*>(w);
         EXPECT_EQ(d->visibleListRows(), 2);  // the closed folder and the top-level macro
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->listRowRect(0)));
         EXPECT_EQ(d->visibleListRows(), 32);
@@ -180,98 +177,13 @@ TEST(OptionDlgForm, ListOpensFoldersSelectsMacrosAndScrolls) {
         // The shown position follows the target in steps.
         d->scrollStep();
         EXPECT_GT(d->listPosition(), 0);
-        EXPECT_LT(d->listPosition(), 3 * OptionDlg::kListRowHeight);
+        EXPECT_LT(d->listPosition(), 3 * OptionPopup::kListRowHeight);
         for (int i = 0; i < 100; ++i) d->scrollStep();
-        EXPECT_EQ(d->listPosition(), 3 * OptionDlg::kListRowHeight);
+        EXPECT_EQ(d->listPosition(), 3 * OptionPopup::kListRowHeight);
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
     ASSERT_TRUE(dlg.exec());
     EXPECT_EQ(dlg.listSelection(), 12);
-}
-
-TEST(CStrDlgForm, YesNoWordsHaveNoAcceleratorMarkers) {
-    EXPECT_EQ(CStrDlg::cleanButtonText(QStringLiteral("はい(&Y)")), QStringLiteral("はい"));
-    EXPECT_EQ(CStrDlg::cleanButtonText(QStringLiteral("&No")), QStringLiteral("No"));
-    CStrDlg dlg;
-    dlg.setForm(CStrDlg::YesNo);
-    dlg.setPrompt(QStringLiteral("Continue?"));
-    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) {
-        auto* d = static_cast<CStrDlg*>(w);
-        EXPECT_EQ(d->lineEdit(), nullptr);
-        EXPECT_FALSE(d->okButton()->text().contains(QLatin1Char('&')));
-        EXPECT_FALSE(d->cancelButton()->text().isEmpty());
-        d->okButton()->click();
-    });
-    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
-}
-
-TEST(CStrDlgForm, TextIsLimitedAndNumbersReadBack) {
-    CStrDlg dlg;
-    dlg.setPrompt(QStringLiteral("Enter profile name"));
-    dlg.setMaxLength(5);
-    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) {
-        auto* d = static_cast<CStrDlg*>(w);
-        d->lineEdit()->clear();
-        QTest::keyClicks(d->lineEdit(), QStringLiteral("1234567"));
-        d->okButton()->click();
-    });
-    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
-    EXPECT_EQ(dlg.text(), QStringLiteral("12345"));
-    EXPECT_EQ(dlg.number(), 12345);
-
-    // A text that is no number reads as 0.
-    CStrDlg name;
-    name.setInitialText(QStringLiteral("abc"));
-    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) { static_cast<CStrDlg*>(w)->okButton()->click(); });
-    ASSERT_EQ(name.exec(), QDialog::Accepted);
-    EXPECT_EQ(name.number(), 0);
-
-    CStrDlg coordinates;
-    coordinates.setForm(CStrDlg::Coordinates);
-    coordinates.setCoordinates(-5, 7, true);
-    whenShown(QStringLiteral("CStrDlg"), [](QWidget* w) {
-        auto* d = static_cast<CStrDlg*>(w);
-        auto* relative = d->findChild<QWidget*>(QStringLiteral("relative"));
-        ASSERT_NE(relative, nullptr);
-        QTest::mouseClick(relative, Qt::LeftButton, Qt::NoModifier, QPoint(8, relative->height() / 2));
-        d->okButton()->click();
-    });
-    ASSERT_EQ(coordinates.exec(), QDialog::Accepted);
-    EXPECT_EQ(coordinates.x(), -5);
-    EXPECT_EQ(coordinates.y(), 7);
-    EXPECT_FALSE(coordinates.absolute());
-}
-
-TEST(CDispDlgFade, ShowsFadesAndRestartsWithoutFlicker) {
-    CDispDlg osd;
-    osd.setRunning(false);
-    CDispDlg::Shown values;
-    values.level = 2;
-    osd.showChange(CDispDlg::kLevel, values);
-    EXPECT_EQ(osd.countdown(), CDispDlg::kDisplaySteps);
-    // Fades in by 25 per step up to 255.
-    for (int i = 0; i < 11; ++i) osd.step();
-    EXPECT_EQ(osd.fade(), 255);
-    EXPECT_TRUE(osd.isVisible());
-    // 500 ms (25 steps) into the display a second change restarts the countdown.
-    for (int i = 0; i < 14; ++i) osd.step();
-    osd.showChange(CDispDlg::kProfile, values);
-    EXPECT_EQ(osd.countdown(), CDispDlg::kDisplaySteps);
-    EXPECT_EQ(osd.changeBits(), CDispDlg::kLevel | CDispDlg::kProfile);
-    int hiddenSteps = 0;
-    for (int i = 0; i < CDispDlg::kDisplaySteps; ++i) {
-        osd.step();
-        if (!osd.isVisible()) ++hiddenSteps;
-    }
-    EXPECT_EQ(hiddenSteps, 0);
-    EXPECT_EQ(osd.fade(), 255);
-    // Then it fades out (11 steps) and hides, forgetting what changed.
-    for (int i = 0; i < 11; ++i) osd.step();
-    EXPECT_EQ(osd.fade(), 0);
-    EXPECT_TRUE(osd.isVisible());
-    osd.step();
-    EXPECT_FALSE(osd.isVisible());
-    EXPECT_EQ(osd.changeBits(), 0);
 }
 
 }  // namespace

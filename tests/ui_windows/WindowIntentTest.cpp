@@ -13,10 +13,10 @@
 #include "device/MemoryMap.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 #include "ui/skin/SkinPalette.h"
 #include "WindowRig.h"
 
@@ -60,7 +60,7 @@ TEST(WindowIntent, ManualLiftFormOffersTheRangeAndOkWithoutAnEditWritesNothing) 
         const std::vector<uint8_t> before = rig.image();
         QString prompt, initial;
         whenShown(QStringLiteral("ManualLiftDialog"), [&](QWidget* d) {
-            auto* dlg = static_cast<CStrDlg*>(d);
+            auto* dlg = static_cast<EntryDialog*>(d);
             prompt = dlg->findChild<QWidget*>(QStringLiteral("prompt"))->property("text").toString();
             initial = dlg->lineEdit()->text();
             dlg->okButton()->click();
@@ -196,9 +196,9 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
 
 TEST(WindowIntent, EntryDialogIgnoresTheSecondClickOfTheDoubleClickThatOpenedIt) {
     QWidget owner;
-    CStrDlg dlg(settings::defaultStrings(), &owner);
+    EntryDialog dlg(settings::defaultStrings(), &owner);
     dlg.setObjectName(QStringLiteral("GuardedEntry"));
-    dlg.setForm(CStrDlg::YesNo);
+    dlg.setForm(EntryDialog::YesNo);
     dlg.setPrompt(QStringLiteral("Continue?"));
     bool stillOpen = false;
     whenShown(QStringLiteral("GuardedEntry"), [&](QWidget*) {
@@ -290,7 +290,7 @@ TEST(SliderFineControl, DoubleClickOnTheValueTypesItRoundedToTheStep) {
     QSignalSpy moved(&w, &MainWindow::levelSliderMoved);
     QString initial;
     whenShown(QStringLiteral("SliderValueDialog"), [&](QWidget* d) {
-        auto* dlg = static_cast<CStrDlg*>(d);
+        auto* dlg = static_cast<EntryDialog*>(d);
         initial = dlg->lineEdit()->text();
         dlg->lineEdit()->setText(QStringLiteral("1234"));
         dlg->okButton()->click();
@@ -303,7 +303,7 @@ TEST(SliderFineControl, DoubleClickOnTheValueTypesItRoundedToTheStep) {
 }
 
 TEST(SliderFineControl, ReportRatePopupSliderTakesWheelAndKeys) {
-    OptionDlg dlg;
+    OptionPopup dlg;
     SliderRow row;
     row.type = SliderRow::ReportRate;
     row.offset = 1;

@@ -16,9 +16,9 @@
 #include "ui/ButtonSettingsDialog.h"
 #include "device/ButtonFunctions.h"
 #include "ui/CDispDlg.h"
-#include "ui/CStrDlg.h"
+#include "ui/EntryDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "WindowRig.h"
 
@@ -63,7 +63,7 @@ void grabPopup(Shots& shots, const QString& objectName, const QString& file) {
     whenShown(objectName, [&shots, file](QWidget* w) {
         QApplication::processEvents();
         shots.save(file, w);
-        if (auto* option = qobject_cast<OptionDlg*>(w)) {
+        if (auto* option = qobject_cast<OptionPopup*>(w)) {
             option->closeDialog();
         } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
             dialog->reject();
@@ -131,7 +131,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
 
     const settings::StringTable& strings = settings::defaultStrings();
     {
-        OptionDlg keyboard(strings, &w);
+        OptionPopup keyboard(strings, &w);
         keyboard.setObjectName(QStringLiteral("KeyboardPopup"));
         keyboard.setTitle(localText(strings, settings::StringFamily::Title, 8));
         keyboard.setKeyboardForm(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
@@ -141,13 +141,13 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         keyboard.exec();
     }
     {
-        OptionDlg list(strings, &w);
+        OptionPopup list(strings, &w);
         list.setObjectName(QStringLiteral("ListPopup"));
         list.setTitle(localText(strings, settings::StringFamily::Msg, 1));
         list.setListForm(sampleLibrary(), localText(strings, settings::StringFamily::End));
         list.addCancelOk();
         whenShown(QStringLiteral("ListPopup"), [&shots](QWidget* popup) {
-            auto* dlg = static_cast<OptionDlg*>(popup);
+            auto* dlg = static_cast<OptionPopup*>(popup);
             QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(0).center().toPoint());
             QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(2).center().toPoint());
             QApplication::processEvents();
@@ -157,7 +157,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         list.exec();
     }
     {
-        OptionDlg message(strings, &w);
+        OptionPopup message(strings, &w);
         message.setObjectName(QStringLiteral("MessagePopup"));
         message.setTitle(localText(strings, settings::StringFamily::Button, 3));
         message.setMessage(localText(strings, settings::StringFamily::Msg, 11));
@@ -172,20 +172,20 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         QString prompt;
     };
     const Form forms[] = {
-        {CStrDlg::Text, "entry-name", localText(strings, settings::StringFamily::CapInput, 1)},
-        {CStrDlg::Coordinates, "entry-coordinates", localText(strings, settings::StringFamily::Msg, 18)},
-        {CStrDlg::Number, "entry-number", localText(strings, settings::StringFamily::AdjustLift, 6)},
-        {CStrDlg::Choice, "entry-choice", localText(strings, settings::StringFamily::Button, 38)},
-        {CStrDlg::LiftGuide, "entry-lift-guide", localText(strings, settings::StringFamily::AdjustLift, 0)},
-        {CStrDlg::Countdown, "entry-countdown", localText(strings, settings::StringFamily::AdjustLift, 3)},
-        {CStrDlg::YesNo, "entry-yes-no", localText(strings, settings::StringFamily::Msg, 11)},
+        {EntryDialog::Text, "entry-name", localText(strings, settings::StringFamily::CapInput, 1)},
+        {EntryDialog::Coordinates, "entry-coordinates", localText(strings, settings::StringFamily::Msg, 18)},
+        {EntryDialog::Number, "entry-number", localText(strings, settings::StringFamily::AdjustLift, 6)},
+        {EntryDialog::Choice, "entry-choice", localText(strings, settings::StringFamily::Button, 38)},
+        {EntryDialog::LiftGuide, "entry-lift-guide", localText(strings, settings::StringFamily::AdjustLift, 0)},
+        {EntryDialog::Countdown, "entry-countdown", localText(strings, settings::StringFamily::AdjustLift, 3)},
+        {EntryDialog::YesNo, "entry-yes-no", localText(strings, settings::StringFamily::Msg, 11)},
     };
     for (const Form& f : forms) {
-        CStrDlg dlg(strings, &w);
+        EntryDialog dlg(strings, &w);
         dlg.setObjectName(QStringLiteral("EntryDialog"));
         dlg.setForm(f.form);
         dlg.setPrompt(f.prompt);
-        dlg.setInitialText(f.form == CStrDlg::Number ? QStringLiteral("1280") : QStringLiteral("FPS sniper"));
+        dlg.setInitialText(f.form == EntryDialog::Number ? QStringLiteral("1280") : QStringLiteral("FPS sniper"));
         dlg.setMaxLength(13);
         dlg.setCoordinates(-120, 48, false);
         dlg.setChoices({localText(strings, settings::StringFamily::Button, 15), localText(strings, settings::StringFamily::Button, 16),
