@@ -70,6 +70,11 @@ void DeviceSwitcher::paintEvent(QPaintEvent*) {
 void DeviceSwitcher::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || entries_.size() < 2) return;
   QMenu* menu = buildMenu();
+  // The menu takes the pointer: the line shows no hover once it closes elsewhere.
+  connect(menu, &QMenu::aboutToHide, this, [this] {
+    hover_ = false;
+    update();
+  });
   menu->popup(mapToGlobal(QPoint(width() - menu->sizeHint().width(), -menu->sizeHint().height())));
 }
 
