@@ -103,12 +103,12 @@ ButtonRecord macroRecord(const std::vector<std::string>& w, const device::Device
   if (!v || *v < 1 || *v > device::kMacroSlotCount) throw UsageError("SLOT must be a number from 1 to 80, not \"" + w[1] + "\"");
   const device::MacroSlot& slot = s.macroSlots[static_cast<size_t>(*v - 1)];
   if (slot.start == 0) throw UsageError("macro slot " + w[1] + " is empty");
-  macro::MacroRunMode mode = macro::RunModeFromByte(slot.mode);
+  device::MacroRunMode mode = device::RunModeFromByte(slot.mode);
   if (w.size() == 3) {
     const std::string m = lower(w[2]);
-    if (m == "once") mode = macro::MacroRunMode::OneTime;
-    else if (m == "loop") mode = macro::MacroRunMode::Loop;
-    else if (m == "fire") mode = macro::MacroRunMode::Firekey;
+    if (m == "once") mode = device::MacroRunMode::OneTime;
+    else if (m == "loop") mode = device::MacroRunMode::Loop;
+    else if (m == "fire") mode = device::MacroRunMode::Firekey;
     else throw UsageError("the macro mode is once, loop or fire, not \"" + w[2] + "\"");
   }
   return device::Macro(mode, slot.dataAddress);

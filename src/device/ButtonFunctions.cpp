@@ -34,7 +34,7 @@ ButtonFunction DecodeButton(const ButtonRecord& r) {
         f.kind = address == kTiltLeftCode ? ButtonKind::TiltLeft : ButtonKind::TiltRight;
       } else {
         f.kind = ButtonKind::Macro;
-        f.mode = macro::RunModeFromByte(r.function);
+        f.mode = RunModeFromByte(r.function);
         f.address = address;
       }
       break;

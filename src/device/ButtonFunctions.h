@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "device/ButtonRecord.h"
-#include "macro/MacroItem.h"
 
 namespace qkal::device {
 
@@ -39,6 +38,16 @@ enum ButtonFunctionCode : uint8_t {
   kFnFireButton = 27,    // P1 = mouse-button mask, P2 = interval (10 ms), P3 = repeats (0 = while held)
   kFnProfile = 36,       // P1 = profile index 0..4
 };
+
+// Run mode of a stored macro: the function that runs it, also kept beside the macro in the
+// mouse's directory and in macro files.
+enum class MacroRunMode : uint8_t { OneTime = kFnMacroOneTime, Loop = kFnMacroLoop, Firekey = kFnMacroFirekey };
+
+// A mode byte read back from the mouse or a file: 8, 9 and 10 stand for themselves, anything
+// else is taken as one time.
+constexpr MacroRunMode RunModeFromByte(uint8_t value) {
+  return value == kFnMacroLoop ? MacroRunMode::Loop : value == kFnMacroFirekey ? MacroRunMode::Firekey : MacroRunMode::OneTime;
+}
 
 // Mouse-button bits of function 4 (P1), 15 (P3) and 27 (P1).
 inline constexpr uint8_t kMouseLeft = 0x01;
@@ -80,7 +89,7 @@ constexpr ButtonRecord Key(uint8_t modifiers, uint8_t usage) { return {kFnKeyboa
 constexpr ButtonRecord ConsumerKey(uint16_t usage) {
   return {kFnConsumer, static_cast<uint8_t>(usage & 0xFF), static_cast<uint8_t>(usage >> 8), 0};
 }
-constexpr ButtonRecord Macro(macro::MacroRunMode mode, uint16_t dataAddress) {
+constexpr ButtonRecord Macro(MacroRunMode mode, uint16_t dataAddress) {
   return {static_cast<uint8_t>(mode), static_cast<uint8_t>(dataAddress & 0xFF), static_cast<uint8_t>(dataAddress >> 8), 0};
 }
 // Steps are in units of 50 DPI; `buttons` is the mouse-button mask pressed with it.
@@ -136,7 +145,7 @@ struct ButtonFunction {
   uint8_t modifiers = 0;
   uint16_t usage = 0;
   uint16_t usage2 = 0;
-  macro::MacroRunMode mode = macro::MacroRunMode::OneTime;
+  MacroRunMode mode = MacroRunMode::OneTime;
   uint16_t address = 0;
   uint8_t xStep = 0;
   uint8_t yStep = 0;

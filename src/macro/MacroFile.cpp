@@ -62,22 +62,15 @@ class ArchiveReader {
     return true;
   }
 
-  // A text field: optional FF FE FF marker (UTF-16 units), length prefix, the characters.
-  // Without the marker the length counts 8-bit characters, taken as Latin-1.
+  // A text field in either form (base/ArchiveText.h).
   bool text(std::u16string& out) {
-    size_t charSize = 1;
-    uint32_t length = 0;
-    if (!textLength(charSize, length)) return false;
-    if (length > remaining() / charSize) return fail(MacroFileStatus::Truncated);
-    std::span<const uint8_t> chars;
-    raw(length * charSize, chars);
-    out.clear();
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-      out.push_back(charSize == 2 ? static_cast<char16_t>(chars[2 * i] | (chars[2 * i + 1] << 8))
-                                  : static_cast<char16_t>(chars[i]));
+    if (!ok()) return false;
+    switch (ReadArchiveText(bytes_, pos_, out)) {
+      case ArchiveTextStatus::Ok: return true;
+      case ArchiveTextStatus::Truncated: return fail(MacroFileStatus::Truncated);
+      case ArchiveTextStatus::InvalidFormat: break;
     }
-    return true;
+    return fail(MacroFileStatus::InvalidFormat);
   }
 
   bool fail(MacroFileStatus status) {
@@ -93,35 +86,11 @@ class ArchiveReader {
     return true;
   }
 
-  bool textLength(size_t& charSize, uint32_t& length) {
-    uint8_t b = 0;
-    uint16_t w = 0;
-    if (!u8(b)) return false;
-    if (b < 0xFF) return length = b, true;
-    if (!u16(w)) return false;
-    if (w == 0xFFFE) {  // the UTF-16 marker; the real prefix follows
-      charSize = 2;
-      if (!u8(b)) return false;
-      if (b < 0xFF) return length = b, true;
-      if (!u16(w)) return false;
-    }
-    if (w < 0xFFFF) return length = w, true;
-    uint32_t d = 0;
-    if (!u32(d)) return false;
-    if (d == 0xFFFFFFFFu) return fail(MacroFileStatus::InvalidFormat);  // 64-bit lengths are never written
-    length = d;
-    return true;
-  }
-
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
   MacroFileStatus status_ = MacroFileStatus::Ok;
 };
 
-void appendU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
 void appendU32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -272,22 +241,6 @@ MacroFileStatus ParseMacroFile(std::span<const uint8_t> file, MacroFileData& out
   return MacroFileStatus::Ok;
 }
 
-void AppendArchiveText(std::vector<uint8_t>& out, std::u16string_view text) {
-  out.insert(out.end(), {0xFF, 0xFE, 0xFF});
-  const size_t n = text.size();
-  if (n < 0xFF) {
-    out.push_back(static_cast<uint8_t>(n));
-  } else if (n < 0xFFFE) {
-    out.push_back(0xFF);
-    appendU16(out, static_cast<uint16_t>(n));
-  } else {
-    out.push_back(0xFF);
-    appendU16(out, 0xFFFF);
-    appendU32(out, static_cast<uint32_t>(n));
-  }
-  for (char16_t c : text) appendU16(out, static_cast<uint16_t>(c));
-}
-
 MacroFileStatus SerializeMacroFile(std::u16string_view name, int32_t mode, std::span<const uint8_t> bytes,
                                    int64_t savedTime, std::vector<uint8_t>& out, ModeField modeField) {
   if (bytes.size() > kMacroFileMaxBytes || name.size() >= 0xFFFFFFFFu) return MacroFileStatus::TooLarge;
@@ -400,21 +353,6 @@ MacroFileStatus RenameMacroFile(const fs::path& path, std::u16string_view newNam
 int64_t CurrentFileTime() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-CalendarDate Today() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-std::u16string FormatDate(const CalendarDate& date) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", date.year, date.month, date.day);
-  std::u16string out;
-  for (const char* p = buf; *p; ++p) out.push_back(static_cast<char16_t>(*p));
-  return out;
 }
 
 std::u16string ReplaceUnsafeNameChars(std::u16string_view name) {

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ArchiveText.h"
+#include "base/CalendarDate.h"
 #include "macro/MacroItem.h"
 #include "macro/MacroListItem.h"
 #include "settings/Strings.h"
@@ -102,8 +104,8 @@ MacroFileStatus SerializeMacroFile(std::u16string_view name, int32_t mode, std::
                                    int64_t savedTime, std::vector<uint8_t>& out,
                                    ModeField modeField = ModeField::Dword);
 
-// Archive text field, as written (with the UTF-16 marker).
-void AppendArchiveText(std::vector<uint8_t>& out, std::u16string_view text);
+// Archive text fields are shared with the backup files (base/ArchiveText.h).
+using qkal::AppendArchiveText;
 
 // ---- files -----------------------------------------------------------------------------
 
@@ -140,15 +142,10 @@ int64_t CurrentFileTime();
 
 // ---- file names --------------------------------------------------------------------------
 
-struct CalendarDate {
-  int year = 1970;
-  int month = 1;  // 1..12
-  int day = 1;    // 1..31
-};
-// Today in local time.
-CalendarDate Today();
-// "yyyy-MM-dd".
-std::u16string FormatDate(const CalendarDate& date);
+// Dated names (base/CalendarDate.h).
+using qkal::CalendarDate;
+using qkal::FormatDate;
+using qkal::Today;
 
 // Replaces each of \ / " : < > | ? * by an underscore.
 std::u16string ReplaceUnsafeNameChars(std::u16string_view name);

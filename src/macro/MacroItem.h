@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "device/ButtonFunctions.h"
+
 namespace qkal::macro {
 
 // Opcodes (code[0]) that the application builds or treats specially. Ranges: 0x20..0x3F press
@@ -48,15 +50,9 @@ inline constexpr uint8_t kMacroButtonMiddle = 0x04;
 inline constexpr uint8_t kMacroButtonB4 = 0x08;
 inline constexpr uint8_t kMacroButtonB5 = 0x10;
 
-// Run mode of a whole macro, stored beside it; the same values are the button functions that
-// run a stored macro.
-enum class MacroRunMode : uint8_t { OneTime = 8, Loop = 9, Firekey = 10 };
-
-// A mode byte read back from the mouse or a file: 8, 9 and 10 stand for themselves, anything
-// else is taken as one time.
-constexpr MacroRunMode RunModeFromByte(uint8_t value) {
-  return value == 9 ? MacroRunMode::Loop : value == 10 ? MacroRunMode::Firekey : MacroRunMode::OneTime;
-}
+// The run mode of a whole macro is the button function that runs it (device/ButtonFunctions.h).
+using device::MacroRunMode;
+using device::RunModeFromByte;
 
 // One instruction. `length` is the number of meaningful bytes of `code` (1..5), 0 for a byte that
 // is no instruction; bytes of `code` beyond `length` are zero. `stamp` is the editor's time

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/ArchiveText.h"
 #include "base/AtomicFile.h"
 #include "base/RegularFile.h"
 #include "base/Utf.h"
@@ -19,17 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool readU8(std::span<const uint8_t> b, size_t& pos, uint8_t& v) {
-  if (pos >= b.size()) return false;
-  v = b[pos++];
-  return true;
-}
-bool readU16(std::span<const uint8_t> b, size_t& pos, uint16_t& v) {
-  if (pos > b.size() || b.size() - pos < 2) return false;
-  v = static_cast<uint16_t>(b[pos] | b[pos + 1] << 8);
-  pos += 2;
-  return true;
-}
 bool readU32(std::span<const uint8_t> b, size_t& pos, uint32_t& v) {
   if (pos > b.size() || b.size() - pos < 4) return false;
   v = static_cast<uint32_t>(b[pos]) | static_cast<uint32_t>(b[pos + 1]) << 8 | static_cast<uint32_t>(b[pos + 2]) << 16 |
@@ -71,43 +61,12 @@ std::u16string BackupFileMessage(BackupFileStatus status, const StringTable& str
 }
 
 BackupFileStatus ReadArchiveText(std::span<const uint8_t> bytes, size_t& pos, std::u16string& out) {
-  size_t p = pos;
-  size_t charSize = 1;
-  uint64_t length = 0;
-  uint8_t b = 0;
-  uint16_t w = 0;
-  if (!readU8(bytes, p, b)) return BackupFileStatus::Truncated;
-  if (b < 0xFF) {
-    length = b;
-  } else {
-    if (!readU16(bytes, p, w)) return BackupFileStatus::Truncated;
-    if (w == 0xFFFE) {  // the UTF-16 marker; the real prefix follows
-      charSize = 2;
-      if (!readU8(bytes, p, b)) return BackupFileStatus::Truncated;
-      if (b < 0xFF) length = b;
-      else if (!readU16(bytes, p, w)) return BackupFileStatus::Truncated;
-    }
-    if (b == 0xFF) {
-      if (w < 0xFFFF) {
-        length = w;
-      } else {
-        uint32_t d = 0;
-        if (!readU32(bytes, p, d)) return BackupFileStatus::Truncated;
-        if (d == 0xFFFFFFFFu) return BackupFileStatus::InvalidFormat;  // 64-bit lengths are never written
-        length = d;
-      }
-    }
+  switch (qkal::ReadArchiveText(bytes, pos, out)) {
+    case ArchiveTextStatus::Ok: return BackupFileStatus::Ok;
+    case ArchiveTextStatus::Truncated: return BackupFileStatus::Truncated;
+    case ArchiveTextStatus::InvalidFormat: break;
   }
-  if (length > (bytes.size() - p) / charSize) return BackupFileStatus::Truncated;
-  std::u16string text;
-  text.reserve(static_cast<size_t>(length));
-  for (size_t i = 0; i < length; ++i) {
-    text.push_back(charSize == 2 ? static_cast<char16_t>(bytes[p + 2 * i] | bytes[p + 2 * i + 1] << 8)
-                                 : static_cast<char16_t>(bytes[p + i]));
-  }
-  pos = p + static_cast<size_t>(length) * charSize;
-  out = std::move(text);
-  return BackupFileStatus::Ok;
+  return BackupFileStatus::InvalidFormat;
 }
 
 BackupFileStatus ParseBackupFile(std::span<const uint8_t> file, BackupData& out) {
@@ -146,12 +105,12 @@ BackupFileStatus ParseBackupFile(std::span<const uint8_t> file, BackupData& out)
 std::vector<uint8_t> SerializeBackupFile(std::span<const uint8_t> image, const AppEntries& entries) {
   std::vector<uint8_t> file;
   file.reserve(image.size() + 512);
-  macro::AppendArchiveText(file, kBackupTag);
+  AppendArchiveText(file, kBackupTag);
   appendI32(file, static_cast<int32_t>(image.size()));
   file.insert(file.end(), image.begin(), image.end());
   for (const AppEntry& e : entries) {
-    macro::AppendArchiveText(file, e.name);
-    macro::AppendArchiveText(file, e.path);
+    AppendArchiveText(file, e.name);
+    AppendArchiveText(file, e.path);
     appendI32(file, e.enabled);
   }
   return file;
@@ -176,6 +135,6 @@ BackupFileStatus WriteBackupFile(const fs::path& path, std::span<const uint8_t> 
   return WriteFileAtomically(path, bytes) ? BackupFileStatus::WriteFailed : BackupFileStatus::Ok;
 }
 
-std::u16string BackupFileName(const macro::CalendarDate& date) { return u"mouse_" + macro::FormatDate(date); }
+std::u16string BackupFileName(const CalendarDate& date) { return u"mouse_" + FormatDate(date); }
 
 }  // namespace qkal::settings

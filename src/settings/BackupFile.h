@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "macro/MacroFile.h"
+#include "base/CalendarDate.h"
 #include "settings/SettingsFile.h"
 #include "settings/Strings.h"
 
@@ -70,10 +70,10 @@ BackupFileStatus WriteBackupFile(const std::filesystem::path& path, std::span<co
 
 // Reads one archive text at `pos` in either form and moves `pos` past it. Truncated when it runs
 // past the end, InvalidFormat for a malformed length prefix; `pos` and `out` then stay as they
-// were. (Texts are written by macro::AppendArchiveText.)
+// were. (Texts are written by AppendArchiveText in base/ArchiveText.h.)
 BackupFileStatus ReadArchiveText(std::span<const uint8_t> bytes, size_t& pos, std::u16string& out);
 
 // "mouse_2024-05-31": the file name proposed for a backup made on that day.
-std::u16string BackupFileName(const macro::CalendarDate& date);
+std::u16string BackupFileName(const CalendarDate& date);
 
 }  // namespace qkal::settings

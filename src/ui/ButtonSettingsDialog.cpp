@@ -282,7 +282,7 @@ void CButtonSetDlg::buildTiles() {
     group(8, false, left,
           {TileDef{art::Keyboard, d::Key(0, 0), text(StringFamily::Title, 8), TileRole::Keyboard, 0, 124}});
     group(9, false, left,
-          {TileDef{art::Macro, d::Macro(macro::MacroRunMode::OneTime, 0), text(StringFamily::Title, 9), TileRole::Macro, 0, 124}});
+          {TileDef{art::Macro, d::Macro(d::MacroRunMode::OneTime, 0), text(StringFamily::Title, 9), TileRole::Macro, 0, 124}});
 
     qreal right = TopY;
     group(10, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});

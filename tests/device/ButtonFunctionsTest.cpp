@@ -11,8 +11,6 @@
 namespace qkal::device {
 namespace {
 
-using macro::MacroRunMode;
-
 TEST(FunctionNames, WholeTableByCodeAndEachNameIsTheTextOfItsPlainRecord) {
   // Index = function byte. Trailing blanks are part of the names.
   const std::u16string_view expected[] = {
