@@ -146,7 +146,7 @@ int runApplication(int argc, char** argv) {
     Controller controller(link, strings, window, &library, &editor, {paths, cmd.hide, true});
     QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindow);
     QObject::connect(&instance, &InstanceServer::closeRequested, &controller, &Controller::requestQuit);
-    QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadLibrary);
+    QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadFromOtherProgram);
     instance.setStatusProvider([&controller] { return controller.statusLine(); });
     QObject::connect(&controller, &Controller::finished, app.get(), &QCoreApplication::quit);
     QuitSignals quitSignals;

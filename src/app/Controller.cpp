@@ -871,6 +871,12 @@ void Controller::showWindow() {
 
 void Controller::reloadLibrary() {
   if (!library_ || quitting_.load()) return;
+void Controller::reloadFromOtherProgram() {
+  if (quitting_.load()) return;
+  startLoad(true);
+  reloadLibrary();
+}
+
   library_->setDeviceMacros(macro::DeviceMacrosFrom(view_));
   library_->RebuildLibrary();
   if (macroEditor_) macroEditor_->update();

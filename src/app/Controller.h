@@ -105,6 +105,9 @@ class Controller : public QObject {
   void requestQuit();
   // Reads the macro library again (the RELOAD request) and refreshes its views.
   void reloadLibrary();
+  // Another program of ours changed the mouse ("RELOAD"): the mouse is read again (after a load
+  // that runs now) and the library follows.
+  void reloadFromOtherProgram();
 
   // ---- state ----
   const device::DeviceSettings& model() const { return view_; }

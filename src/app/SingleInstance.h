@@ -4,7 +4,8 @@
 // the socket itself is user-only):
 //   "WAIT"    a second start: the running instance shows its window and comes to the front
 //   "CLOSE"   a start with /close: the running instance ends
-//   "RELOAD"  the macro library is read again
+//   "RELOAD"  another program changed the mouse: it is loaded again and the macro library read
+//             again
 //   "STATUS"  answered with one line "visible=0|1 device=<path> loading=0|1"
 // Each message is one line; the server answers every line with one line ("OK" or the status)
 // and closes the connection.
