@@ -23,6 +23,7 @@
 #include "device/Commands.h"
 #include "device/Discovery.h"
 #include "device/InputReports.h"
+#include "host/AccelerationPolicy.h"
 #include "host/HorizontalScroll.h"
 #include "host/ProfileSwitcher.h"
 #include "macro/DeviceMacroStore.h"
@@ -515,8 +516,8 @@ void Controller::onOptionsAccepted(bool osd, bool disableAcceleration, bool angl
 
 void Controller::applyAcceleration() {
   if (!pointer_ || !pointer_->available()) return;  // the window says the option is not available
-  const settings::AccelerationResult r = settings::ApplyAccelerationPolicy(prefs_.disableAcceleration, *pointer_);
-  if (r.status == settings::AccelerationStatus::Failed)
+  const host::AccelerationResult r = host::ApplyAccelerationPolicy(prefs_.disableAcceleration, *pointer_);
+  if (r.status == host::AccelerationStatus::Failed)
     window_.showNotice(QStringLiteral("The desktop's pointer acceleration could not be changed"));
   refreshWindow();
 }

@@ -4,7 +4,7 @@
 // recording hot key and the five per-application profile entries.
 //
 //   Preferences prefs = LoadPreferences(folder / "set.ini", strings, ExecutableNames::fromEnvironment());
-//   ApplyAccelerationPolicy(prefs.disableAcceleration, pointer);   // when disable_acc is not 0
+//   host::ApplyAccelerationPolicy(prefs.disableAcceleration, pointer);   // when disable_acc is not 0
 //   prefs.apps[2].enabled = 1;
 //   SavePreferences(folder / "set.ini", prefs);                     // never writes "language"
 #include <array>
@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/desktop/PointerAcceleration.h"
 #include "settings/Ini.h"
 #include "settings/Strings.h"
 
@@ -101,22 +100,5 @@ Preferences LoadPreferences(const std::filesystem::path& file, const StringTable
 // leaves the old file as it was. A symbolic link at `file` that leads out of its folder is
 // refused (LinkLeavesFolder) before anything is read or written.
 IniStatus SavePreferences(const std::filesystem::path& file, const Preferences& prefs);
-
-enum class AccelerationStatus {
-  Ok,
-  Unavailable,  // the desktop has no pointer control (no display)
-  Failed,       // the parameters could not be set
-};
-
-struct AccelerationResult {
-  AccelerationStatus status = AccelerationStatus::Ok;
-  bool reenabled = false;       // the parameters were set to on (4, 12, 2); else off (0, 0, 0)
-  bool speedReset = false;      // the pointer speed was set to 10
-};
-
-// The acceleration policy: with `disableAcceleration` 1 the acceleration is switched off and the
-// pointer speed forced to 10; with any other value the acceleration is switched over: on when it
-// is off now, off (speed 10) when it is on. The window repaints its check mark afterwards.
-AccelerationResult ApplyAccelerationPolicy(int32_t disableAcceleration, platform::PointerAcceleration& pointer);
 
 }  // namespace qkal::settings

@@ -18,8 +18,6 @@ namespace qkal::settings {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::FakePointerAcceleration;
-using platform::MouseParameters;
 
 class SettingsFileTest : public ::testing::Test {
  protected:
@@ -65,15 +63,6 @@ TEST_F(SettingsFileTest, MissingFileGivesTheDefaults) {
     EXPECT_EQ(e.name, u"Profile " + std::u16string(1, static_cast<char16_t>(u'1' + i)));
   }
   EXPECT_EQ(p, DefaultPreferences());
-
-  // With those defaults the program switches the acceleration off and forces speed 10.
-  FakePointerAcceleration pointer;
-  pointer.current = {6, 10, 1};
-  pointer.speed = 14;
-  const AccelerationResult r = ApplyAccelerationPolicy(p.disableAcceleration, pointer);
-  EXPECT_EQ(r.status, AccelerationStatus::Ok);
-  EXPECT_EQ(pointer.speedWrites, std::vector<int>{10});
-  EXPECT_EQ(pointer.parameterWrites, std::vector<MouseParameters>{platform::kAccelerationOff});
 }
 
 TEST_F(SettingsFileTest, EntryNames) {
@@ -215,37 +204,6 @@ TEST_F(SettingsFileTest, SaveNeverFollowsALinkOutOfTheFolder) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "inside.ini"));
   EXPECT_NE(read(dir_ / "kept" / "real.ini").find("language=1041\r\nosd=1"), std::string::npos);
   fs::remove_all(outside);
-}
-
-TEST(AccelerationPolicy, SwitchesAsTheOptionSays) {
-  struct Case {
-    const char* what;
-    int32_t disable;
-    MouseParameters before;
-    std::optional<int> speed;
-    MouseParameters after;
-    std::vector<int> speedWrites;
-  } cases[] = {
-      {"disable, accelerated, fast", 1, {6, 10, 1}, 14, {0, 0, 0}, {10}},
-      {"disable, already off, speed 10", 1, {0, 0, 0}, 10, {0, 0, 0}, {}},
-      {"untick while off: on, speed kept", 0, {0, 0, 0}, 14, {4, 12, 2}, {}},
-      {"untick while switched on elsewhere: off, speed 10", 0, {6, 10, 1}, 14, {0, 0, 0}, {10}},
-      {"speed unreadable counts as 10", 1, {6, 10, 1}, std::nullopt, {0, 0, 0}, {}},
-  };
-  for (const Case& c : cases) {
-    FakePointerAcceleration pointer;
-    pointer.current = c.before;
-    pointer.speed = c.speed;
-    const AccelerationResult r = ApplyAccelerationPolicy(c.disable, pointer);
-    EXPECT_EQ(r.status, AccelerationStatus::Ok) << c.what;
-    EXPECT_EQ(pointer.current, c.after) << c.what;
-    EXPECT_EQ(pointer.parameterWrites.size(), 1u) << c.what;
-    EXPECT_EQ(pointer.speedWrites, c.speedWrites) << c.what;
-  }
-  FakePointerAcceleration none;
-  none.present = false;
-  EXPECT_EQ(ApplyAccelerationPolicy(1, none).status, AccelerationStatus::Unavailable);
-  EXPECT_TRUE(none.parameterWrites.empty());
 }
 
 TEST(VersionResource, ReadsTheDescriptionAndRefusesDamage) {

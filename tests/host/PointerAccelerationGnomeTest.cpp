@@ -13,9 +13,9 @@
 #include <string>
 
 #include "platform/desktop/PointerAcceleration.h"
-#include "settings/SettingsFile.h"
+#include "host/AccelerationPolicy.h"
 
-namespace qkal::settings {
+namespace qkal::host {
 namespace {
 
 namespace fs = std::filesystem;
@@ -104,4 +104,4 @@ TEST(PointerAccelerationGnome, MissingSchemaOrProgramIsUnavailable) {
 }
 
 }  // namespace
-}  // namespace qkal::settings
+}  // namespace qkal::host

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "platform/desktop/PointerAcceleration.h"
-#include "settings/SettingsFile.h"
+#include "host/AccelerationPolicy.h"
 
-namespace qkal::settings {
+namespace qkal::host {
 namespace {
 
 using platform::MouseParameters;
@@ -41,4 +41,4 @@ TEST(PointerAccelerationX11, SwitchesTheServersPointerControl) {
 }
 
 }  // namespace
-}  // namespace qkal::settings
+}  // namespace qkal::host
