@@ -98,8 +98,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
       library_(library),
       macroEditor_(macroEditor),
       opts_(std::move(options)),
-      viewOps_(std::make_unique<SettingsSync>(link, view_, strings)),
-      sync_(std::make_unique<SettingsSync>(link, work_, strings)),
+      viewOps_(std::make_unique<SettingsSync>(link, view_)),
+      sync_(std::make_unique<SettingsSync>(link, work_)),
       worker_(std::make_unique<DeviceWorker>()) {
   // When the worker runs dry it hands its model to the window.
   worker_->setIdleCallback([this](uint64_t job) {

@@ -14,6 +14,7 @@
 #include "cli/MacroFileCommands.h"
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
+#include "labels/ButtonText.h"
 #include "macro/DeviceMacroStore.h"
 #include "settings/SettingsFile.h"
 
@@ -32,13 +33,15 @@ std::string hexByte(unsigned v) {
 }
 
 // The display text, with the name of the macro a macro button runs.
-std::u16string buttonText(const device::DeviceSettings& s, const device::ButtonEntry& e) {
+std::u16string buttonText(const device::DeviceSettings& s, const device::ButtonEntry& e,
+                          const settings::StringTable& strings) {
   const device::ButtonRecord& r = e.record;
-  if (r.function < device::kFnMacroOneTime || r.function > device::kFnMacroFirekey || r.p3 != 0) return e.displayName;
+  const std::u16string text = labels::ButtonText(r, strings);
+  if (r.function < device::kFnMacroOneTime || r.function > device::kFnMacroFirekey || r.p3 != 0) return text;
   const uint16_t address = static_cast<uint16_t>(r.p1 | r.p2 << 8);
   for (const auto& slot : s.macroSlots)
-    if (slot.start != 0 && slot.dataAddress == address) return e.displayName + slot.name;
-  return e.displayName;
+    if (slot.start != 0 && slot.dataAddress == address) return text + slot.name;
+  return text;
 }
 
 int64_t freeMacroMemory(const device::DeviceSettings& s) {
@@ -47,7 +50,7 @@ int64_t freeMacroMemory(const device::DeviceSettings& s) {
 
 const char* modeName(uint8_t mode) { return mode == 9 ? "loop" : mode == 10 ? "fire" : "once"; }
 
-void dumpJson(const device::DeviceSettings& s) {
+void dumpJson(const device::DeviceSettings& s, const settings::StringTable& strings) {
   nlohmann::json j;
   j["currentDevicePath"] = s.currentDevicePath;
   j["protocolRevision"] = s.protocolRevision;
@@ -79,7 +82,7 @@ void dumpJson(const device::DeviceSettings& s) {
       buttons.push_back({{"uiButton", k},
                          {"deviceIndex", b},
                          {"record", {e.record.function, e.record.p1, e.record.p2, e.record.p3}},
-                         {"displayName", toUtf8(buttonText(s, e))}});
+                         {"displayName", toUtf8(buttonText(s, e, strings))}});
     }
     profiles.push_back({{"name", toUtf8(p.name)},
                         {"colour", {{"r", p.colour.r}, {"g", p.colour.g}, {"b", p.colour.b}}},
@@ -103,7 +106,7 @@ void dumpJson(const device::DeviceSettings& s) {
   std::cout << j.dump(2) << "\n";
 }
 
-void dumpText(const device::DeviceSettings& s) {
+void dumpText(const device::DeviceSettings& s, const settings::StringTable& strings) {
   std::cout << "device: " << s.currentDevicePath << "\n"
             << "generation: " << (s.generation() == device::Generation::Short9 ? "Short9" : "Long64")
             << "  protocol revision " << s.protocolRevision << "  firmware " << s.firmwareVersion << "  max DPI step "
@@ -129,7 +132,7 @@ void dumpText(const device::DeviceSettings& s) {
       const auto& e = prof.buttons[static_cast<size_t>(b)];
       const auto bytes = e.record.bytes();
       std::cout << "  button " << k + 1 << " (device " << b << "): " << toHex(bytes) << "  "
-                << oneLine(buttonText(s, e)) << "\n";
+                << oneLine(buttonText(s, e, strings)) << "\n";
     }
   }
   std::cout << "macro slots:\n";
@@ -239,7 +242,7 @@ void assignButton(CliContext& ctx, const ButtonArgs& a) {
   ConfigSession::check(session.sync().AssignButton(profile, button, record), "assigning the button");
   const auto& e = s.profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)];
   std::cout << "Profile " << profile + 1 << " button " << k + 1 << ": " << toHex(record.bytes()) << "  "
-            << oneLine(buttonText(s, e)) << "\n";
+            << oneLine(buttonText(s, e, session.strings())) << "\n";
 }
 
 void reset(CliContext& ctx, bool yes, const std::string& dataDir) {
@@ -275,8 +278,8 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   dump->add_flag("--json", *json, "Print JSON with the model's field names and 0-based values");
   dump->callback([&ctx, json] {
     ConfigSession session(ctx);
-    if (*json) dumpJson(session.settings());
-    else dumpText(session.settings());
+    if (*json) dumpJson(session.settings(), session.strings());
+    else dumpText(session.settings(), session.strings());
   });
 
   auto a = std::make_shared<SetArgs>();

@@ -55,7 +55,7 @@ settings::StringTable cliStrings(const CliContext& ctx) {
 }
 
 ConfigSession::ConfigSession(CliContext& ctx) : strings_(cliStrings(ctx)) {
-  sync_ = std::make_unique<device::SettingsSync>(ctx.link(), settings_, strings_);
+  sync_ = std::make_unique<device::SettingsSync>(ctx.link(), settings_);
   ProgressBar bar("loading");
   sync_->hooks().progress = [&bar](double v) { bar.update(v); };
   // The mouse --device names (or the first listed) is the one loaded.

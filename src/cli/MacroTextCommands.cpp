@@ -11,7 +11,7 @@
 
 #include "base/Hex.h"
 #include "base/Utf.h"
-#include "device/ButtonText.h"
+#include "labels/ButtonText.h"
 #include "macro/MacroItem.h"
 #include "macro/MacroText.h"
 #include "settings/Strings.h"
@@ -67,7 +67,7 @@ void runDescribe(const CliContext& ctx, const DescribeArgs& args) {
   uint8_t b[4] = {};
   for (size_t i = 0; i < 4; ++i) b[i] = parseByte(args.bytes[i], kNames[i]);
   const device::ButtonRecord record{b[0], b[1], b[2], b[3]};
-  std::cout << toUtf8(device::ButtonText(record, stringsFor(ctx))) << "\n";
+  std::cout << toUtf8(labels::ButtonText(record, stringsFor(ctx))) << "\n";
 }
 
 void runDecode(const CliContext& ctx, const DecodeArgs& args) {

@@ -16,7 +16,6 @@ namespace qkal::device {
 
 inline constexpr int kMaxButtons = 32;        // entries per profile; 16 or 24 are used
 inline constexpr int kFactoryButtons = 16;    // factory records kept per profile
-inline constexpr int kDefaultButtonNames = 24;
 inline constexpr int kMaxProfiles = 5;
 inline constexpr int kMaxLevels = 4;          // levels the user edits
 
@@ -33,8 +32,7 @@ struct ProfileColour {
 };
 
 struct ButtonEntry {
-  ButtonRecord record;
-  std::u16string displayName;  // filled by the button-function code
+  ButtonRecord record;  // function 0 is kept as the factory default it stands for
 };
 
 struct ProfileSettings {
@@ -74,7 +72,6 @@ struct DeviceSettings {
   uint8_t enableFlags = 0;  // five bits
 
   std::array<ProfileSettings, kMaxProfiles> profiles{};
-  std::array<std::u16string, kDefaultButtonNames> defaultButtonNames{};
   std::array<MacroSlot, kMacroSlotCount> macroSlots{};
   // What the last load or store operation found inconsistent between the macro directory and the
   // buttons (broken entries are already empty slots here, their buttons factory defaults).

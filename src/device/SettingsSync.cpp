@@ -4,7 +4,6 @@
 #include <span>
 
 #include "device/ButtonFunctions.h"
-#include "device/ButtonText.h"
 #include "device/Commands.h"
 #include "device/Discovery.h"
 #include "device/MacroCheck.h"
@@ -82,8 +81,8 @@ void ReloadEvent::pulse() {
 
 // ---- SettingsSync ----------------------------------------------------------------------------
 
-SettingsSync::SettingsSync(DeviceLink& link, DeviceSettings& settings, const settings::StringTable& strings)
-    : link_(link), settings_(settings), strings_(strings), storeLock_(platform::makeProcessLock(kStoreLockName)) {}
+SettingsSync::SettingsSync(DeviceLink& link, DeviceSettings& settings)
+    : link_(link), settings_(settings), storeLock_(platform::makeProcessLock(kStoreLockName)) {}
 
 void SettingsSync::publishProgress(double value) {
   value = std::clamp(value, 0.0, 1.0);
@@ -109,7 +108,6 @@ ButtonRecord SettingsSync::modelRecord(int button, const ButtonRecord& stored) c
 void SettingsSync::storeModelButton(int profile, int button, const ButtonRecord& stored) {
   ButtonEntry& entry = settings_.profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)];
   entry.record = modelRecord(button, stored);
-  entry.displayName = ButtonText(entry.record, strings_);
   if (profile == settings_.currentProfile)
     settings_.soleLeftClickButton = soleLeftClickButton(settings_.profiles[static_cast<size_t>(profile)]);
 }
@@ -250,17 +248,13 @@ SyncResult SettingsSync::loadSteps() {
       for (int plane = 0; plane < 4; ++plane) *bytes[plane] = block[buttonAddress(map, p, b, plane)];
       const ButtonRecord factory = table.button(b, g);
       if (b < kFactoryButtons) prof.factoryButtons[static_cast<size_t>(b)] = factory;
-      if (p == 0 && b < kFactoryButtons) next.defaultButtonNames[static_cast<size_t>(b)] = ButtonText(factory, strings_);
       ButtonEntry& e = prof.buttons[static_cast<size_t>(b)];
       e.record = stored.function == 0 ? factory : stored;
-      e.displayName = ButtonText(e.record, strings_);
       // Counted over the generation's own button count, so that 24 buttons keep it rising.
       const double perProfile = map.profile.buttonCount;
       publishProgress(0.8 + 0.2 * (perProfile * p + b + 1) / (perProfile * kProfileCount));
     }
   }
-  const std::u16string noFunction = ButtonText(ButtonRecord{1, 0, 0, 0}, strings_);
-  for (int b = kFactoryButtons; b < kDefaultButtonNames; ++b) next.defaultButtonNames[static_cast<size_t>(b)] = noFunction;
 
   // The directory and the buttons against each other: a change cut short (the mouse unplugged,
   // another program) shows up here. The model leaves out what is broken; the macro store repairs
@@ -272,7 +266,6 @@ SyncResult SettingsSync::loadSteps() {
     if (f.kind != MacroFinding::Kind::ButtonWithoutMacro) continue;
     ButtonEntry& e = next.profiles[static_cast<size_t>(f.profile)].buttons[static_cast<size_t>(f.button)];
     e.record = table.button(f.button, g);
-    e.displayName = ButtonText(e.record, strings_);
   }
   next.soleLeftClickButton = soleLeftClickButton(next.profiles[static_cast<size_t>(next.currentProfile)]);
 

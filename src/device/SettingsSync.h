@@ -25,7 +25,6 @@
 #include "device/DeviceSettings.h"
 #include "device/Status.h"
 #include "platform/lock/ProcessLock.h"
-#include "settings/Strings.h"
 
 namespace qkal::device {
 
@@ -96,15 +95,13 @@ inline constexpr int kMaxUpgradeRounds = 8;
 
 class SettingsSync {
  public:
-  SettingsSync(DeviceLink& link, DeviceSettings& settings,
-               const settings::StringTable& strings = settings::defaultStrings());
+  SettingsSync(DeviceLink& link, DeviceSettings& settings);
   SettingsSync(const SettingsSync&) = delete;
   SettingsSync& operator=(const SettingsSync&) = delete;
 
   DeviceLink& link() { return link_; }
   DeviceSettings& settings() { return settings_; }
   const DeviceSettings& settings() const { return settings_; }
-  const settings::StringTable& strings() const { return strings_; }
   SyncHooks& hooks() { return hooks_; }
   ReloadEvent& reloadEvent() { return reload_; }
 
@@ -195,7 +192,7 @@ class SettingsSync {
   // The model record of a button when the device holds `stored`: function 0 stands for the
   // button's factory default.
   ButtonRecord modelRecord(int button, const ButtonRecord& stored) const;
-  // Stores a record and its display text in the model.
+  // Stores a record in the model (function 0 as the default it stands for).
   void storeModelButton(int profile, int button, const ButtonRecord& stored);
 
  private:
@@ -206,7 +203,6 @@ class SettingsSync {
 
   DeviceLink& link_;
   DeviceSettings& settings_;
-  const settings::StringTable& strings_;
   SyncHooks hooks_;
   ReloadEvent reload_;
   std::unique_ptr<platform::ProcessLock> storeLock_;

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "device/ButtonFunctions.h"
-#include "device/ButtonText.h"
+#include "labels/ButtonText.h"
 #include "ui/OptionDlg.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
@@ -210,7 +210,7 @@ void CButtonSetDlg::buildTiles() {
     };
     auto consumer = [this](int picture, uint16_t usage) {
         const ButtonRecord r = d::ConsumerKey(usage);
-        return TileDef{picture, r, toQString(d::ButtonText(r, strings_)), TileRole::Plain, 2};
+        return TileDef{picture, r, toQString(labels::ButtonText(r, strings_)), TileRole::Plain, 2};
     };
     auto mouse = [this](int picture, ButtonRecord r, int name) {
         return TileDef{picture, r, text(StringFamily::Mouse, name)};
@@ -290,13 +290,13 @@ void CButtonSetDlg::buildTiles() {
           {consumer(art::Play, 0xB0), consumer(art::PlayPause, 0xCD), consumer(art::FastForward, 0xB3),
            consumer(art::NextTrack, 0xB5), consumer(art::PreviousTrack, 0xB6)});
     group(12, true, right,
-          {TileDef{art::LaunchSetting, d::LaunchSetting(), toQString(d::ButtonText(d::LaunchSetting(), strings_))},
+          {TileDef{art::LaunchSetting, d::LaunchSetting(), toQString(labels::ButtonText(d::LaunchSetting(), strings_))},
            consumer(art::HomePage, 0x223), consumer(art::MyComputer, 0x194), consumer(art::Calculator, 0x192),
            consumer(art::MediaSetup, 0x183)});
     std::vector<TileDef> profiles{named(art::ProfileSwitch, d::SimpleFunction(d::kFnProfileSwitch), d::kFnProfileSwitch)};
     for (uint8_t p = 0; p < 5; ++p) {
         const ButtonRecord r = d::SelectProfile(p);
-        profiles.push_back(TileDef{art::Profile, r, toQString(d::ButtonText(r, strings_))});
+        profiles.push_back(TileDef{art::Profile, r, toQString(labels::ButtonText(r, strings_))});
     }
     group(13, true, right, profiles);
 }
@@ -739,7 +739,7 @@ void CButtonSetDlg::mouseReleaseEvent(QMouseEvent* event) {
 // ---- painting ------------------------------------------------------------------------------
 
 QString CButtonSetDlg::label() const {
-    QString shown = toQString(device::ButtonText(record_, strings_));
+    QString shown = toQString(labels::ButtonText(record_, strings_));
     if (runsStoredMacro(record_) && !chosenMacro_.isEmpty()) shown = shown.trimmed() + QLatin1Char(' ') + chosenMacro_;
     return shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 
 #include "macro/MacroFile.h"
+#include "labels/ButtonText.h"
 #include "settings/BackupFile.h"
 #include "settings/Format.h"
 #include "settings/KeyTables.h"
@@ -408,7 +409,7 @@ QString MainWindow::buttonFunctionText(int uiButton) const {
     const int device = model_->buttonMap[static_cast<size_t>(uiButton)];
     const device::ProfileSettings& profile = model_->profiles[static_cast<size_t>(std::clamp(model_->currentProfile, 0, 4))];
     if (device < 0 || device >= device::kMaxButtons) return {};
-    return toQString(profile.buttons[static_cast<size_t>(device)].displayName);
+    return toQString(labels::ButtonText(profile.buttons[static_cast<size_t>(device)].record, strings_));
 }
 
 QRegion MainWindow::buttonRegion(int uiButton) const {

@@ -1,6 +1,7 @@
 #pragma once
 // The names of the button functions and of the mouse buttons, and the text a ButtonRecord shows
-// on the button labels and in lists, in the language of a string table.
+// on the button labels and in lists, in the language of a string table. The model keeps records
+// only; the window and qkalctl compute these texts when they show them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,9 @@
 #include "device/ButtonRecord.h"
 #include "settings/Strings.h"
 
-namespace qkal::device {
+namespace qkal::labels {
+
+using device::ButtonRecord;
 
 // The function name table has entries 0..38; a function byte above 36 has an empty name.
 inline constexpr size_t kFunctionNameCount = 39;
@@ -50,4 +53,4 @@ std::u16string MouseButtonMaskText(uint8_t mask, const settings::StringTable& st
 // empty only because a lookup found no name shows its function's name instead.
 std::u16string ButtonText(const ButtonRecord& record, const settings::StringTable& strings = settings::defaultStrings());
 
-}  // namespace qkal::device
+}  // namespace qkal::labels

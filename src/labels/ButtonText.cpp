@@ -1,11 +1,13 @@
-#include "device/ButtonText.h"
+#include "labels/ButtonText.h"
 
 #include "device/ButtonFunctions.h"
 #include "macro/MacroText.h"
 #include "settings/Format.h"
 #include "settings/KeyTables.h"
 
-namespace qkal::device {
+namespace qkal::labels {
+
+using namespace device;
 
 using settings::formatTemplate;
 using settings::StringFamily;
@@ -124,4 +126,4 @@ std::u16string ButtonText(const ButtonRecord& record, const settings::StringTabl
   return text;
 }
 
-}  // namespace qkal::device
+}  // namespace qkal::labels
