@@ -7,7 +7,7 @@
 
 #include "base/Utf.h"
 #include "cli/ConfigSession.h"
-#include "cli/MacroFileCommands.h"
+#include "cli/CommandWords.h"
 #include "settings/Backup.h"
 #include "settings/BackupFile.h"
 #include "settings/SettingsFile.h"

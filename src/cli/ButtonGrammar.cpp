@@ -7,6 +7,7 @@
 #include "base/Hex.h"
 #include "base/Utf.h"
 #include "cli/CliContext.h"
+#include "cli/CommandWords.h"
 #include "device/ButtonFunctions.h"
 #include "settings/KeyTables.h"
 
@@ -105,11 +106,9 @@ ButtonRecord macroRecord(const std::vector<std::string>& w, const device::Device
   if (slot.start == 0) throw UsageError("macro slot " + w[1] + " is empty");
   device::MacroRunMode mode = device::RunModeFromByte(slot.mode);
   if (w.size() == 3) {
-    const std::string m = lower(w[2]);
-    if (m == "once") mode = device::MacroRunMode::OneTime;
-    else if (m == "loop") mode = device::MacroRunMode::Loop;
-    else if (m == "fire") mode = device::MacroRunMode::Firekey;
-    else throw UsageError("the macro mode is once, loop or fire, not \"" + w[2] + "\"");
+    const auto word = runModeFromWord(lower(w[2]));
+    if (!word) throw UsageError("the macro mode is once, loop or fire, not \"" + w[2] + "\"");
+    mode = *word;
   }
   return device::Macro(mode, slot.dataAddress);
 }

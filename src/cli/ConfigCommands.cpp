@@ -11,7 +11,7 @@
 #include "base/Utf.h"
 #include "cli/ButtonGrammar.h"
 #include "cli/ConfigSession.h"
-#include "cli/MacroFileCommands.h"
+#include "cli/CommandWords.h"
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
 #include "labels/ButtonText.h"
@@ -47,8 +47,6 @@ std::u16string buttonText(const device::DeviceSettings& s, const device::ButtonE
 int64_t freeMacroMemory(const device::DeviceSettings& s) {
   return macro::FreeMacroMemory(s.macroSlots, device::memoryMap(s.generation()).macroAreaStart, s.macroAreaEnd);
 }
-
-const char* modeName(uint8_t mode) { return mode == 9 ? "loop" : mode == 10 ? "fire" : "once"; }
 
 void dumpJson(const device::DeviceSettings& s, const settings::StringTable& strings) {
   nlohmann::json j;
@@ -108,7 +106,7 @@ void dumpJson(const device::DeviceSettings& s, const settings::StringTable& stri
 
 void dumpText(const device::DeviceSettings& s, const settings::StringTable& strings) {
   std::cout << "device: " << s.currentDevicePath << "\n"
-            << "generation: " << (s.generation() == device::Generation::Short9 ? "Short9" : "Long64")
+            << "generation: " << generationWord(s.generation())
             << "  protocol revision " << s.protocolRevision << "  firmware " << s.firmwareVersion << "  max DPI step "
             << s.maxDpiStep << "  memory end 0x" << std::hex << s.macroAreaEnd << std::dec << "\n"
             << "current: Profile " << s.currentProfile + 1 << "  Lv." << s.currentLevel + 1 << "\n"
@@ -141,7 +139,7 @@ void dumpText(const device::DeviceSettings& s, const settings::StringTable& stri
     if (m.start == 0) continue;
     std::cout << "  slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
               << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
-              << modeName(m.mode) << ")\n";
+              << runModeWord(m.mode) << ")\n";
   }
   std::cout << "free macro memory: " << freeMacroMemory(s) << " bytes\n";
 }

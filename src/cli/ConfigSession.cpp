@@ -4,25 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
-#include <system_error>
 
 #include "base/Hex.h"
-#include "cli/DeviceCommands.h"
 
 namespace qkal::cli {
 
 namespace {
 
 constexpr int kBarWidth = 30;
-
-std::filesystem::path languageFileBesideProgram() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "language.ini";
-  return exe.parent_path() / "language.ini";
-}
 
 }  // namespace
 
@@ -49,10 +39,6 @@ void ProgressBar::finish() {
 }
 
 // ---- ConfigSession -----------------------------------------------------------------------------
-
-settings::StringTable cliStrings(const CliContext& ctx) {
-  return settings::StringTable::load(ctx.languageId, languageFileBesideProgram());
-}
 
 ConfigSession::ConfigSession(CliContext& ctx) : strings_(cliStrings(ctx)) {
   sync_ = std::make_unique<device::SettingsSync>(ctx.link(), settings_);

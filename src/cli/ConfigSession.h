@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/CliContext.h"
+#include "cli/CommandWords.h"
 #include "device/DeviceSettings.h"
 #include "device/SettingsSync.h"
 #include "settings/Strings.h"
@@ -51,9 +52,6 @@ class ConfigSession {
   device::DeviceSettings settings_;
   std::unique_ptr<device::SettingsSync> sync_;
 };
-
-// The string table of ctx.languageId from "language.ini" beside the program.
-settings::StringTable cliStrings(const CliContext& ctx);
 
 // A number the user counts from 1 (profile, level, button, slot): returns it minus one. Throws
 // UsageError naming `what` and the range when the text is no number from 1 to `count`.

@@ -3,12 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 
 #include "base/Hex.h"
+#include "cli/CommandWords.h"
 #include "device/Commands.h"
 #include "device/DeviceLink.h"
 #include "device/Discovery.h"
@@ -21,10 +21,6 @@ namespace {
 
 constexpr size_t kLargestRead = 0x10000;
 constexpr size_t kBytesPerLine = 16;
-
-const char* generationName(const device::DeviceRecord& r) {
-  return r.generation() == device::Generation::Short9 ? "Short9" : "Long64";
-}
 
 // Turns a failed device operation into the message or usage error the user sees.
 void check(device::Status status, const std::string& what) {
@@ -47,8 +43,8 @@ uint32_t parseAddress(const std::string& text) {
 
 void listDevices(CliContext& ctx, bool json) {
   const auto records = listedDevices(ctx);
+  if (records.empty()) throw CommandError(noDeviceMessage(ctx));
   const std::string denied = device::AccessDeniedHint(ctx.link().deniedInterfaces());
-  if (records.empty()) throw CommandError(denied.empty() ? "No device !!" : "No device !! " + denied);
   if (!denied.empty()) std::cerr << "qkalctl: " << denied << "\n";
   if (json) {
     nlohmann::json out = nlohmann::json::array();
@@ -71,7 +67,7 @@ void listDevices(CliContext& ctx, bool json) {
     char line[160];
     std::snprintf(line, sizeof line,
                   "%zu  %s  vendor 0x%04X  product 0x%04X  firmware %d  variant %d  model %d  max DPI step %d (%d DPI)  ", i,
-                  generationName(r), r.vendorId, r.productId, r.firmwareVersion, r.firmwareVariant, r.modelType,
+                  generationWord(r.generation()), r.vendorId, r.productId, r.firmwareVersion, r.firmwareVariant, r.modelType,
                   r.maxDpiStep, r.maxDpiStep * device::kDpiPerStep);
     std::cout << line << r.path << "\n";
   }
@@ -82,7 +78,7 @@ void readMemory(CliContext& ctx, const std::string& addrText, const std::string&
   const auto length = parseNumber(lenText);
   if (!length || *length == 0 || *length > kLargestRead)
     throw UsageError("LEN must be a number from 1 to 65536, not \"" + lenText + "\"");
-  const std::string path = selectFirstDevice(ctx);
+  const std::string path = selectChosenDevice(ctx);
   std::vector<uint8_t> bytes(*length);
   check(device::ReadMemory(ctx.link(), address, bytes, false, path), "reading the memory");
   for (size_t at = 0; at < bytes.size(); at += kBytesPerLine) {
@@ -97,7 +93,7 @@ void writeMemory(CliContext& ctx, const std::string& addrText, const std::vector
   for (const auto& w : hexWords) joined += w + " ";
   const auto bytes = parseHex(joined);
   if (!bytes || bytes->empty()) throw UsageError("HEXBYTES must be hexadecimal byte pairs such as \"0a ff 12\"");
-  const std::string path = selectFirstDevice(ctx);
+  const std::string path = selectChosenDevice(ctx);
   // The mouse's address lines wrap at the end of its memory: a write past it would land at
   // address 0 and on, so it is refused before a byte is sent.
   uint32_t end = 0;
@@ -112,33 +108,6 @@ void writeMemory(CliContext& ctx, const std::string& addrText, const std::vector
 }
 
 }  // namespace
-
-std::string chosenDevicePath(CliContext& ctx) {
-  device::DeviceLink& link = ctx.link();
-  device::EnumerateDevices(link);
-  const std::vector<std::string> paths = link.devicePaths();
-  if (paths.empty()) {
-    const std::string denied = device::AccessDeniedHint(link.deniedInterfaces());
-    throw CommandError(denied.empty() ? "No device !!" : "No device !! " + denied);
-  }
-  const std::string& wanted = ctx.device;
-  if (wanted.empty()) return paths.front();
-  if (std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
-    const auto index = parseNumber(wanted);
-    if (index && *index < paths.size()) return paths[static_cast<size_t>(*index)];
-    throw CommandError("--device " + wanted + ": no such mouse; " + std::to_string(paths.size()) +
-                       (paths.size() == 1 ? " is" : " are") + " attached (qkalctl list shows them from 0)");
-  }
-  for (const std::string& p : paths)
-    if (device::containsNoCase(p, wanted) && p.size() == wanted.size()) return p;
-  throw CommandError("--device " + wanted + ": no attached mouse has this path (qkalctl list)");
-}
-
-std::string selectFirstDevice(CliContext& ctx) {
-  const std::string path = chosenDevicePath(ctx);
-  check(device::SelectDevice(ctx.link(), path), "selecting the mouse");
-  return path;
-}
 
 void registerDeviceCommands(CLI::App& app, CliContext& ctx) {
   CLI::App* list = app.add_subcommand("list", "List the attached mice: index, generation, IDs, firmware, model, path");

@@ -3,18 +3,16 @@
 #include "cli/MacroFileCommands.h"
 #include "cli/TerminalText.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/Hex.h"
-#include "cli/ConfigSession.h"
 #include "base/Utf.h"
+#include "cli/CommandWords.h"
+#include "cli/ConfigSession.h"
 #include "macro/LibraryFolders.h"
 #include "macro/MacroFile.h"
 #include "macro/MacroItem.h"
@@ -28,40 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path programFolder() {
-  std::error_code ec;
-  const auto exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path(ec) : exe.parent_path();
-}
-
-settings::StringTable stringsFor(const CliContext& ctx) {
-  return settings::StringTable::load(ctx.languageId, programFolder() / "language.ini");
-}
-
-// A subcommand another command group may already have created (several groups share "macro").
-CLI::App* subcommand(CLI::App& app, const std::string& name, const std::string& description) {
-  const auto found = app.get_subcommands([&name](CLI::App* sub) { return sub->get_name() == name; });
-  if (!found.empty()) return found.front();
-  CLI::App* sub = app.add_subcommand(name, description);
-  sub->require_subcommand(1);
-  return sub;
-}
-
 std::string oneLine(std::u16string_view text) { return terminalText(text); }
 
-const char* modeWord(int32_t mode) {
-  switch (mode) {
-    case 8: return "once";
-    case 9: return "loop";
-    case 10: return "fire";
-    default: return "once";
-  }
-}
-
 int32_t modeFromWord(const std::string& word) {
-  if (word == "once") return 8;
-  if (word == "loop") return 9;
-  if (word == "fire") return 10;
+  if (const auto mode = runModeFromWord(word)) return static_cast<int32_t>(*mode);
   throw UsageError("--mode must be once, loop or fire, not '" + word + "'");
 }
 
@@ -92,9 +60,9 @@ void runShow(const CliContext& ctx, const ShowArgs& args) {
   const auto mf = args.byteMode ? macro::ModeField::Byte : macro::ModeField::Dword;
   const macro::MacroFileStatus status = macro::LoadMacroFile(args.file, data, mf);
   if (status != macro::MacroFileStatus::Ok) throw CommandError(fileError(args.file, status));
-  const auto strings = stringsFor(ctx);
+  const auto strings = cliStrings(ctx);
   std::cout << "name\t" << oneLine(data.header.name) << "\n";
-  std::cout << "mode\t" << data.header.mode << " (" << modeWord(static_cast<int32_t>(data.header.runMode())) << ", "
+  std::cout << "mode\t" << data.header.mode << " (" << runModeWord(data.header.runMode()) << ", "
             << toUtf8(macro::RunModeName(data.header.runMode(), strings)) << ")\n";
   std::cout << "version\t" << (data.header.version == macro::MacroFileVersion::V61 ? "6.1" : "6.2") << "\n";
   std::cout << "bytes\t" << data.header.byteCount << "\n";
@@ -190,7 +158,7 @@ void printNodes(const char* title, const std::vector<macro::MacroListItem>& list
   for (const auto& n : list) {
     std::cout << n.id << "\t" << n.parentId << "\t" << kindWord(n.kind) << "\t" << n.size << "\t";
     if (n.kind == macro::MacroNodeKind::MacroFile || n.kind == macro::MacroNodeKind::DeviceMacro)
-      std::cout << modeWord(n.mode);
+      std::cout << runModeWord(n.mode);
     else
       std::cout << "-";
     std::cout << "\t" << oneLine(n.name);
@@ -200,7 +168,7 @@ void printNodes(const char* title, const std::vector<macro::MacroListItem>& list
 }
 
 void runList(CliContext& ctx, const LibraryArgs& args) {
-  const auto strings = stringsFor(ctx);
+  const auto strings = cliStrings(ctx);
   macro::MacroLibrary library(pathsFor(args), strings);
   library.setExpandAll(true);
   if (args.device) {
@@ -248,28 +216,6 @@ void runRemove(const LibraryArgs& args) {
   check(macro::DeleteMacroPath(paths, target), target.string());
 }
 
-std::string homeFolder() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/";
-}
-
-// XDG_DOCUMENTS_DIR from user-dirs.dirs, as xdg-user-dir reads it.
-std::string xdgDocuments() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const fs::path dirs = (config && *config ? fs::path(config) : fs::path(homeFolder()) / ".config") / "user-dirs.dirs";
-  std::ifstream in(dirs);
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_DOCUMENTS_DIR=";
-    if (line.rfind(key, 0) != 0) continue;
-    std::string value = line.substr(key.size());
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    if (value.rfind("$HOME", 0) == 0) value = homeFolder() + value.substr(5);
-    if (!value.empty() && value.front() == '/') return value;
-  }
-  return (fs::path(homeFolder()) / "Documents").string();
-}
-
 void addLibraryOptions(CLI::App* cmd, LibraryArgs& args) {
   cmd->add_option("--data-dir", args.dataDir,
                   "User data folder holding Favorite/ (default $QKAL_DATA_DIR, else Documents/KORVEN Q-KAL10 20/)");
@@ -278,14 +224,8 @@ void addLibraryOptions(CLI::App* cmd, LibraryArgs& args) {
 
 }  // namespace
 
-fs::path userDataFolderFor(const std::string& option) {
-  if (!option.empty()) return option;
-  if (const char* env = std::getenv("QKAL_DATA_DIR"); env && *env) return env;
-  return fs::path(xdgDocuments()) / "KORVEN Q-KAL10 20/";
-}
-
 void registerMacroFileCommands(CLI::App& app, CliContext& ctx) {
-  CLI::App* macroCmd = subcommand(app, "macro", "Macro tools");
+  CLI::App* macroCmd = commandGroup(app, "macro", "Macro tools");
 
   auto show = std::make_shared<ShowArgs>();
   CLI::App* showCmd = macroCmd->add_subcommand("show", "Print a macro file: name, mode, then each instruction");
@@ -308,7 +248,7 @@ void registerMacroFileCommands(CLI::App& app, CliContext& ctx) {
   renameCmd->add_option("name", renamed->name, "NAME: the new name")->required();
   renameCmd->callback([renamed] { runRename(*renamed); });
 
-  CLI::App* lib = subcommand(app, "library", "The macro library: the Favorite tree and the catalogues");
+  CLI::App* lib = commandGroup(app, "library", "The macro library: the Favorite tree and the catalogues");
   auto args = std::make_shared<LibraryArgs>();
 
   CLI::App* list = lib->add_subcommand("list", "Print the PC list and the memory list (ids, parents, kinds, names, sizes, modes)");

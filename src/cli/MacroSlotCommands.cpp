@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/Utf.h"
+#include "cli/CommandWords.h"
 #include "cli/ConfigSession.h"
 #include "macro/DeviceMacroStore.h"
 #include "macro/MacroFile.h"
@@ -13,17 +14,6 @@
 namespace qkal::cli {
 
 namespace {
-
-// A subcommand another command group may already have created (several groups share "macro").
-CLI::App* subcommand(CLI::App& app, const std::string& name, const std::string& description) {
-  const auto found = app.get_subcommands([&name](CLI::App* sub) { return sub->get_name() == name; });
-  if (!found.empty()) return found.front();
-  CLI::App* sub = app.add_subcommand(name, description);
-  sub->require_subcommand(1);
-  return sub;
-}
-
-const char* modeName(uint8_t mode) { return mode == 9 ? "loop" : mode == 10 ? "fire" : "once"; }
 
 void checkStore(macro::StoreStatus status, const macro::DeviceMacroStore& store, const ConfigSession& session,
                 const std::string& what) {
@@ -50,7 +40,7 @@ void listSlots(CliContext& ctx) {
     if (m.start == 0) continue;
     std::cout << "slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
               << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
-              << modeName(m.mode) << ")\n";
+              << runModeWord(m.mode) << ")\n";
   }
   std::cout << "free macro memory: " << store.freeMemory() << " bytes\n";
 }
@@ -130,7 +120,7 @@ void checkMacros(CliContext& ctx, bool repair) {
 }  // namespace
 
 void registerMacroSlotCommands(CLI::App& app, CliContext& ctx) {
-  CLI::App* macroCmd = subcommand(app, "macro", "Macro tools");
+  CLI::App* macroCmd = commandGroup(app, "macro", "Macro tools");
   auto a = std::make_shared<SlotArgs>();
   macroCmd->add_subcommand("slots", "List the macros stored in the first listed mouse and its free macro memory")
       ->callback([&ctx] { listSlots(ctx); });

@@ -2,15 +2,14 @@
 // instructions of a macro byte stream, in the language chosen with --lang. No mouse needed.
 #include "cli/MacroTextCommands.h"
 
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "base/Hex.h"
 #include "base/Utf.h"
+#include "cli/CommandWords.h"
 #include "labels/ButtonText.h"
 #include "macro/MacroItem.h"
 #include "macro/MacroText.h"
@@ -20,32 +19,11 @@ namespace qkal::cli {
 
 namespace {
 
-// "language.ini" beside the running program.
-std::filesystem::path languageFileBesideProgram() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "language.ini";
-  return exe.parent_path() / "language.ini";
-}
-
-settings::StringTable stringsFor(const CliContext& ctx) {
-  return settings::StringTable::load(ctx.languageId, languageFileBesideProgram());
-}
-
 uint8_t parseByte(const std::string& text, const char* what) {
   const auto value = parseNumber(text);
   if (!value || *value > 0xFF)
     throw UsageError(std::string(what) + " must be a number from 0 to 255 (decimal or 0x hex), not '" + text + "'");
   return static_cast<uint8_t>(*value);
-}
-
-// A subcommand another command group may already have created (several groups share "macro").
-CLI::App* subcommand(CLI::App& app, const std::string& name, const std::string& description) {
-  const auto found = app.get_subcommands([&name](CLI::App* sub) { return sub->get_name() == name; });
-  if (!found.empty()) return found.front();
-  CLI::App* sub = app.add_subcommand(name, description);
-  sub->require_subcommand(1);
-  return sub;
 }
 
 std::string oneLine(std::u16string text) {
@@ -67,7 +45,7 @@ void runDescribe(const CliContext& ctx, const DescribeArgs& args) {
   uint8_t b[4] = {};
   for (size_t i = 0; i < 4; ++i) b[i] = parseByte(args.bytes[i], kNames[i]);
   const device::ButtonRecord record{b[0], b[1], b[2], b[3]};
-  std::cout << toUtf8(labels::ButtonText(record, stringsFor(ctx))) << "\n";
+  std::cout << toUtf8(labels::ButtonText(record, cliStrings(ctx))) << "\n";
 }
 
 void runDecode(const CliContext& ctx, const DecodeArgs& args) {
@@ -75,7 +53,7 @@ void runDecode(const CliContext& ctx, const DecodeArgs& args) {
   for (const auto& word : args.hex) joined += word + " ";
   const auto bytes = parseHex(joined);
   if (!bytes) throw UsageError("HEXBYTES must be pairs of hexadecimal digits, e.g. 83 04 88 0a");
-  const auto strings = stringsFor(ctx);
+  const auto strings = cliStrings(ctx);
   const macro::MacroStream stream = macro::CutMacroStream(*bytes);
   for (const auto& item : stream.items)
     std::cout << toHex(item.bytes()) << "\t" << oneLine(macro::MacroItemText(item, strings)) << "\n";
@@ -104,7 +82,7 @@ void registerMacroTextCommands(CLI::App& app, CliContext& ctx) {
   describe->callback([&ctx, describeArgs] { runDescribe(ctx, *describeArgs); });
 
   auto decodeArgs = std::make_shared<DecodeArgs>();
-  CLI::App* macro = subcommand(app, "macro", "Macro tools");
+  CLI::App* macro = commandGroup(app, "macro", "Macro tools");
   CLI::App* decode = macro->add_subcommand("decode", "Cut macro byte code into instructions and print each with its text");
   decode->add_option("hexbytes", decodeArgs->hex, "HEXBYTES: the byte code as hexadecimal pairs")->required();
   decode->callback([&ctx, decodeArgs] { runDecode(ctx, *decodeArgs); });

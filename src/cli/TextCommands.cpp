@@ -4,26 +4,18 @@
 #include "cli/TerminalText.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
-#include <system_error>
 
 #include "base/Hex.h"
 #include "base/Utf.h"
+#include "cli/CommandWords.h"
 #include "settings/KeyTables.h"
 #include "settings/Strings.h"
 
 namespace qkal::cli {
 namespace {
-
-// "language.ini" beside the running program.
-std::filesystem::path languageFile() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path("language.ini") : exe.parent_path() / "language.ini";
-}
 
 std::string hex(uint32_t value, int digits) {
   char buf[16];
@@ -42,7 +34,7 @@ void printKeys(const CliContext& ctx) {
     std::cout << hex(static_cast<uint32_t>(e.usage), 2) << "   " << (code ? hex(code, 4) : std::string("-     "))
               << "  " << printable(e.name) << "\n";
   }
-  const settings::StringTable strings = settings::StringTable::load(ctx.languageId, languageFile());
+  const settings::StringTable strings = cliStrings(ctx);
   std::cout << "\nconsumer  name\n";
   for (const auto& e : settings::consumerKeyTable())
     std::cout << hex(static_cast<uint32_t>(e.usage), 4) << "    "

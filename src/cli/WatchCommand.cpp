@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "cli/DeviceCommands.h"
+#include "cli/CommandWords.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceSettings.h"
 #include "device/InputCollections.h"
@@ -67,7 +67,7 @@ void print(const device::EventReport& e, bool json) {
 }
 
 void watch(CliContext& ctx, const WatchOptions& o) {
-  const std::string mouse = selectFirstDevice(ctx);
+  const std::string mouse = selectChosenDevice(ctx);
   int modelType = 0;
   if (auto record = ctx.link().record(mouse)) modelType = record->modelType;
   platform::HidBackend& backend = ctx.backend();

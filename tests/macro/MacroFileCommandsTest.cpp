@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/CliContext.h"
+#include "cli/CommandWords.h"
 #include "cli/MacroFileCommands.h"
 #include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
