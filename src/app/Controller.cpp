@@ -23,6 +23,7 @@
 #include "device/Commands.h"
 #include "device/Discovery.h"
 #include "device/InputReports.h"
+#include "device/Models.h"
 #include "host/AccelerationPolicy.h"
 #include "host/HorizontalScroll.h"
 #include "host/ProfileSwitcher.h"
@@ -727,9 +728,9 @@ void Controller::updateDeviceChoice() {
   if (!deviceChoice_) return;
   std::vector<ui::DeviceSwitcher::Entry> entries;
   for (const device::DeviceRecord& r : link_.records(link_.devicePaths())) {
-    const bool short9 = r.generation() == device::Generation::Short9;
+    const std::string_view name = device::generationModel(r.generation()).name;
     entries.push_back({r.path, QStringLiteral("%1 (firmware %2)")
-                                   .arg(short9 ? QStringLiteral("Q-KAL10") : QStringLiteral("Q-KAL20"))
+                                   .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
                                    .arg(r.firmwareVersion)});
   }
   deviceChoice_->setDevices(std::move(entries), view_.currentDevicePath);

@@ -29,29 +29,4 @@ int soleLeftClickButton(const ProfileSettings& profile) {
   return found;
 }
 
-std::array<uint8_t, 4> defaultLevelSteps(int modelType) {
-  switch (modelType) {
-    case 11: return {20, 40, 60, 100};
-    case 12: return {16, 32, 48, 70};
-    default: return {8, 16, 32, 48};
-  }
-}
-
-uint16_t defaultLiftValue(Generation g, int modelType) {
-  if (g == Generation::Long64 && modelType == 12) return 0x12F5;
-  if (g == Generation::Short9 && modelType == 12) return 0xB6F5;
-  if (g == Generation::Short9 && modelType == 13) return 0x1296;
-  return 0x5050;
-}
-
-uint16_t decodeLiftValue(uint16_t stored, int modelType) {
-  if ((modelType == 12 || modelType == 13) && (stored >> 8) == 0x12) return stored & 0xFF;
-  return stored;
-}
-
-uint16_t encodeManualLiftValue(uint16_t value, int modelType) {
-  if (modelType == 12 || modelType == 13) return static_cast<uint16_t>(0x1200 | (value & 0xFF));
-  return value;
-}
-
 }  // namespace qkal::device

@@ -11,6 +11,7 @@
 #include "device/Generation.h"
 #include "device/MacroCheck.h"
 #include "device/MemoryMap.h"
+#include "device/Models.h"
 
 namespace qkal::device {
 
@@ -100,15 +101,6 @@ int soleLeftClickButton(const ProfileSettings& profile);
 constexpr int clampProfileCount(int n) { return n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n); }
 constexpr int clampLevelCount(int n) { return n < 0 ? 0 : (n > kMaxLevels ? kMaxLevels : n); }
 
-// Reset defaults by model type: the four level steps (X and Y equal).
-std::array<uint8_t, 4> defaultLevelSteps(int modelType);
-// Reset default of the lift value.
-uint16_t defaultLiftValue(Generation g, int modelType);
-// The lift value as the model keeps it: models 12 and 13 drop a 0x12 high byte.
-uint16_t decodeLiftValue(uint16_t stored, int modelType);
-// The two bytes a manually set lift value is stored as: models 12 and 13 keep 0x12 as the
-// high byte.
-uint16_t encodeManualLiftValue(uint16_t value, int modelType);
 // Macro mode byte as the model keeps it: 8, 9 or 10; anything else reads as 8.
 constexpr uint8_t normaliseMacroMode(uint8_t mode) { return (mode >= 8 && mode <= 10) ? mode : 8; }
 

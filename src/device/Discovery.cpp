@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "device/Models.h"
 #include "device/Requests.h"
 #include "device/Transport.h"
 
@@ -14,7 +15,6 @@ constexpr int kIdentityString = 199;
 constexpr int kInfoString = 198;
 constexpr size_t kStringBufferBytes = 510;
 constexpr int kAcceptedRunMode = 3;
-constexpr int kShort9FirmwareWithInfoString = 27;  // later firmware answers string 198
 constexpr int kFactoryEntries = 16;
 constexpr uint8_t kTableWordOffsets[] = {0, 30, 60, 90, 120};
 
@@ -38,18 +38,11 @@ class RawString {
   std::vector<uint8_t> bytes_;
 };
 
-bool hasPattern(const std::string& path, const char* pattern, size_t from) {
-  return containsNoCase(path, pattern, from);
-}
-
-bool isShort9Interface(const std::string& path, const platform::HidInterfaceInfo& info) {
-  return hasPattern(path, "mi_00", 3) && info.usagePage == kShort9UsagePage && info.usage == kShort9Usage &&
-         info.featureReportLength == kShort9ReportLength;
-}
-
-bool isLong64Interface(const platform::HidInterfaceInfo& info) {
-  return info.usagePage == kLong64UsagePage && info.usage == kLong64Usage &&
-         info.featureReportLength == kLong64ReportLength;
+// What enumeration lists of an interface: one of our products on its configuration interface.
+// Every other interface is passed over without being opened.
+bool listedAsConfigurationInterface(const platform::HidInterfaceInfo& info) {
+  const ProductModel* product = findProduct(info.vendorId, info.productId);
+  return product && info.interfaceNumber == generationModel(product->generation).interfaceNumber;
 }
 
 void appendUnlessPresent(std::vector<std::string>& list, const std::string& path) {
@@ -64,7 +57,7 @@ bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
   rec.firmwareVersion = id.at(kIdFirmware);
 
   std::optional<int> runMode;
-  if (rec.firmwareVersion > kShort9FirmwareWithInfoString) {
+  if (rec.firmwareVersion >= generationModel(Generation::Short9).infoStringFirmware) {
     if (auto info = device.indexedString(kInfoString, kStringBufferBytes)) runMode = RawString(*info).at(kInfoStringRunMode);
   }
   Report reply(Generation::Short9);
@@ -82,7 +75,8 @@ bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
 
   if (!ok(SendCommand(link, rec.path, requests::statusQuery(Generation::Short9), &reply))) return false;
   rec.modelType = reply[requests::kShort9StatusModel];
-  rec.maxDpiStep = rec.modelType == 12 ? 70 : rec.modelType == 13 ? 48 : reply[requests::kShort9StatusMaxDpi];
+  const int fixedMaxDpiStep = modelTraits(rec.modelType).short9MaxDpiStep;
+  rec.maxDpiStep = fixedMaxDpiStep != 0 ? fixedMaxDpiStep : reply[requests::kShort9StatusMaxDpi];
 
   auto table = std::make_shared<FactoryTable>(rec.table());
   for (int i = 0; i < kFactoryEntries; ++i) {
@@ -143,16 +137,11 @@ bool containsNoCase(const std::string& text, const std::string& pattern, size_t 
 }
 
 bool IsCandidatePath(DeviceLink& link, const std::string& path) {
-  const bool short9Product = hasPattern(path, "vid_5A17&pid_0E01", 2) || hasPattern(path, "vid_5A17&pid_0E02", 2);
-  const bool long64Product = hasPattern(path, "vid_5A17&pid_0E03", 2) || hasPattern(path, "vid_5A17&pid_0E04", 2);
-  if (short9Product && !hasPattern(path, "mi_00", 3)) return false;
-  if (long64Product && !hasPattern(path, "mi_01", 3)) return false;
-
   auto device = link.backend().open(path);
   if (!device) return false;
-  const platform::HidInterfaceInfo info = device->info();
+  const bool candidate = configurationInterface(device->info()).has_value();
   device->cancelIo();
-  return isShort9Interface(path, info) || (hasPattern(path, "mi_01", 3) && isLong64Interface(info));
+  return candidate;
 }
 
 bool ProbeDevice(DeviceLink& link, const std::string& path) {
@@ -161,15 +150,12 @@ bool ProbeDevice(DeviceLink& link, const std::string& path) {
   if (!device) return false;
   const platform::HidInterfaceInfo info = device->info();
   bool accepted = false;
-  if (info.vendorId == kVendorId && info.productId >= kFirstProductId && info.productId <= kLastProductId) {
+  if (const auto generation = configurationInterface(info)) {
     DeviceRecord rec = link.record(path).value_or(DeviceRecord{});
     rec.path = path;
     rec.vendorId = info.vendorId;
     rec.productId = info.productId;
-    if (isShort9Interface(path, info))
-      accepted = probeShort9(link, *device, rec);
-    else if (isLong64Interface(info))
-      accepted = probeLong64(link, *device, rec);
+    accepted = *generation == Generation::Short9 ? probeShort9(link, *device, rec) : probeLong64(link, *device, rec);
   }
   device->cancelIo();
   return accepted;
@@ -186,7 +172,7 @@ size_t EnumerateDevices(DeviceLink& link) {
       denied.push_back(path);
       continue;
     }
-    if (IsCandidatePath(link, path) && ProbeDevice(link, path)) ++accepted;
+    if (listedAsConfigurationInterface(info) && IsCandidatePath(link, path) && ProbeDevice(link, path)) ++accepted;
   }
   link.setDeniedInterfaces(std::move(denied));
   return accepted;
@@ -226,9 +212,10 @@ std::string DevicePathAt(DeviceLink& link, size_t index) {
 ProgrammingModeCounts CountProgrammingModeDevices(DeviceLink& link) {
   ProgrammingModeCounts counts;
   for (const platform::HidInterfaceInfo& info : link.backend().enumerate()) {
-    if (hasPattern(info.path, "vid_0c45&pid_7500", 0))
+    if (info.vendorId != kProgrammingModeVendorId) continue;
+    if (info.productId == kProgrammingModeProduct7500)
       ++counts.isp7500;
-    else if (hasPattern(info.path, "vid_0c45&pid_7b00", 1))
+    else if (info.productId == kProgrammingModeProduct7B00)
       ++counts.isp7B00;
   }
   link.setProgrammingModeCounts(counts);

@@ -161,8 +161,6 @@ SyncResult SettingsSync::loadSteps() {
   const MemoryMap& map = memoryMap(g);
 
   const int model = rec->modelType;
-  bool capability = model == 11 || model == 6;
-  if (model == 12 || model == 13) capability = rec->protocolRevision > 1 || rec->firmwareVersion > 35;
   next.maxDpiStep = rec->maxDpiStep;
 
   if (Status s = ProbeMemoryEnd(link_, path, next.macroAreaEnd); !ok(s)) return SyncResult::from(s);
@@ -269,8 +267,6 @@ SyncResult SettingsSync::loadSteps() {
   }
   next.soleLeftClickButton = soleLeftClickButton(next.profiles[static_cast<size_t>(next.currentProfile)]);
 
-  capability_ = capability;
-  enableFlagsOffered_ = g == Generation::Long64 || rec->firmwareVersion >= 34;
   persistMask_.store(0);
   next.currentDevicePath = path;
   settings_ = std::move(next);
@@ -409,7 +405,7 @@ SyncResult SettingsSync::CalibrateLift() {
     return {};
   }
   if (Status s = EndLiftCalibration(link_, 0, path); !ok(s)) return SyncResult::from(s);
-  const uint16_t restore = (model == 12 || model == 13) ? static_cast<uint16_t>(saved | 0x1200) : saved;
+  const uint16_t restore = modelTraits(model).liftInLowByte ? static_cast<uint16_t>(saved | kLiftMarker << 8) : saved;
   settings_.liftValue = saved;
   if (Status s = SetLiftValue(link_, restore, path); !ok(s)) return SyncResult::from(s);
   return {SyncStatus::Cancelled};
@@ -611,14 +607,6 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
 }
 
 // ---- firmware test -----------------------------------------------------------------------------
-
-bool FirmwareNeedsUpgrade(const DeviceRecord& r) {
-  if (r.generation() == Generation::Short9)
-    return r.firmwareVersion < 36 || (r.firmwareVariant == 1 && r.productId == 0x0E02) ||
-           (r.firmwareVariant == 2 && r.productId == 0x0E01);
-  return r.firmwareVersion < 12 || (r.firmwareVariant == 3 && r.productId == 0x0E04) ||
-         (r.firmwareVariant == 4 && r.productId == 0x0E03);
-}
 
 UpgradeCounts FirmwareNeedsUpgrade(DeviceLink& link) {
   UpgradeCounts counts;

@@ -88,8 +88,6 @@ inline constexpr std::string_view kStoreLockName = "QKAL10 20G MACRO STORE MUTEX
 // Bits of the persist mask.
 inline constexpr unsigned kPersistProfile = 1;
 inline constexpr unsigned kPersistLevel = 2;
-// The reset's default level index by model type.
-constexpr int defaultLevelIndex(int modelType) { return (modelType == 11 || modelType == 12) ? 1 : 2; }
 // Bound of the upgrade-check loop of the load (each round upgraded a mouse).
 inline constexpr int kMaxUpgradeRounds = 8;
 
@@ -115,11 +113,6 @@ class SettingsSync {
   // Publishes a progress value (0..1) to the window and the progress hook.
   void publishProgress(double value);
   void showProgress(bool shown);
-  // The capability flag of the loaded mouse (model 11 or 6; models 12 and 13 with protocol
-  // revision above 1 or firmware above 35).
-  bool capability() const { return capability_; }
-  // Whether the enable-flag check boxes are offered (Long64, or Short9 firmware 34 and later).
-  bool enableFlagsOffered() const { return enableFlagsOffered_; }
   // Model type of the loaded mouse (0 when none).
   int modelType() const;
 
@@ -215,13 +208,8 @@ class SettingsSync {
   std::atomic<bool> progressShown_{false};
   std::atomic<double> progress_{0.0};
   std::atomic<unsigned> persistMask_{0};
-  bool capability_ = false;
-  bool enableFlagsOffered_ = false;
   std::string preferredDevice_;
 };
-
-// Whether a listed mouse's firmware is older than the program supports.
-bool FirmwareNeedsUpgrade(const DeviceRecord& record);
 
 struct UpgradeCounts {
   int short9 = 0;  // listed Short9 mice that need an upgrade

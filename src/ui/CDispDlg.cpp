@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "device/Models.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
@@ -157,7 +158,7 @@ void CDispDlg::paintContent(QPainter& painter) const {
             painter.setFont(uiFonts()[9]);
             painter.setPen(colours::argb(colours::LightText));
             painter.drawText(QRectF(ValueX + 6, rowY - 8, 100, 26), Qt::AlignLeft | Qt::AlignVCenter,
-                             QString::number(value * 50));
+                             QString::number(value * device::kDpiPerStep));
             rowY = BarYRowY;
         }
         // The angle-snapping state the mouse reported with the change.

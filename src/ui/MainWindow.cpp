@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "device/Models.h"
 #include "macro/MacroFile.h"
 #include "labels/ButtonText.h"
 #include "settings/BackupFile.h"
@@ -264,7 +265,7 @@ void MainWindow::syncFromModel() {
     rows_[kReportRateRow].value = std::clamp(7 - m.reportRateCode, 0, 7);
     rows_[kLiftRow].value = std::clamp(m.liftLevel, 0, 7);
     list[mainitem::AngleSnapping].on = m.angleSnapping;
-    const bool offered = m.generation() == device::Generation::Long64 || m.firmwareVersion >= 34;
+    const bool offered = device::enableFlagsOffered(m.generation(), m.firmwareVersion);
     for (int bit = 0; bit < 4; ++bit) {
         SkinItem& box = list[static_cast<size_t>(mainitem::FirstEnableFlag + bit)];
         box.visible = offered;
@@ -362,10 +363,9 @@ QString MainWindow::reportRateText() const {
 QString MainWindow::versionLine() const {
     const std::u16string software = std::u16string(strings_.text(StringFamily::Version));
     if (!connected()) return toQString(settings::formatTemplate(u"%s:%s", software, std::u16string(u"1.2")));
-    const int difference = model_->firmwareVersion - (model_->protocolRevision == 0 ? 35 : 11);
     return toQString(settings::formatTemplate(u"%s:%s , %s:%d.%d", software, std::u16string(u"1.2"),
                                               std::u16string(strings_.text(StringFamily::Firmware)), 1,
-                                              std::max(0, difference)));
+                                              device::displayedFirmware(model_->generation(), model_->firmwareVersion)));
 }
 
 QRectF MainWindow::levelPlateRect(int level) const {
@@ -384,7 +384,7 @@ QRectF MainWindow::profileTabRect(int profile) const {
 
 int MainWindow::uiButtonCount() const {
     if (!connected()) return 0;
-    const int art = model_->protocolRevision == 0 ? 12 : 18;
+    const int art = device::generationModel(model_->generation()).uiButtons;
     return model_->uiButtonCount > 0 ? std::min(model_->uiButtonCount, art) : art;
 }
 
@@ -859,7 +859,7 @@ void MainWindow::runOtherPopup() {
     dlg.addCheckBox(accelerationAvailable_ ? item(mainitem::Acceleration).text
                                            : item(mainitem::Acceleration).text + QStringLiteral(" (not available here)"),
                     noAcceleration_, item(mainitem::Acceleration).toolTip);
-    const bool snapping = model_->protocolRevision >= 2 || model_->firmwareVersion > 35;
+    const bool snapping = device::angleSnappingOffered(model_->protocolRevision, model_->firmwareVersion);
     if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping, item(mainitem::AngleSnapping).toolTip);
     dlg.addCancelOk();
     if (!dlg.exec() || dlg.result() != 2) return;
@@ -887,8 +887,8 @@ void MainWindow::runLiftPopup() {
 
 void MainWindow::runManualLift() {
     if (!connected()) return;
-    const bool small = modelType_ == 12 || modelType_ == 13;
-    const int maximum = small ? 255 : 3000;
+    const bool small = device::modelTraits(modelType_).liftInLowByte;
+    const int maximum = device::manualLiftMaximum(modelType_);
     CStrDlg dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManualLiftDialog"));
@@ -896,7 +896,7 @@ void MainWindow::runManualLift() {
     // The prompt names the allowed range; a stored value beyond it (a fresh mouse keeps a
     // factory value there) is offered at the range's end but only written when the user edits it.
     dlg.setPrompt(QStringLiteral("%1 (0 - %2)").arg(text(StringFamily::AdjustLift, 6)).arg(maximum));
-    dlg.setMaxLength(small ? 3 : 5);
+    dlg.setMaxLength(device::manualLiftDigits(modelType_));
     const int stored = small ? (model_->liftValue & 0xFF) : model_->liftValue;
     const QString offered = QString::number(std::clamp(stored, 0, maximum));
     dlg.setInitialText(offered);

@@ -151,18 +151,45 @@ TEST(Discovery, CandidatePathsIgnoreLetterCase) {
   EXPECT_FALSE(IsCandidatePath(link, "\\\\?\\hid#vid_046d&pid_c077#x"));  // cannot be opened
 }
 
+// The path is only a name: mice are found by what their interfaces report, whatever the path
+// says, and are listed under the path enumeration gave.
+TEST(Discovery, InterfaceFactsDecideNotThePathText) {
+  platform::VirtualClock clock;
+  auto sim = sim::makeSimBackend("short9;long64", clock);
+  const std::string s9 = sim->device(0).path();
+  const std::string l64 = sim->device(1).path();
+  HookedBackend backend(*sim);
+  // Every interface gets a made-up path naming a foreign product on interface 0.
+  std::vector<std::string> real;
+  backend.rewritePath = [&](std::string p) {
+    real.push_back(p);
+    return "\\\\?\\hid#vid_046d&pid_c077&mi_00#" + std::to_string(real.size() - 1);
+  };
+  backend.innerPath = [&](std::string p) { return real.at(std::stoul(p.substr(p.rfind('#') + 1))); };
+  DeviceLink link(backend, clock);
+  EXPECT_EQ(EnumerateDevices(link), 2u);
+  const auto paths = link.devicePaths();
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_EQ(real.at(std::stoul(paths[0].substr(paths[0].rfind('#') + 1))), s9);
+  EXPECT_EQ(real.at(std::stoul(paths[1].substr(paths[1].rfind('#') + 1))), l64);
+  EXPECT_EQ(link.record(paths[1])->productId, 0x0E03);
+  EXPECT_EQ(link.record(paths[1])->generation(), Generation::Long64);
+}
+
 TEST(Discovery, CountsProgrammingModeInterfaces) {
   platform::VirtualClock clock;
   testing::FakeBackend fake;
   auto sim = sim::makeSimBackend("long64", clock);
   HookedBackend backend(*sim);
-  auto iface = [](const char* path) {
+  auto iface = [](uint16_t vendor, uint16_t product) {
     platform::HidInterfaceInfo i;
-    i.path = path;
+    i.path = "isp";
+    i.vendorId = vendor;
+    i.productId = product;
     return i;
   };
-  backend.extra = {iface("\\\\?\\hid#vid_0c45&pid_7500#a"), iface("\\\\?\\HID#VID_0C45&PID_7B00#b"),
-                   iface("\\\\?\\hid#vid_0c45&pid_7b00#c"), iface("\\\\?\\hid#vid_0c45&pid_7600#d")};
+  backend.extra = {iface(0x0C45, 0x7500), iface(0x0C45, 0x7B00), iface(0x0C45, 0x7B00), iface(0x0C45, 0x7600),
+                   iface(0x5A17, 0x7500)};
   DeviceLink link(backend, clock);
   const auto counts = CountProgrammingModeDevices(link);
   EXPECT_EQ(counts.isp7500, 1);

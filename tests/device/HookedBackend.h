@@ -26,6 +26,8 @@ class HookedBackend : public platform::HidBackend {
   std::function<bool(std::span<const uint8_t>)> failSet;
   // Extra interfaces enumeration lists (they cannot be opened).
   std::vector<platform::HidInterfaceInfo> extra;
+  // Maps a path the test made up back to the inner backend's path when it is opened.
+  std::function<std::string(std::string)> innerPath;
   std::vector<std::string> opened;  // read it only when no other thread is opening
 
   std::vector<platform::HidInterfaceInfo> enumerate() override {
@@ -42,7 +44,7 @@ class HookedBackend : public platform::HidBackend {
       std::lock_guard lock(openedMutex_);
       opened.push_back(path);
     }
-    auto dev = inner_.open(path);
+    auto dev = inner_.open(innerPath ? innerPath(path) : path);
     if (!dev) return nullptr;
     return std::make_unique<Device>(*this, std::move(dev));
   }

@@ -3,9 +3,10 @@
 //
 // Interface paths take the Windows interface-path form in lower case, for example
 //   \\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3#{4d1e55b2-f16f-11cf-88cb-001111000030}
-// on every backend, so the substring rules of discovery work unchanged; each backend maps a
-// path back to its own node. Backends: Linux (hidraw + sysfs + libudev, libusb for indexed
-// strings), simulated (sim/), and a tracing decorator over either.
+// on every backend; the path is a name for lists and traces (discovery matches on the facts of
+// HidInterfaceInfo), and each backend maps it back to its own node. Backends: Linux (hidraw +
+// sysfs + libudev, libusb for indexed strings), simulated (sim/), and a tracing decorator over
+// either.
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,15 +3,17 @@
 #include <array>
 #include <span>
 
+#include "device/Models.h"
+
 namespace qkal::ui {
 
 // The two mouse models as the main window draws them: Q-KAL10 for `Short9` devices (12 buttons in
 // the user interface), Q-KAL20 for `Long64` devices (18 buttons).
-enum class MouseModel { QKal10, QKal20 };
+using MouseModel = device::MousePicture;
 
-// protocolRevision 0 is a `Short9` device, 1 or more a `Long64` device.
+// The picture of a mouse of this protocol revision, as the model table gives it.
 constexpr MouseModel mouseModelFor(int protocolRevision) {
-    return protocolRevision == 0 ? MouseModel::QKal10 : MouseModel::QKal20;
+    return device::generationModel(device::generationOf(protocolRevision)).picture;
 }
 
 // One button of the picture: its overlay (640 x 400, transparent except over the button; the hit
