@@ -61,7 +61,7 @@ bool chosenOnKeyboard(const ButtonRecord& r) {
 
 }  // namespace
 
-CButtonSetDlg::CButtonSetDlg(const settings::StringTable& strings, QWidget* owner)
+ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings, QWidget* owner)
     : SkinWindow(art::SettingsBackground, QSize(1024, 768), owner), strings_(strings) {
     setObjectName(QStringLiteral("ButtonSettings"));
     setWindowTitle(text(StringFamily::Title, 0));
@@ -76,15 +76,15 @@ CButtonSetDlg::CButtonSetDlg(const settings::StringTable& strings, QWidget* owne
     buildItems();
 }
 
-CButtonSetDlg::~CButtonSetDlg() = default;
+ButtonSettingsDialog::~ButtonSettingsDialog() = default;
 
-QString CButtonSetDlg::text(StringFamily family, int index) const {
+QString ButtonSettingsDialog::text(StringFamily family, int index) const {
     return localText(strings_, family, static_cast<size_t>(index));
 }
 
 // ---- set-up --------------------------------------------------------------------------------
 
-void CButtonSetDlg::buildItems() {
+void ButtonSettingsDialog::buildItems() {
     items().assign(btnitem::Count, SkinItem{});
     for (SkinItem& it : items()) it.visible = false;
     auto dialogButton = [this](int index, int command, const QString& label, qreal x) {
@@ -196,7 +196,7 @@ void CButtonSetDlg::buildItems() {
     editorButton(btnitem::EditorCancel, btncmd::EditorRestore, text(StringFamily::Button, 8), 724);
 }
 
-void CButtonSetDlg::buildTiles() {
+void ButtonSettingsDialog::buildTiles() {
     tiles_.clear();
     headings_.clear();
     namespace d = device;
@@ -301,7 +301,7 @@ void CButtonSetDlg::buildTiles() {
     group(13, true, right, profiles);
 }
 
-void CButtonSetDlg::reset(const ButtonRecord& current) {
+void ButtonSettingsDialog::reset(const ButtonRecord& current) {
     buildTiles();
     setCurrentPage(0);
     original_ = current;
@@ -325,7 +325,7 @@ void CButtonSetDlg::reset(const ButtonRecord& current) {
     syncAreas();
 }
 
-void CButtonSetDlg::preselect() {
+void ButtonSettingsDialog::preselect() {
     const device::ButtonFunction f = device::DecodeButton(record_);
     auto byRole = [this](TileRole role) {
         for (size_t i = 0; i < tiles_.size(); ++i) {
@@ -359,7 +359,7 @@ void CButtonSetDlg::preselect() {
 
 // The items of the detail area follow the selected tile: the macro area for a macro, the Set
 // button for a function with parameters, the editor's buttons while the editor is open.
-void CButtonSetDlg::syncAreas() {
+void ButtonSettingsDialog::syncAreas() {
     const TileRole role = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].role : TileRole::Plain;
     const bool macroArea = role == TileRole::Macro;
     for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea && (m == 0 || !singleModeOnly_);
@@ -377,7 +377,7 @@ void CButtonSetDlg::syncAreas() {
 
 // ---- choosing ------------------------------------------------------------------------------
 
-void CButtonSetDlg::chooseTile(int index) {
+void ButtonSettingsDialog::chooseTile(int index) {
     if (index < 0 || index >= static_cast<int>(tiles_.size())) return;
     const Tile& tile = tiles_[static_cast<size_t>(index)];
     if (editorOpen_) closeEditor(true);
@@ -425,7 +425,7 @@ void CButtonSetDlg::chooseTile(int index) {
     syncAreas();
 }
 
-void CButtonSetDlg::openKeyboard() {
+void ButtonSettingsDialog::openKeyboard() {
     const bool isKey = record_.function == device::kFnKeyboard;
     const bool isConsumer = record_.function == device::kFnConsumer;
     popup_->setObjectName(QStringLiteral("ButtonKeyboard"));
@@ -446,7 +446,7 @@ void CButtonSetDlg::openKeyboard() {
     chosenMacroFile_.clear();
 }
 
-void CButtonSetDlg::pickMacro() {
+void ButtonSettingsDialog::pickMacro() {
     popup_->setObjectName(QStringLiteral("ButtonMacroList"));
     popup_->setTitle(text(StringFamily::Title, 3));
     popup_->setListForm(macroRows_, toQString(strings_.text(StringFamily::End, 0)));
@@ -471,7 +471,7 @@ void CButtonSetDlg::pickMacro() {
     syncAreas();
 }
 
-void CButtonSetDlg::openEditor() {
+void ButtonSettingsDialog::openEditor() {
     const bool fire = record_.function == device::kFnFireButton;
     const bool firekey = record_.function == device::kFnDpiFirekey;
     if (!fire && !firekey) return;
@@ -512,7 +512,7 @@ void CButtonSetDlg::openEditor() {
     syncAreas();
 }
 
-void CButtonSetDlg::applyEditorRows() {
+void ButtonSettingsDialog::applyEditorRows() {
     if (!editorOpen_) return;
     const auto a = static_cast<uint8_t>(rows_[0].value), b = static_cast<uint8_t>(rows_[1].value);
     if (record_.function == device::kFnDpiFirekey) {
@@ -525,7 +525,7 @@ void CButtonSetDlg::applyEditorRows() {
     update();
 }
 
-void CButtonSetDlg::closeEditor(bool keep) {
+void ButtonSettingsDialog::closeEditor(bool keep) {
     if (!editorOpen_) return;
     if (!keep) {
         rows_[0].value = savedA_;
@@ -539,7 +539,7 @@ void CButtonSetDlg::closeEditor(bool keep) {
 
 // ---- items ---------------------------------------------------------------------------------
 
-void CButtonSetDlg::onItemClicked(int index) {
+void ButtonSettingsDialog::onItemClicked(int index) {
     // A radio item turns on and the others of its group off before its command runs (the dialog
     // has no check boxes).
     applyClickState(items(), index);
@@ -584,7 +584,7 @@ void CButtonSetDlg::onItemClicked(int index) {
 
 // ---- show and close ------------------------------------------------------------------------
 
-bool CButtonSetDlg::exec(const ButtonRecord& current, const QString& buttonName) {
+bool ButtonSettingsDialog::exec(const ButtonRecord& current, const QString& buttonName) {
     buttonName_ = buttonName;
     ok_ = false;
     reset(current);
@@ -600,12 +600,12 @@ bool CButtonSetDlg::exec(const ButtonRecord& current, const QString& buttonName)
     return ok_;
 }
 
-void CButtonSetDlg::closeDialog() {
+void ButtonSettingsDialog::closeDialog() {
     if (popup_->isVisible()) popup_->closeDialog();
     if (isVisible()) finish(false);
 }
 
-void CButtonSetDlg::finish(bool ok) {
+void ButtonSettingsDialog::finish(bool ok) {
     ok_ = ok;
     if (ok) {
         if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;
@@ -622,7 +622,7 @@ void CButtonSetDlg::finish(bool ok) {
     if (loop_) loop_->quit();
 }
 
-void CButtonSetDlg::keyPressEvent(QKeyEvent* event) {
+void ButtonSettingsDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape: finish(false); return;
     case Qt::Key_Return:
@@ -648,30 +648,30 @@ void CButtonSetDlg::keyPressEvent(QKeyEvent* event) {
     SkinWindow::keyPressEvent(event);
 }
 
-void CButtonSetDlg::closeEvent(QCloseEvent* event) {
+void ButtonSettingsDialog::closeEvent(QCloseEvent* event) {
     if (loop_) finish(false);
     event->accept();
 }
 
 // ---- pointer -------------------------------------------------------------------------------
 
-int CButtonSetDlg::tileIndex(const QString& name) const {
+int ButtonSettingsDialog::tileIndex(const QString& name) const {
     for (size_t i = 0; i < tiles_.size(); ++i) {
         if (tiles_[i].text == name) return static_cast<int>(i);
     }
     return -1;
 }
 
-int CButtonSetDlg::tileAt(QPointF point) const {
+int ButtonSettingsDialog::tileAt(QPointF point) const {
     for (size_t i = 0; i < tiles_.size(); ++i) {
         if (tiles_[i].rect.contains(point)) return static_cast<int>(i);
     }
     return -1;
 }
 
-QRectF CButtonSetDlg::buttonPanel() const { return PanelRect; }
+QRectF ButtonSettingsDialog::buttonPanel() const { return PanelRect; }
 
-bool CButtonSetDlg::pressOnEmpty(QMouseEvent* event) {
+bool ButtonSettingsDialog::pressOnEmpty(QMouseEvent* event) {
     const QPointF p = event->position();
     if (editorOpen_) {
         for (int i = 0; i < 2; ++i) {
@@ -695,7 +695,7 @@ bool CButtonSetDlg::pressOnEmpty(QMouseEvent* event) {
     return true;
 }
 
-void CButtonSetDlg::mouseMoveEvent(QMouseEvent* event) {
+void ButtonSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
     const QPointF p = event->position();
     if (dragRow_ >= 0) {
         rows_[static_cast<size_t>(dragRow_)].value = rows_[static_cast<size_t>(dragRow_)].valueAt(p.x());
@@ -717,7 +717,7 @@ void CButtonSetDlg::mouseMoveEvent(QMouseEvent* event) {
     SkinWindow::mouseMoveEvent(event);
 }
 
-void CButtonSetDlg::mouseReleaseEvent(QMouseEvent* event) {
+void ButtonSettingsDialog::mouseReleaseEvent(QMouseEvent* event) {
     const QPointF p = event->position();
     if (event->button() == Qt::LeftButton && dragRow_ >= 0) {
         dragRow_ = -1;
@@ -738,13 +738,13 @@ void CButtonSetDlg::mouseReleaseEvent(QMouseEvent* event) {
 
 // ---- painting ------------------------------------------------------------------------------
 
-QString CButtonSetDlg::label() const {
+QString ButtonSettingsDialog::label() const {
     QString shown = toQString(labels::ButtonText(record_, strings_));
     if (runsStoredMacro(record_) && !chosenMacro_.isEmpty()) shown = shown.trimmed() + QLatin1Char(' ') + chosenMacro_;
     return shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
 }
 
-void CButtonSetDlg::paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset) const {
+void ButtonSettingsDialog::paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset) const {
     const QRectF r = tile.rect.translated(offset);
     QPainterPath path;
     addRoundedRectPath(path, r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1, 5);
@@ -770,7 +770,7 @@ void CButtonSetDlg::paintTile(QPainter& painter, const Tile& tile, bool selected
                      painter.fontMetrics().elidedText(tile.text, Qt::ElideRight, static_cast<int>(textBox.width())));
 }
 
-void CButtonSetDlg::paintFixedArt(QPainter& painter) {
+void ButtonSettingsDialog::paintFixedArt(QPainter& painter) {
     painter.save();
     painter.setFont(uiFonts()[15]);
     painter.setPen(colours::argb(colours::LightText));
@@ -792,7 +792,7 @@ void CButtonSetDlg::paintFixedArt(QPainter& painter) {
     painter.restore();
 }
 
-void CButtonSetDlg::paintButtonPanel(QPainter& painter) {
+void ButtonSettingsDialog::paintButtonPanel(QPainter& painter) {
     const bool target = dragging_ && PanelRect.contains(dragAt_);
     QPainterPath frame;
     addRoundedRectPath(frame, PanelRect.x(), PanelRect.y(), PanelRect.width(), PanelRect.height(), 10);
@@ -817,7 +817,7 @@ void CButtonSetDlg::paintButtonPanel(QPainter& painter) {
     painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label());
 }
 
-void CButtonSetDlg::paintDetail(QPainter& painter) {
+void ButtonSettingsDialog::paintDetail(QPainter& painter) {
     QPainterPath frame;
     addRoundedRectPath(frame, DetailRect.x(), DetailRect.y(), DetailRect.width(), DetailRect.height(), 10);
     painter.fillPath(frame, QColor(0, 0, 0, 120));
@@ -843,7 +843,7 @@ void CButtonSetDlg::paintDetail(QPainter& painter) {
     }
 }
 
-void CButtonSetDlg::paintContent(QPainter& painter) {
+void ButtonSettingsDialog::paintContent(QPainter& painter) {
     if (!dragging_ || pressTile_ < 0) return;
     painter.save();
     painter.setOpacity(0.8);
@@ -853,7 +853,7 @@ void CButtonSetDlg::paintContent(QPainter& painter) {
 }
 
 // A tile's tip: its function and how it is chosen.
-QString CButtonSetDlg::toolTipAt(QPointF point) const {
+QString ButtonSettingsDialog::toolTipAt(QPointF point) const {
     if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
     const int tile = tileAt(point);
     if (tile < 0) return {};

@@ -10,7 +10,7 @@
 // file the file's path, which the caller stores in a free macro slot before it points the record
 // at it.
 //
-//   CButtonSetDlg dlg(strings, window);
+//   ButtonSettingsDialog dlg(strings, window);
 //   dlg.setKeyboardLayout(layout);
 //   dlg.setMacroRows(library.memoryList());
 //   if (dlg.exec(currentRecord, buttonName)) assign(dlg.result());
@@ -71,7 +71,7 @@ inline constexpr int EditorSelect = 24, EditorCancel = 25;
 inline constexpr int Count = 26;
 }  // namespace btnitem
 
-class CButtonSetDlg : public SkinWindow {
+class ButtonSettingsDialog : public SkinWindow {
     Q_OBJECT
 public:
     // What a tile stands for beyond its record.
@@ -93,9 +93,9 @@ public:
 
     static constexpr int kDragThreshold = 5;
 
-    explicit CButtonSetDlg(const settings::StringTable& strings = settings::defaultStrings(),
+    explicit ButtonSettingsDialog(const settings::StringTable& strings = settings::defaultStrings(),
                            QWidget* owner = nullptr);
-    ~CButtonSetDlg() override;
+    ~ButtonSettingsDialog() override;
 
     // ---- configuration ----
     void setKeyboardLayout(settings::KeyboardLayout layout) { keyboard_ = std::move(layout); }
@@ -202,5 +202,8 @@ private:
     QEventLoop* loop_ = nullptr;
     bool ok_ = false;
 };
+
+// Transitional: the former name, kept until its last users move to ButtonSettingsDialog.
+using CButtonSetDlg = ButtonSettingsDialog;
 
 }  // namespace qkal::ui

@@ -85,7 +85,7 @@ void EntryDialog::build() {
     int y = 18;
     if (form_ == LiftGuide) y += 8;  // the guide sits a little lower
 
-    title_ = form_ == LiftGuide ? localText(strings_, settings::StringFamily::AdjustLift, 4) : QString();
+    title_ = form_ == LiftGuide ? localText(strings_, TextId::AutoLiftAdjust) : QString();
     if (!title_.isEmpty()) y += 30;
 
     promptLabel_ = new QLabel(prompt_, this);
@@ -112,10 +112,10 @@ void EntryDialog::build() {
         editY_->setValidator(new QIntValidator(-32768, 32767, editY_));
         editY_->setGeometry(Width / 2 + 30, y, 150, 32);
         y += 42;
-        relative_ = new QRadioButton(localText(strings_, settings::StringFamily::Msg, 14), this);
+        relative_ = new QRadioButton(localText(strings_, TextId::Relative), this);
         relative_->setObjectName(QStringLiteral("relative"));
         relative_->setGeometry(Margin, y, 180, 26);
-        absoluteButton_ = new QRadioButton(localText(strings_, settings::StringFamily::Msg, 15), this);
+        absoluteButton_ = new QRadioButton(localText(strings_, TextId::Absolute), this);
         absoluteButton_->setObjectName(QStringLiteral("absolute"));
         absoluteButton_->setGeometry(Width / 2 + 4, y, 180, 26);
         (absolute_ ? absoluteButton_ : relative_)->setChecked(true);
@@ -136,7 +136,7 @@ void EntryDialog::build() {
         guideLabel_ = new QLabel(this);
         guideLabel_->setObjectName(QStringLiteral("guide"));
         guideLabel_->setWordWrap(true);
-        guideLabel_->setText(localText(strings_, settings::StringFamily::AdjustLift, 5) + QStringLiteral("\n\n") +
+        guideLabel_->setText(localText(strings_, TextId::AutoLiftGuide) + QStringLiteral("\n\n") +
                              QStringLiteral("Move mouse ") + QStringLiteral("10sec"));
         guideLabel_->setFixedWidth(Width - 2 * Margin);
         guideLabel_->move(Margin, y);

@@ -2,7 +2,9 @@
 // Model texts (UTF-16) as Qt strings, and the localised texts of the string table.
 #include <QtCore/QString>
 
+#include <cstdint>
 #include <string>
+#include <iterator>
 #include <string_view>
 
 #include "settings/Strings.h"
@@ -19,6 +21,127 @@ inline std::u16string toU16(const QString& text) {
 
 inline QString localText(const settings::StringTable& strings, settings::StringFamily family, size_t index = 0) {
     return toQString(strings.text(family, index));
+}
+
+// The fixed texts the windows show, by what they say. Texts picked by a value (the name of a
+// function type or a button) are read by family and that value instead.
+enum class TextId : uint8_t {
+    NoFunction,
+    ButtonSettingsTitle,
+    MacroListTitle,
+    KeyboardTitle,
+    MacroTitle,
+    Other,
+    Reset,
+    Backup,
+    Restore,
+    Select,
+    Ok,
+    Cancel,
+    Default,
+    Set,
+    OneTimeMode,
+    LoopMode,
+    FirekeyMode,
+    XYIndependent,
+    AngleSnapping,
+    ReportRate,
+    EnableOsd,
+    MacroEdit,
+    DisableAcceleration,
+    MacroType,
+    EnterNameTip,
+    MacroList,
+    NoDevice,
+    ResetQuestion,
+    OverwriteQuestion,
+    Relative,
+    Absolute,
+    RecordMouseMovement,
+    ClickToChangeFunction,
+    ButtonList,
+    MouseManager,
+    LiftAdjust,
+    LiftAdjustTitle,
+    LiftTest,
+    AutoLiftAdjust,
+    AutoLiftGuide,
+    ManualLiftAdjust,
+    EnterProfileName,
+};
+
+// Where each named text sits in the string table, in the order of TextId.
+struct TextEntry {
+    TextId id;
+    settings::StringFamily family;
+    uint16_t index;
+};
+
+inline constexpr TextEntry kTextTable[] = {
+    {TextId::NoFunction, settings::StringFamily::Type, 1},
+    {TextId::ButtonSettingsTitle, settings::StringFamily::Title, 0},
+    {TextId::MacroListTitle, settings::StringFamily::Title, 3},
+    {TextId::KeyboardTitle, settings::StringFamily::Title, 8},
+    {TextId::MacroTitle, settings::StringFamily::Title, 9},
+    {TextId::Other, settings::StringFamily::Button, 2},
+    {TextId::Reset, settings::StringFamily::Button, 3},
+    {TextId::Backup, settings::StringFamily::Button, 4},
+    {TextId::Restore, settings::StringFamily::Button, 5},
+    {TextId::Select, settings::StringFamily::Button, 6},
+    {TextId::Ok, settings::StringFamily::Button, 7},
+    {TextId::Cancel, settings::StringFamily::Button, 8},
+    {TextId::Default, settings::StringFamily::Button, 9},
+    {TextId::Set, settings::StringFamily::Button, 10},
+    {TextId::OneTimeMode, settings::StringFamily::Button, 15},
+    {TextId::LoopMode, settings::StringFamily::Button, 16},
+    {TextId::FirekeyMode, settings::StringFamily::Button, 17},
+    {TextId::XYIndependent, settings::StringFamily::Button, 22},
+    {TextId::AngleSnapping, settings::StringFamily::Button, 23},
+    {TextId::ReportRate, settings::StringFamily::Button, 24},
+    {TextId::EnableOsd, settings::StringFamily::Button, 26},
+    {TextId::MacroEdit, settings::StringFamily::Button, 33},
+    {TextId::DisableAcceleration, settings::StringFamily::Button, 34},
+    {TextId::MacroType, settings::StringFamily::Button, 38},
+    {TextId::EnterNameTip, settings::StringFamily::ButtonTip, 14},
+    {TextId::MacroList, settings::StringFamily::Msg, 1},
+    {TextId::NoDevice, settings::StringFamily::Msg, 10},
+    {TextId::ResetQuestion, settings::StringFamily::Msg, 11},
+    {TextId::OverwriteQuestion, settings::StringFamily::Msg, 12},
+    {TextId::Relative, settings::StringFamily::Msg, 14},
+    {TextId::Absolute, settings::StringFamily::Msg, 15},
+    {TextId::RecordMouseMovement, settings::StringFamily::Msg, 18},
+    {TextId::ClickToChangeFunction, settings::StringFamily::Msg, 35},
+    {TextId::ButtonList, settings::StringFamily::Msg, 36},
+    {TextId::MouseManager, settings::StringFamily::Msg, 37},
+    {TextId::LiftAdjust, settings::StringFamily::Msg, 38},
+    {TextId::LiftAdjustTitle, settings::StringFamily::AdjustLift, 0},
+    {TextId::LiftTest, settings::StringFamily::AdjustLift, 3},
+    {TextId::AutoLiftAdjust, settings::StringFamily::AdjustLift, 4},
+    {TextId::AutoLiftGuide, settings::StringFamily::AdjustLift, 5},
+    {TextId::ManualLiftAdjust, settings::StringFamily::AdjustLift, 6},
+    {TextId::EnterProfileName, settings::StringFamily::CapInput, 1},
+};
+
+constexpr const TextEntry& textEntry(TextId id) { return kTextTable[static_cast<size_t>(id)]; }
+
+constexpr bool textTableInOrder() {
+    for (size_t i = 0; i < std::size(kTextTable); ++i) {
+        if (static_cast<size_t>(kTextTable[i].id) != i) return false;
+    }
+    return true;
+}
+static_assert(textTableInOrder(), "kTextTable lists every TextId once, in order");
+static_assert(std::size(kTextTable) == static_cast<size_t>(TextId::EnterProfileName) + 1);
+
+inline QString localText(const settings::StringTable& strings, TextId id) {
+    const TextEntry& e = textEntry(id);
+    return toQString(strings.text(e.family, e.index));
+}
+
+// The run-mode label of a macro: 0 one time, 1 loop, 2 firekey.
+inline QString runModeText(const settings::StringTable& strings, int mode) {
+    constexpr TextId kModes[] = {TextId::OneTimeMode, TextId::LoopMode, TextId::FirekeyMode};
+    return localText(strings, kModes[mode < 0 || mode > 2 ? 0 : mode]);
 }
 
 }  // namespace qkal::ui

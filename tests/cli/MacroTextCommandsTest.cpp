@@ -9,7 +9,7 @@
 #include "base/Utf.h"
 #include "cli/CliContext.h"
 #include "cli/MacroTextCommands.h"
-#include "device/ButtonText.h"
+#include "labels/ButtonText.h"
 #include "settings/Format.h"
 #include "settings/Strings.h"
 #include "cli/RunCommandLine.h"
@@ -49,8 +49,8 @@ TEST(TextCommands, TakeTheTextsOfTheChosenLanguage) {
   const auto languageFile = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "language.ini";
   ASSERT_TRUE(std::filesystem::exists(languageFile)) << languageFile;
   const auto japanese = settings::StringTable::load(1041, languageFile);
-  const std::u16string expected = device::ButtonText({27, 1, 5, 3}, japanese);
-  ASSERT_NE(expected, device::ButtonText({27, 1, 5, 3}));  // the section translates these names
+  const std::u16string expected = labels::ButtonText({27, 1, 5, 3}, japanese);
+  ASSERT_NE(expected, labels::ButtonText({27, 1, 5, 3}));  // the section translates these names
   EXPECT_EQ(run({"describe-button", "27", "1", "5", "3"}, 1041), toUtf8(expected) + "\n");
 
   const std::string wait = run({"macro", "decode", "88", "0a"}, 1041);

@@ -7,7 +7,6 @@
 
 #include "LayoutAddresses.h"
 #include "SyncRig.h"
-#include "device/ButtonText.h"
 #include "device/Commands.h"
 #include "device/Requests.h"
 #include "sim/testing/AllModels.h"
@@ -80,12 +79,10 @@ TEST_P(LoadEveryModel, DecodesTheFactoryConfiguration) {
       const ButtonRecord expected = f.function > 50 ? ButtonRecord{1, f.p1, f.p2, f.p3}
                                                     : ButtonRecord{f.function, f.p1, f.p2, f.p3};
       EXPECT_EQ(prof.buttons[b].record, expected) << "profile " << p << " button " << b;
-      EXPECT_EQ(prof.buttons[b].displayName, ButtonText(expected));
     }
   }
   EXPECT_EQ(s.profiles[0].name.size(), 9u);
-  EXPECT_EQ(s.defaultButtonNames[16], u"No function");
-  EXPECT_EQ(s.defaultButtonNames[0], ButtonText(ButtonRecord{4, 1, 0, 0}));
+  EXPECT_EQ(s.profiles[0].factoryButtons[0], (ButtonRecord{4, 1, 0, 0}));
   EXPECT_EQ(s.soleLeftClickButton, 0);
   for (const MacroSlot& slot : s.macroSlots) {
     EXPECT_EQ(slot.start, 0);

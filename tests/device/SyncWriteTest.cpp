@@ -5,7 +5,6 @@
 #include "LayoutAddresses.h"
 #include "SyncRig.h"
 #include "device/ButtonFunctions.h"
-#include "device/ButtonText.h"
 #include "device/Requests.h"
 #include "sim/testing/AllModels.h"
 
@@ -50,7 +49,6 @@ TEST_P(WriteEveryModel, AssignButtonWritesTheFourPlanesOfThatButtonOnly) {
   EXPECT_EQ(rig().changedSince(before), expected);
   EXPECT_FALSE(rig().mouse().live().unapplied);  // ApplyConfiguration followed
   EXPECT_EQ(rig().settings().profiles[2].buttons[static_cast<size_t>(button)].record, record);
-  EXPECT_EQ(rig().settings().profiles[2].buttons[static_cast<size_t>(button)].displayName, u"Ctrl + A");
 
   // "Default" goes to the mouse as function 0; the model shows the factory default.
   ASSERT_TRUE(rig().sync().AssignButton(2, button, DefaultFunction()).ok());

@@ -10,11 +10,13 @@
 
 #include "base/Utf.h"
 #include "device/ButtonFunctions.h"
-#include "device/ButtonText.h"
+#include "labels/ButtonText.h"
 #include "settings/Ini.h"
 
-namespace qkal::device {
+namespace qkal::labels {
 namespace {
+
+using namespace device;
 
 constexpr std::u16string_view kTags[] = {u"Advanced", u"Mouse", u"Keyboard", u"Consumer"};
 
@@ -125,4 +127,4 @@ TEST_F(BuiltinCatalogue, ItemNamesAgreeWithTheTextsOfTheirRecords) {
 }
 
 }  // namespace
-}  // namespace qkal::device
+}  // namespace qkal::labels

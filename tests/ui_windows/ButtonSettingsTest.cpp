@@ -29,7 +29,7 @@ settings::KeyboardLayout keyboardLayout() {
     return settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", settings::defaultStrings());
 }
 
-int tileOf(const CButtonSetDlg& d, const ButtonRecord& record) {
+int tileOf(const ButtonSettingsDialog& d, const ButtonRecord& record) {
     for (size_t i = 0; i < d.tiles().size(); ++i) {
         if (d.tiles()[i].record == record) return static_cast<int>(i);
     }
@@ -38,12 +38,12 @@ int tileOf(const CButtonSetDlg& d, const ButtonRecord& record) {
 
 void clickAt(QWidget* w, QPoint p) { QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, p); }
 
-void clickTile(CButtonSetDlg* d, int tile) {
+void clickTile(ButtonSettingsDialog* d, int tile) {
     ASSERT_GE(tile, 0);
     clickAt(d, centre(d->tiles()[static_cast<size_t>(tile)].rect));
 }
 
-void clickItem(CButtonSetDlg* d, int index) { clickAt(d, centre(d->item(index).rect)); }
+void clickItem(ButtonSettingsDialog* d, int index) { clickAt(d, centre(d->item(index).rect)); }
 
 // The first key of the layout that matches.
 int layoutKey(const std::function<bool(const settings::KeyboardKey&)>& match) {
@@ -55,7 +55,7 @@ int layoutKey(const std::function<bool(const settings::KeyboardKey&)>& match) {
 }
 
 // Opens the on-screen keyboard from the "Keyboard" tile, clicks the given keys and OK.
-void chooseOnKeyboard(CButtonSetDlg* d, std::vector<int> keys) {
+void chooseOnKeyboard(ButtonSettingsDialog* d, std::vector<int> keys) {
     whenShown(QStringLiteral("ButtonKeyboard"), [keys](QWidget* w) {
         auto* k = static_cast<OptionPopup*>(w);
         ASSERT_TRUE(k->isKeyboardForm());
@@ -73,8 +73,8 @@ struct Outcome {
     bool ok = false;
     ButtonDialogResult result;
 };
-Outcome runDialog(CButtonSetDlg& dlg, const ButtonRecord& current, std::function<void(CButtonSetDlg*)> user) {
-    whenShown(QStringLiteral("ButtonSettings"), [user](QWidget* w) { user(static_cast<CButtonSetDlg*>(w)); });
+Outcome runDialog(ButtonSettingsDialog& dlg, const ButtonRecord& current, std::function<void(ButtonSettingsDialog*)> user) {
+    whenShown(QStringLiteral("ButtonSettings"), [user](QWidget* w) { user(static_cast<ButtonSettingsDialog*>(w)); });
     Outcome o;
     o.ok = dlg.exec(current, QStringLiteral("Button 4"));
     o.result = dlg.result();
@@ -101,29 +101,29 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
     struct Case {
         const char* what;
         ButtonRecord current;
-        std::function<void(CButtonSetDlg*)> steps;
+        std::function<void(ButtonSettingsDialog*)> steps;
         ButtonRecord expected;
     };
     const Case cases[] = {
         {"right click tile", device::Key(0, 4),
-         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Right click"))); }, {4, 0x02, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, d->tileIndex(QStringLiteral("Right click"))); }, {4, 0x02, 0, 0}},
         {"tilt right tile", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Tilt right"))); }, {8, 10, 0, 0xFF}},
+         [](ButtonSettingsDialog* d) { clickTile(d, d->tileIndex(QStringLiteral("Tilt right"))); }, {8, 10, 0, 0xFF}},
         {"DPI loop tile", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("DPI loop"))); }, {14, 0, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, d->tileIndex(QStringLiteral("DPI loop"))); }, {14, 0, 0, 0}},
         {"volume up (consumer)", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::ConsumerKey(0xE9))); }, {6, 0xE9, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, tileOf(*d, device::ConsumerKey(0xE9))); }, {6, 0xE9, 0, 0}},
         {"AC Home (consumer above 0xFF)", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::ConsumerKey(0x223))); }, {6, 0x23, 0x02, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, tileOf(*d, device::ConsumerKey(0x223))); }, {6, 0x23, 0x02, 0}},
         {"profile 3 tile", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::SelectProfile(2))); }, {36, 2, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, tileOf(*d, device::SelectProfile(2))); }, {36, 2, 0, 0}},
         {"launch setting", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, tileOf(*d, device::LaunchSetting())); }, {3, 1, 0, 0}},
-        {"Default button", device::Key(0, 4), [](CButtonSetDlg*) {}, {0, 0, 0, 0}},
-        {"No function button", device::Key(0, 4), [](CButtonSetDlg*) {}, {1, 0, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, tileOf(*d, device::LaunchSetting())); }, {3, 1, 0, 0}},
+        {"Default button", device::Key(0, 4), [](ButtonSettingsDialog*) {}, {0, 0, 0, 0}},
+        {"No function button", device::Key(0, 4), [](ButtonSettingsDialog*) {}, {1, 0, 0, 0}},
         {"key with Ctrl and Shift",
          device::NoFunction(),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              whenShown(QStringLiteral("ButtonKeyboard"), [](QWidget* w) {
                  auto* k = static_cast<OptionPopup*>(w);
                  ASSERT_TRUE(k->isKeyboardForm());
@@ -147,7 +147,7 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          {5, 0x03, 0x04, 0}},
         {"DPI firekey with X at the top and Y at the bottom",
          device::NoFunction(),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              clickTile(d, d->tileIndex(QStringLiteral("DPI firekey")));
              ASSERT_TRUE(d->editorOpen());
              EXPECT_EQ(d->record(), (ButtonRecord{15, 16, 16, 0}));  // 800 DPI on both axes to start
@@ -159,7 +159,7 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          {15, 40, 1, 0}},
         {"fire button, 1 s interval, repeat while held",
          device::NoFunction(),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              clickTile(d, d->tileIndex(QStringLiteral("Fire button")));
              ASSERT_TRUE(d->editorOpen());
              clickAt(d, QPoint(static_cast<int>(d->editorRow(0).track.right()) + 4, centre(d->editorRow(0).track).y()));
@@ -168,7 +168,7 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          {27, 0x01, 100, 0}},
         {"firekey editor Cancel restores the steps",
          device::DpiFirekey(20, 30, 0x02),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              ASSERT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("DPI firekey")));
              clickItem(d, btnitem::Set);
              ASSERT_TRUE(d->editorOpen());
@@ -178,13 +178,13 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          },
          {15, 20, 30, 0x02}},
         {"lone left Shift on the keyboard", device::NoFunction(),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              chooseOnKeyboard(d, {layoutKey([](const settings::KeyboardKey& k) { return k.modifiers == 0x02; })});
              EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
          },
          {5, 0x02, 0, 0}},
         {"consumer key Stop on the keyboard (no tile of its own)", device::Key(0x01, 0x04),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              // The modifier of the key function is dropped: a consumer key takes none.
              chooseOnKeyboard(d, {layoutKey([](const settings::KeyboardKey& k) { return k.consumerUsage == 0xB7; })});
              EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
@@ -192,23 +192,23 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          },
          {6, 0xB7, 0, 0}},
         {"a key after a consumer key", device::ConsumerKey(0xB1),
-         [](CButtonSetDlg* d) {
+         [](ButtonSettingsDialog* d) {
              EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
              chooseOnKeyboard(d, {layoutKey([](const settings::KeyboardKey& k) { return k.consumerUsage == 0 && k.modifiers == 0 && k.usage == 0x05; })});
          },
          {5, 0, 0x05, 0}},
         {"Adjust lift tile", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Adjust lift"))); }, {18, 0, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, d->tileIndex(QStringLiteral("Adjust lift"))); }, {18, 0, 0, 0}},
         {"Angle snapping tile", device::NoFunction(),
-         [](CButtonSetDlg* d) { clickTile(d, d->tileIndex(QStringLiteral("Angle snapping ON/OFF"))); }, {20, 0, 0, 0}},
+         [](ButtonSettingsDialog* d) { clickTile(d, d->tileIndex(QStringLiteral("Angle snapping ON/OFF"))); }, {20, 0, 0, 0}},
     };
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     dlg.setKeyboardLayout(keyboardLayout());
     dlg.setMaxDpiStep(40);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string what = c.what;
-        const Outcome o = runDialog(dlg, c.current, [&c, what](CButtonSetDlg* d) {
+        const Outcome o = runDialog(dlg, c.current, [&c, what](ButtonSettingsDialog* d) {
             c.steps(d);
             const int button = what == "Default button" ? btnitem::Default
                                : what == "No function button" ? btnitem::NoFunction
@@ -222,11 +222,11 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
 }
 
 TEST(ButtonSettingsDialog, MacroAreaPicksAStoredMacroInEachRunMode) {
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     dlg.setMacroRows(macroRows());
     for (int mode = 0; mode < 3; ++mode) {
         SCOPED_TRACE(mode);
-        const Outcome o = runDialog(dlg, device::NoFunction(), [mode](CButtonSetDlg* d) {
+        const Outcome o = runDialog(dlg, device::NoFunction(), [mode](ButtonSettingsDialog* d) {
             whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
                 auto* list = static_cast<OptionPopup*>(w);
                 ASSERT_TRUE(list->isListForm());
@@ -247,9 +247,9 @@ TEST(ButtonSettingsDialog, MacroAreaPicksAStoredMacroInEachRunMode) {
 }
 
 TEST(ButtonSettingsDialog, RunModeFollowsEachClickBackToOneTime) {
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     dlg.setMacroRows(macroRows());
-    const Outcome o = runDialog(dlg, device::Macro(macro::MacroRunMode::OneTime, 0x1234), [](CButtonSetDlg* d) {
+    const Outcome o = runDialog(dlg, device::Macro(device::MacroRunMode::OneTime, 0x1234), [](ButtonSettingsDialog* d) {
         struct Step {
             int item;
             uint8_t function;
@@ -274,12 +274,12 @@ TEST(ButtonSettingsDialog, DeviceButtons14And15AreOfferedOnlyTheOneTimeMode) {
         bool allModes;
         uint8_t function;  // of the record handed back for a button that ran the macro in a loop
     } const cases[] = {{3, true, 9}, {13, true, 9}, {14, false, 8}, {15, false, 8}, {16, true, 9}};
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     dlg.setMacroRows(macroRows());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.deviceButton);
         dlg.setDeviceButton(c.deviceButton);
-        const Outcome o = runDialog(dlg, device::Macro(macro::MacroRunMode::Loop, 0x0456), [&c](CButtonSetDlg* d) {
+        const Outcome o = runDialog(dlg, device::Macro(device::MacroRunMode::Loop, 0x0456), [&c](ButtonSettingsDialog* d) {
             ASSERT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Macro")));
             EXPECT_TRUE(d->item(btnitem::OneTime).visible);
             EXPECT_EQ(d->item(btnitem::Loop).visible, c.allModes);
@@ -310,7 +310,7 @@ TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTh
         QSignalSpy editor(&w, &MainWindow::macroEditRequested);
         bool shortcutShown = false, singleMode = !c.singleMode;
         whenShown(QStringLiteral("ButtonSettings"), [&](QWidget* widget) {
-            auto* d = static_cast<CButtonSetDlg*>(widget);
+            auto* d = static_cast<ButtonSettingsDialog*>(widget);
             singleMode = d->singleModeOnly();
             // The macro area opens with the macro list; without a macro picked it stays open.
             whenShown(QStringLiteral("ButtonMacroList"),
@@ -329,10 +329,10 @@ TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTh
 }
 
 TEST(ButtonSettingsDialog, MacroFromAFileIsHandedBackForTheCallerToStore) {
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     dlg.setMacroRows(macroRows());
     // The button ran a macro in loop mode: the loop item is on when the dialog opens.
-    const Outcome o = runDialog(dlg, device::Macro(macro::MacroRunMode::Loop, 0x0456), [](CButtonSetDlg* d) {
+    const Outcome o = runDialog(dlg, device::Macro(device::MacroRunMode::Loop, 0x0456), [](ButtonSettingsDialog* d) {
         EXPECT_TRUE(d->item(btnitem::Loop).on);
         EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Macro")));
         whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
@@ -350,10 +350,10 @@ TEST(ButtonSettingsDialog, MacroFromAFileIsHandedBackForTheCallerToStore) {
 }
 
 TEST(ButtonSettingsDialog, MacroTileWithoutAMacroCannotBeAccepted) {
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     dlg.setMacroRows(macroRows());
     bool stillOpen = false;
-    const Outcome o = runDialog(dlg, device::NoFunction(), [&stillOpen](CButtonSetDlg* d) {
+    const Outcome o = runDialog(dlg, device::NoFunction(), [&stillOpen](ButtonSettingsDialog* d) {
         // The list is cancelled twice (on the tile and again on Select): nothing to run.
         whenShown(QStringLiteral("ButtonMacroList"),
                   [](QWidget* w) { clickAt(w, centre(static_cast<OptionPopup*>(w)->buttonRect(1))); });
@@ -369,10 +369,10 @@ TEST(ButtonSettingsDialog, MacroTileWithoutAMacroCannotBeAccepted) {
 }
 
 TEST(ButtonSettingsDialog, CancelCloseAndEscapeHandNothingBack) {
-    CButtonSetDlg dlg;
+    ButtonSettingsDialog dlg;
     for (int way = 0; way < 3; ++way) {
         SCOPED_TRACE(way);
-        const Outcome o = runDialog(dlg, device::Key(0, 4), [way](CButtonSetDlg* d) {
+        const Outcome o = runDialog(dlg, device::Key(0, 4), [way](ButtonSettingsDialog* d) {
             clickTile(d, d->tileIndex(QStringLiteral("DPI+")));
             EXPECT_EQ(d->record(), (ButtonRecord{12, 0, 0, 0}));
             if (way == 0) clickItem(d, btnitem::Cancel);
@@ -385,14 +385,14 @@ TEST(ButtonSettingsDialog, CancelCloseAndEscapeHandNothingBack) {
 }
 
 TEST(ButtonSettingsDialog, OpensOnTheButtonsFunction) {
-    CButtonSetDlg dlg;
-    runDialog(dlg, device::Key(0x12, 0x04), [](CButtonSetDlg* d) {
+    ButtonSettingsDialog dlg;
+    runDialog(dlg, device::Key(0x12, 0x04), [](ButtonSettingsDialog* d) {
         // Right Ctrl and left Shift: both words, in order.
         EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Keyboard")));
         EXPECT_EQ(d->label(), QStringLiteral("Ctrl + Shift + A"));
         clickItem(d, btnitem::Cancel);
     });
-    runDialog(dlg, device::LockXAxis(), [](CButtonSetDlg* d) {
+    runDialog(dlg, device::LockXAxis(), [](ButtonSettingsDialog* d) {
         EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Lock X-axis")));
         EXPECT_TRUE(d->item(btnitem::OneTime).on);
         EXPECT_FALSE(d->item(btnitem::MacroName).visible);
@@ -402,16 +402,16 @@ TEST(ButtonSettingsDialog, OpensOnTheButtonsFunction) {
 }
 
 TEST(ButtonSettingsDialog, TilesSitUnderTheirHeadingsWithoutOverlapping) {
-    CButtonSetDlg dlg;
-    runDialog(dlg, device::NoFunction(), [](CButtonSetDlg* d) {
+    ButtonSettingsDialog dlg;
+    runDialog(dlg, device::NoFunction(), [](ButtonSettingsDialog* d) {
         const auto& tiles = d->tiles();
         ASSERT_EQ(tiles.size(), 6u + 4u + 9u + 1u + 1u + 3u + 5u + 5u + 6u);
         ASSERT_EQ(d->headings().size(), 9u);
         for (size_t i = 0; i < tiles.size(); ++i) {
-            const CButtonSetDlg::Tile& t = tiles[i];
+            const ButtonSettingsDialog::Tile& t = tiles[i];
             SCOPED_TRACE(t.text.toStdString());
             EXPECT_FALSE(t.text.isEmpty());
-            const CButtonSetDlg::Heading& h = d->headings()[static_cast<size_t>(t.heading)];
+            const ButtonSettingsDialog::Heading& h = d->headings()[static_cast<size_t>(t.heading)];
             EXPECT_GT(t.rect.top(), h.at.y());
             // The left headings' tiles stay in the left half, the right ones in the right half,
             // and all of them above the panel of the edited button.
@@ -429,8 +429,8 @@ TEST(ButtonSettingsDialog, TilesSitUnderTheirHeadingsWithoutOverlapping) {
 }
 
 TEST(ButtonSettingsDialog, TileDraggedOntoTheButtonIsChosenOnlyPastFivePixels) {
-    CButtonSetDlg dlg;
-    runDialog(dlg, device::NoFunction(), [](CButtonSetDlg* d) {
+    ButtonSettingsDialog dlg;
+    runDialog(dlg, device::NoFunction(), [](ButtonSettingsDialog* d) {
         const int up = d->tileIndex(QStringLiteral("Scroll up"));
         const int down = d->tileIndex(QStringLiteral("Scroll down"));
         const QPoint start = centre(d->tiles()[static_cast<size_t>(up)].rect);

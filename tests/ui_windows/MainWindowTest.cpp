@@ -294,7 +294,7 @@ TEST(MainWindowCommands, ButtonSettingsAssignAFunctionThatIsWrittenAndShown) {
         QSignalSpy assigned(&w, &MainWindow::buttonAssigned);
         const std::vector<uint8_t> before = rig.image();
         whenShown(QStringLiteral("ButtonSettings"), [](QWidget* d) {
-            auto* dlg = static_cast<CButtonSetDlg*>(d);
+            auto* dlg = static_cast<ButtonSettingsDialog*>(d);
             const int tile = dlg->tileIndex(QStringLiteral("DPI+"));
             ASSERT_GE(tile, 0);
             QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->tiles()[static_cast<size_t>(tile)].rect.center().toPoint());

@@ -140,7 +140,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     // (looked up in the dialog a first click opens).
     QPoint spot;
     whenShown(QStringLiteral("ButtonSettings"), [&](QWidget* d) {
-        auto* dlg = static_cast<CButtonSetDlg*>(d);
+        auto* dlg = static_cast<ButtonSettingsDialog*>(d);
         // Every tile has a tip that names its function.
         for (const auto& tile : dlg->tiles())
             EXPECT_TRUE(static_cast<SkinWindow*>(dlg)->toolTipAt(tile.rect.center()).startsWith(QString(tile.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed()))
@@ -155,7 +155,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
         dlg->closeDialog();
     });
     click(w, w.buttonPoint(0));
-    QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<CButtonSetDlg*>() || !w.findChild<CButtonSetDlg*>()->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<ButtonSettingsDialog*>() || !w.findChild<ButtonSettingsDialog*>()->isVisible(), 3000);
     QTest::qWait(20);
     ASSERT_FALSE(spot.isNull()) << "no tile over a picture button";
     const int uiButton = w.pictureButtonAt(spot);
@@ -169,7 +169,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     device::ButtonRecord recordAfter{};
     int opened = 0;
     whenShown(QStringLiteral("ButtonSettings"), [&](QWidget* d) {
-        auto* dlg = static_cast<CButtonSetDlg*>(d);
+        auto* dlg = static_cast<ButtonSettingsDialog*>(d);
         ++opened;
         const int selectedBefore = dlg->selectedTile();
         // The second click of the double click, within the double-click time, at the same spot:

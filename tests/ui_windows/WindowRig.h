@@ -28,7 +28,7 @@ public:
     explicit WindowRig(const std::string& devices, const settings::StringTable& strings = settings::defaultStrings())
         : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
           link_(*backend_, clock_),
-          sync_(link_, settings_, strings),
+          sync_(link_, settings_),
           window_(strings) {
         window_.setAppFolder(QDir(QStringLiteral(QKAL_RESOURCES)).absolutePath().toStdString());
         if (!devices.empty()) {

@@ -210,13 +210,13 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     }
     {
         // The button settings dialog: a key function, the macro area, the DPI-firekey editor.
-        CButtonSetDlg dlg(strings, &w);
+        ButtonSettingsDialog dlg(strings, &w);
         dlg.setKeyboardLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings));
         dlg.setMaxDpiStep(rig.settings().maxDpiStep);
         dlg.setMacroNameLookup([](const device::ButtonRecord&) { return QStringLiteral("Rapid reload"); });
-        auto shoot = [&](const device::ButtonRecord& current, const QString& file, std::function<void(CButtonSetDlg*)> steps) {
+        auto shoot = [&](const device::ButtonRecord& current, const QString& file, std::function<void(ButtonSettingsDialog*)> steps) {
             whenShown(QStringLiteral("ButtonSettings"), [&shots, file, steps](QWidget* d) {
-                auto* dialog = static_cast<CButtonSetDlg*>(d);
+                auto* dialog = static_cast<ButtonSettingsDialog*>(d);
                 if (steps) steps(dialog);
                 QApplication::processEvents();
                 shots.save(file, d);
@@ -224,11 +224,11 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
             });
             dlg.exec(current, w.buttonName(9));
         };
-        shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"), [](CButtonSetDlg* d) {
+        shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"), [](ButtonSettingsDialog* d) {
             QTest::mouseMove(d, d->tiles()[3].rect.center().toPoint());
         });
         shoot(device::Macro(macro::MacroRunMode::Loop, 0x0123), QStringLiteral("button-settings-macro"), {});
-        shoot(device::DpiFirekey(16, 24), QStringLiteral("button-settings-firekey"), [](CButtonSetDlg* d) {
+        shoot(device::DpiFirekey(16, 24), QStringLiteral("button-settings-firekey"), [](ButtonSettingsDialog* d) {
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, d->item(btnitem::Set).rect.center().toPoint());
         });
     }
