@@ -6,17 +6,12 @@
 
 #include <system_error>
 
+#include "base/DataFolder.h"
+
 namespace qkal::app {
 namespace fs = std::filesystem;
 
-fs::path findAppFolder(const fs::path& executableFolder) {
-  std::error_code ec;
-  for (const char* marker : {"language.ini", "bulitin.ini"})
-    if (fs::exists(executableFolder / marker, ec)) return executableFolder;
-  const fs::path installed = executableFolder.parent_path() / "share" / "qkal-config";
-  if (fs::is_directory(installed, ec)) return installed;
-  return executableFolder;
-}
+fs::path findAppFolder(const fs::path& executableFolder) { return dataFolderFor(executableFolder); }
 
 AppPaths resolveAppPaths() {
   AppPaths paths;

@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/AutostartCommand.h"
 #include "cli/BackupCommands.h"
 #include "cli/ConfigCommands.h"
 #include "cli/DeviceCommands.h"
@@ -25,6 +26,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   registerBackupCommands(app, ctx);
   registerFirmwareCommands(app, ctx);
   registerWatchCommand(app, ctx);
+  registerAutostartCommand(app, ctx);
 }
 
 }  // namespace qkal::cli

@@ -2,17 +2,13 @@
 
 #include <system_error>
 
+#include "base/DataFolder.h"
 #include "base/Utf.h"
 #include "settings/Ini.h"
 
 namespace qkal::firmware {
 
-std::filesystem::path firmwareSettingsPath() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return std::filesystem::path(kFirmwareSettingsFileName);
-  return exe.parent_path() / kFirmwareSettingsFileName;
-}
+std::filesystem::path firmwareSettingsPath() { return dataFolder() / kFirmwareSettingsFileName; }
 
 std::optional<std::string> ispPassword(const std::filesystem::path& path, std::string_view chip) {
   const auto ini = settings::IniDocument::loadOrEmpty(path);

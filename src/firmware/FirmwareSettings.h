@@ -1,5 +1,5 @@
 #pragma once
-// "firmware.ini", shipped beside the program: per chip, the ISP access password the boot loader
+// "firmware.ini", shipped with the program: per chip, the ISP access password the boot loader
 // expects. The passwords are data, not code, and are never printed, logged or traced.
 //
 //   [SN8F2288]
@@ -13,7 +13,7 @@ namespace qkal::firmware {
 
 inline constexpr std::string_view kFirmwareSettingsFileName = "firmware.ini";
 
-// "firmware.ini" beside the running program (the working folder when that cannot be found).
+// "firmware.ini" in the data folder of the running program (base/DataFolder.h).
 std::filesystem::path firmwareSettingsPath();
 
 // The password of `chip` (a chip table name, compared without regard to case) from the file at
