@@ -1,4 +1,4 @@
-#include "ui/CDispDlg.h"
+#include "ui/LevelOsd.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -26,11 +26,11 @@ constexpr int BarXRowY = 178, BarYRowY = 206;
 
 }  // namespace
 
-CDispDlg::CDispDlg(const settings::StringTable& strings, QWidget* parent)
+LevelOsd::LevelOsd(const settings::StringTable& strings, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                           Qt::WindowTransparentForInput | Qt::WindowDoesNotAcceptFocus),
       strings_(strings) {
-    setObjectName(QStringLiteral("CDispDlg"));
+    setObjectName(QStringLiteral("LevelOsd"));
     setFixedSize(Size, Size);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -44,9 +44,9 @@ CDispDlg::CDispDlg(const settings::StringTable& strings, QWidget* parent)
     timer_->start();
 }
 
-CDispDlg::~CDispDlg() = default;
+LevelOsd::~LevelOsd() = default;
 
-void CDispDlg::setRunning(bool running) {
+void LevelOsd::setRunning(bool running) {
     if (running) {
         timer_->start();
     } else {
@@ -54,14 +54,14 @@ void CDispDlg::setRunning(bool running) {
     }
 }
 
-void CDispDlg::showChange(int changeBits, const Shown& values) {
+void LevelOsd::showChange(int changeBits, const Shown& values) {
     shown_ = values;
     changeBits_ |= changeBits;
     countdown_ = kDisplaySteps;
     repaintPending_ = true;
 }
 
-bool CDispDlg::step() {
+bool LevelOsd::step() {
     const bool pending = repaintPending_;
     if (pending && (countdown_ > 0 || fade_ >= 1)) {
         setWindowOpacity(fade_ / 255.0);
@@ -86,14 +86,14 @@ bool CDispDlg::step() {
     return pending;
 }
 
-void CDispDlg::placeOnScreen() {
+void LevelOsd::placeOnScreen() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return;
     const QRect area = screen->availableGeometry();
     move(area.center().x() - Size / 2, area.bottom() - Size - 40);
 }
 
-QImage CDispDlg::render() const {
+QImage LevelOsd::render() const {
     QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -101,7 +101,7 @@ QImage CDispDlg::render() const {
     return image;
 }
 
-void CDispDlg::paintEvent(QPaintEvent*) {
+void LevelOsd::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
@@ -109,7 +109,7 @@ void CDispDlg::paintEvent(QPaintEvent*) {
     paintContent(painter);
 }
 
-void CDispDlg::paintContent(QPainter& painter) const {
+void LevelOsd::paintContent(QPainter& painter) const {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     // The card: a piece of the panel picture in a rounded frame with a soft shadow.
     QPainterPath card;
@@ -167,7 +167,7 @@ void CDispDlg::paintContent(QPainter& painter) const {
             painter.setPen(colours::argb(colours::MissingNormal));
             painter.drawText(QRectF(Card.left() + 18, Card.bottom() - 34, Card.width() - 36, 24),
                              Qt::AlignLeft | Qt::AlignVCenter,
-                             localText(strings_, settings::StringFamily::Button, 23) +
+                             localText(strings_, TextId::AngleSnapping) +
                                  (shown_.angleSnapping ? QStringLiteral(": ON") : QStringLiteral(": OFF")));
         }
     }

@@ -13,7 +13,7 @@ class QTimer;
 
 namespace qkal::ui {
 
-class CDispDlg : public QWidget {
+class LevelOsd : public QWidget {
     Q_OBJECT
 public:
     // Change bits.
@@ -33,8 +33,8 @@ public:
         int angleSnapping = -1;  // as the mouse reported it: 1 on, 0 off, -1 not known (not shown)
     };
 
-    explicit CDispDlg(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
-    ~CDispDlg() override;
+    explicit LevelOsd(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
+    ~LevelOsd() override;
 
     // Starts (or restarts) a display of what changed: sets the countdown to 80 steps. A change
     // while the window fades out fades it back in without hiding it.

@@ -29,7 +29,7 @@ class QTimer;
 
 namespace qkal::ui {
 
-class CDispDlg;
+class LevelOsd;
 
 // Commands of the main window's items (the item's `command`).
 namespace maincmd {
@@ -106,7 +106,7 @@ public:
     // values are not changed; the next refresh() shows them again).
     void showReportedLevel(int level, int x, int y);
     // The window (for the level pop-up) that shows level and profile changes; owned here.
-    CDispDlg* levelPopup() const { return levelPopup_; }
+    LevelOsd* levelPopup() const { return levelPopup_; }
     // Folder of "bulitin.ini" and "keyboard.ini" (default: the executable's folder).
     void setAppFolder(const std::filesystem::path& folder);
     // The language of the texts: the on-screen keyboard is the Japanese "keyboard.ini" for 1041
@@ -288,7 +288,7 @@ private:
     bool noAcceleration_ = false;
     bool accelerationAvailable_ = true;
     bool reportedLevel_[4] = {};
-    CDispDlg* levelPopup_ = nullptr;
+    LevelOsd* levelPopup_ = nullptr;
 };
 
 }  // namespace qkal::ui

@@ -16,7 +16,7 @@
 #include "device/Commands.h"
 #include "device/MemoryMap.h"
 #include "ui/ButtonSettingsDialog.h"
-#include "ui/CDispDlg.h"
+#include "ui/LevelOsd.h"
 #include "ui/EntryDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
@@ -185,16 +185,16 @@ TEST(ControllerLiveValues, SensitivityChangedOnTheMouseStaysOnTheSlidersAndPopsU
     EXPECT_EQ(rowX.value, x);
     EXPECT_EQ(rowY.value, y);
     EXPECT_EQ(rig.model().levels[static_cast<size_t>(level)].x, stored.x);
-    ui::CDispDlg* popup = rig.window().levelPopup();
+    ui::LevelOsd* popup = rig.window().levelPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_GT(popup->countdown(), 0);
-    EXPECT_TRUE(popup->changeBits() & ui::CDispDlg::kLevel);
+    EXPECT_TRUE(popup->changeBits() & ui::LevelOsd::kLevel);
     EXPECT_EQ(popup->shown().x, x);
     EXPECT_EQ(popup->shown().y, y);
     EXPECT_EQ(popup->shown().angleSnapping, rig.model().angleSnapping ? 1 : 0);
     // A slider move of the user's replaces the reported values, also after the write.
     emit rig.window().levelSliderMoved(level, stored.x, stored.y);
-    ASSERT_TRUE(waitUntil([&] { return !rig.controller().timerActive(timer::Levels) && rig.controller().settle(50); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.controller().writePending(DelayedWrite::Levels) && rig.controller().settle(50); }));
     EXPECT_EQ(rowX.value, stored.x);
     EXPECT_EQ(rowY.value, stored.y);
 }

@@ -15,7 +15,7 @@
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "device/ButtonFunctions.h"
-#include "ui/CDispDlg.h"
+#include "ui/LevelOsd.h"
 #include "ui/EntryDialog.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
@@ -196,16 +196,16 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     }
 
     {
-        CDispDlg osd(strings);
+        LevelOsd osd(strings);
         osd.setRunning(false);
-        CDispDlg::Shown values;
+        LevelOsd::Shown values;
         values.level = 1;
         values.x = 32;
         values.y = 24;
         values.maxDpiStep = 64;
         values.profile = 2;
         values.profileName = QStringLiteral("Shooter");
-        osd.showChange(CDispDlg::kLevel | CDispDlg::kProfile | CDispDlg::kHint, values);
+        osd.showChange(LevelOsd::kLevel | LevelOsd::kProfile | LevelOsd::kHint, values);
         shots.save(QStringLiteral("level-popup"), osd.render());
     }
     {
