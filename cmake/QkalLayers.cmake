@@ -11,7 +11,8 @@
 # What each layer may include besides itself. The core runs upwards
 # base -> platform -> device -> settings -> macro -> {host, firmware}; labels (the texts the
 # front ends show for the model) sits on the core; the front ends are on top. sim is the
-# virtual mouse behind the platform seam.
+# virtual mouse behind the platform seam; frontend is where a program chooses it or the Linux
+# backend.
 set(core base platform device settings macro)
 set(allowed_base)
 set(allowed_platform base)
@@ -22,10 +23,11 @@ set(allowed_host ${core})
 set(allowed_firmware ${core})
 set(allowed_sim base platform)
 set(allowed_labels ${core})
-set(allowed_cli ${core} host firmware labels sim)
+set(allowed_frontend base platform sim)
+set(allowed_cli ${core} host firmware labels frontend sim)
 set(allowed_ui ${core} host firmware labels)
-set(allowed_app ${core} host firmware labels sim ui)
-set(layers base platform device settings macro host firmware sim labels cli ui app)
+set(allowed_app ${core} host firmware labels frontend sim ui)
+set(layers base platform device settings macro host firmware sim labels frontend cli ui app)
 
 cmake_minimum_required(VERSION 3.25)
 

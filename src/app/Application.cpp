@@ -21,7 +21,7 @@
 #include "macro/MacroLibrary.h"
 #include "platform/lock/ProcessLock.h"
 #include "settings/Strings.h"
-#include "sim/BackendFactory.h"
+#include "frontend/BackendChoice.h"
 #include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
@@ -122,9 +122,9 @@ int runApplication(int argc, char** argv) {
     virtualClock = std::make_unique<platform::VirtualClock>();
     clock = virtualClock.get();
   }
-  sim::ChosenBackend chosen;
+  frontend::ChosenBackend chosen;
   try {
-    chosen = sim::makeBackend({cmd.simulate, cmd.traceFile}, *clock);
+    chosen = frontend::makeBackend({cmd.simulate, cmd.traceFile}, *clock);
   } catch (const sim::SimSetupError& e) {
     std::cerr << "qkal-config: --simulate: " << e.what() << "\n";
     return 2;

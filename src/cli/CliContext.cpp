@@ -5,7 +5,7 @@
 #include "device/DeviceLink.h"
 #include "platform/lock/InstanceMessage.h"
 #include "platform/lock/ProcessLock.h"
-#include "sim/BackendFactory.h"
+#include "frontend/BackendChoice.h"
 #include "sim/SimHidBackend.h"
 
 namespace qkal::cli {
@@ -31,9 +31,9 @@ platform::Clock& CliContext::clock() {
 platform::HidBackend& CliContext::backend() {
   if (external_) return *external_;
   if (backend_) return *backend_;
-  sim::ChosenBackend chosen;
+  frontend::ChosenBackend chosen;
   try {
-    chosen = sim::makeBackend({simulate, traceFile}, clock());
+    chosen = frontend::makeBackend({simulate, traceFile}, clock());
   } catch (const sim::SimSetupError& e) {
     throw UsageError(std::string("--simulate: ") + e.what());
   }

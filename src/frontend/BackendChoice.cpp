@@ -1,16 +1,16 @@
-#include "sim/BackendFactory.h"
+#include "frontend/BackendChoice.h"
 
 #include "platform/hid/TracingHidBackend.h"
 #include "platform/hid/linux/LinuxHidBackend.h"
 #include "sim/SimHidBackend.h"
 
-namespace qkal::sim {
+namespace qkal::frontend {
 
 ChosenBackend makeBackend(const BackendChoice& choice, platform::Clock& clock) {
   ChosenBackend out;
   std::unique_ptr<platform::HidBackend> inner;
   if (!choice.simulate.empty()) {
-    auto simulated = makeSimBackend(choice.simulate, clock);
+    auto simulated = sim::makeSimBackend(choice.simulate, clock);
     out.sim = simulated.get();
     inner = std::move(simulated);
   } else {
@@ -20,4 +20,4 @@ ChosenBackend makeBackend(const BackendChoice& choice, platform::Clock& clock) {
   return out;
 }
 
-}  // namespace qkal::sim
+}  // namespace qkal::frontend

@@ -1,7 +1,8 @@
 #pragma once
-// Chooses the HID backend a program runs on: the simulated mice of a device string, or the
-// system's HID interfaces; either wrapped in the HID trace when a trace file is named. Shared by
-// qkalctl and qkal-config so that --simulate and --trace mean the same in both.
+// The one place where a program chooses the HID backend it runs on: the simulated mice of a
+// device string, or the system's HID interfaces (Linux); either wrapped in the HID trace when a
+// trace file is named. Shared by qkalctl and qkal-config so that --simulate and --trace mean the
+// same in both; the simulator itself knows nothing of this choice.
 #include <memory>
 #include <string>
 
@@ -9,8 +10,10 @@
 #include "platform/hid/HidBackend.h"
 
 namespace qkal::sim {
-
 class SimHidBackend;
+}
+
+namespace qkal::frontend {
 
 struct BackendChoice {
   std::string simulate;   // a device string (see DeviceSetup.h); empty: the system's mice
@@ -19,7 +22,7 @@ struct BackendChoice {
 
 struct ChosenBackend {
   std::unique_ptr<platform::HidBackend> backend;
-  SimHidBackend* sim = nullptr;  // the simulated devices, owned by `backend`; null on real mice
+  sim::SimHidBackend* sim = nullptr;  // the simulated devices, owned by `backend`; null on real mice
   std::string traceError;        // why the trace file could not be opened (backend untraced)
 };
 
@@ -28,4 +31,4 @@ struct ChosenBackend {
 // that cannot be written leaves the backend untraced and says why in traceError.
 ChosenBackend makeBackend(const BackendChoice& choice, platform::Clock& clock);
 
-}  // namespace qkal::sim
+}  // namespace qkal::frontend
