@@ -59,6 +59,8 @@ QString backupAdvice(const settings::BackupResult& r) {
       return QStringLiteral("choose another file or folder and try again.");
     case settings::BackupStatus::ImageTooLong:
       return QStringLiteral("the backup belongs to another model; choose a backup of this mouse.");
+    case settings::BackupStatus::SettingsRefused:
+      return QStringLiteral("nothing was written; check the settings file and its folder, then try again.");
     case settings::BackupStatus::SettingsFailed:
       return QStringLiteral("the mouse is restored; check that the settings folder is writable.");
     case settings::BackupStatus::ReloadFailed:
@@ -612,8 +614,13 @@ void Controller::onBackup(const QString& file, bool restore) {
     if (restore) {
       settings::Preferences restored = prefs;
       const std::filesystem::path settingsFile = opts_.paths.settingsFile();
-      r = settings::RestoreMouse(*sync_, path, restored.apps,
-                                 [&] { return settings::SavePreferences(settingsFile, restored); });
+      r = settings::RestoreMouse(
+          *sync_, path, restored.apps, [&] { return settings::SavePreferences(settingsFile, restored); },
+          [&](const settings::AppEntries& apps) {
+            settings::Preferences candidate = restored;
+            candidate.apps = apps;
+            return settings::CheckPreferencesSave(settingsFile, candidate);
+          });
       if (r.ok() || r.status == settings::BackupStatus::ReloadFailed)
         QMetaObject::invokeMethod(this, [this, apps = restored.apps] { prefs_.apps = apps; }, Qt::QueuedConnection);
     } else {

@@ -65,11 +65,18 @@ void runRestore(CliContext& ctx, const BackupArgs& a) {
       settings::LoadPreferences(iniPath, session.strings(), settings::ExecutableNames::fromEnvironment());
   ProgressBar bar("restoring");
   session.sync().hooks().progress = [&bar](double v) { bar.update(v); };
-  const settings::BackupResult r = settings::RestoreMouse(session.sync(), data, prefs.apps, [&] {
-    std::error_code ec;
-    fs::create_directories(iniPath.parent_path(), ec);
-    return settings::SavePreferences(iniPath, prefs);
-  });
+  const settings::BackupResult r = settings::RestoreMouse(
+      session.sync(), data, prefs.apps,
+      [&] {
+        std::error_code ec;
+        fs::create_directories(iniPath.parent_path(), ec);
+        return settings::SavePreferences(iniPath, prefs);
+      },
+      [&](const settings::AppEntries& apps) {
+        settings::Preferences restored = prefs;
+        restored.apps = apps;
+        return settings::CheckPreferencesSave(iniPath, restored);
+      });
   bar.finish();
   check(r, "restore", session.strings());
   std::cout << "restored: " << a.file << " (" << r.imageBytes << " bytes of memory"

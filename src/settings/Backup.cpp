@@ -99,6 +99,9 @@ std::string describe(const BackupResult& r) {
     case BackupStatus::ImageTooLong:
       return "the backup holds " + std::to_string(r.imageBytes) + " bytes of memory, the mouse only " +
              std::to_string(r.memoryBytes) + "; nothing was written";
+    case BackupStatus::SettingsRefused:
+      return "the settings file cannot take the entries of the backup: " + std::string(describe(r.settings)) +
+             "; nothing was written";
     case BackupStatus::SettingsFailed:
       return "the mouse was restored, but the settings file could not be saved: " + std::string(describe(r.settings));
     case BackupStatus::ReloadFailed: return "the mouse was restored, but reading it back failed: " + device::describe(r.reload);
@@ -149,7 +152,8 @@ BackupResult BackupMouse(device::SettingsSync& sync, const AppEntries& entries, 
 }
 
 BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, AppEntries& entries,
-                          const std::function<IniStatus()>& saveSettings) {
+                          const std::function<IniStatus()>& saveSettings,
+                          const std::function<IniStatus(const AppEntries&)>& checkSettings) {
   BackupResult r;
   const device::DeviceSettings& s = sync.settings();
   if (s.currentDevicePath.empty()) return noDevice();
@@ -164,6 +168,14 @@ BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, Ap
   if (r.imageBytes > r.memoryBytes) {
     r.status = BackupStatus::ImageTooLong;
     return r;
+  }
+  const AppEntries restored = data.hasEntries ? data.entries : AppEntries{};
+  if (checkSettings) {
+    r.settings = checkSettings(restored);
+    if (r.settings != IniStatus::Ok) {
+      r.status = BackupStatus::SettingsRefused;
+      return r;
+    }
   }
 
   device::DeviceLink& link = sync.link();
@@ -192,7 +204,7 @@ BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, Ap
     link.clock().sleepMs(kRestoreSettleMs);
   }
 
-  entries = data.hasEntries ? data.entries : AppEntries{};
+  entries = restored;
   if (saveSettings) {
     r.settings = saveSettings();
     if (r.settings != IniStatus::Ok) r.status = BackupStatus::SettingsFailed;
@@ -203,7 +215,8 @@ BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, Ap
 }
 
 BackupResult RestoreMouse(device::SettingsSync& sync, const std::filesystem::path& file, AppEntries& entries,
-                          const std::function<IniStatus()>& saveSettings) {
+                          const std::function<IniStatus()>& saveSettings,
+                          const std::function<IniStatus(const AppEntries&)>& checkSettings) {
   if (sync.settings().currentDevicePath.empty()) return noDevice();
   BackupData data;
   BackupResult r;
@@ -212,7 +225,7 @@ BackupResult RestoreMouse(device::SettingsSync& sync, const std::filesystem::pat
     r.status = BackupStatus::FileFailed;
     return r;
   }
-  return RestoreMouse(sync, data, entries, saveSettings);
+  return RestoreMouse(sync, data, entries, saveSettings, checkSettings);
 }
 
 }  // namespace qkal::settings

@@ -6,9 +6,10 @@
 // 7-byte pieces through the cache and writes the file atomically: a backup that fails leaves an
 // existing file as it was.
 //
-// Restore checks everything before the first write: the file is read and parsed whole, and an
+// Restore checks everything before the first write: the file is read and parsed whole, an
 // image longer than the loaded mouse's memory is refused (the mouse would wrap the high
-// addresses around onto the low ones). Then, with bulkWriteBusy set so that state reports are
+// addresses around onto the low ones), and the settings file is checked to take the restored
+// entries (its texts, a file that can be read, a folder that can be written). Then, with bulkWriteBusy set so that state reports are
 // ignored, it writes the image in 32-byte pieces, selects the level the image stores, applies
 // the configuration,
 // replaces the entries (cleared for an older file without entries), saves the settings and
@@ -41,6 +42,8 @@ enum class [[nodiscard]] BackupStatus {
                    // stopped at that piece
   FileFailed,      // the file could not be read, is not a backup, or could not be written (`file`)
   ImageTooLong,    // restore: the image is longer than the loaded mouse's memory; nothing written
+  SettingsRefused,  // restore: the settings file could not take the restored entries (`settings`);
+                    // nothing written
   SettingsFailed,  // restore: the mouse was restored but the settings file could not be saved
   ReloadFailed,    // restore: the mouse was restored but the following load failed (`reload`)
 };
@@ -82,12 +85,16 @@ BackupResult ReadMemoryImage(device::SettingsSync& sync, std::vector<uint8_t>& i
 BackupResult BackupMouse(device::SettingsSync& sync, const AppEntries& entries, const std::filesystem::path& file);
 
 // Writes a parsed backup into the loaded mouse; on success replaces `entries`, runs
-// `saveSettings` (may be empty) and loads the configuration again.
+// `saveSettings` (may be empty) and loads the configuration again. `checkSettings` (may be
+// empty) is given the entries the restore will keep before anything is written; when it fails,
+// the restore ends there (SettingsRefused) and the mouse and `entries` stay as they were.
 BackupResult RestoreMouse(device::SettingsSync& sync, const BackupData& data, AppEntries& entries,
-                          const std::function<IniStatus()>& saveSettings);
+                          const std::function<IniStatus()>& saveSettings,
+                          const std::function<IniStatus(const AppEntries&)>& checkSettings = {});
 // The same from a file: nothing is written to the mouse or to `entries` unless the whole file
 // is a valid backup that fits the mouse.
 BackupResult RestoreMouse(device::SettingsSync& sync, const std::filesystem::path& file, AppEntries& entries,
-                          const std::function<IniStatus()>& saveSettings);
+                          const std::function<IniStatus()>& saveSettings,
+                          const std::function<IniStatus(const AppEntries&)>& checkSettings = {});
 
 }  // namespace qkal::settings

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "base/Utf.h"
 #include "settings/VersionResource.h"
 
@@ -236,9 +238,13 @@ Preferences LoadPreferences(const fs::path& file, const StringTable& strings, co
   return LoadPreferences(IniDocument::loadOrEmpty(file), strings, names);
 }
 
-IniStatus SavePreferences(const fs::path& file, const Preferences& prefs) {
+namespace {
+
+// The document a save writes: the file as it is with every key of `prefs` set. Whatever would
+// make the save fail before its write (a link out of the folder, a file that cannot be read, a
+// value the file cannot hold) fails here.
+IniStatus preparePreferences(const fs::path& file, const Preferences& prefs, IniDocument& doc) {
   if (const IniStatus s = checkLinkStaysInFolder(file); s != IniStatus::Ok) return s;
-  IniDocument doc;
   // A file that exists but cannot be read is not replaced by one holding only these keys.
   if (const IniStatus s = IniDocument::load(file, doc); s == IniStatus::ReadFailed) return s;
   constexpr auto S = kSettingsSection;
@@ -256,8 +262,34 @@ IniStatus SavePreferences(const fs::path& file, const Preferences& prefs) {
     keep(doc.set(S, indexedKey(u"app", i), iniSafe(e.path)));
     keep(doc.set(S, indexedKey(u"app_name", i), iniSafe(e.name)));
   }
-  if (status != IniStatus::Ok) return status;
+  return status;
+}
+
+// The folder that will hold `file` takes a new file: it exists and is writable, or the nearest
+// folder above it that exists is (the folder is then created).
+bool folderTakesFile(const fs::path& file) {
+  std::error_code ec;
+  fs::path folder = fs::absolute(file, ec).parent_path();
+  if (ec) return false;
+  while (!fs::exists(folder, ec)) {
+    if (ec || !folder.has_parent_path() || folder.parent_path() == folder) return false;
+    folder = folder.parent_path();
+  }
+  return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+}  // namespace
+
+IniStatus SavePreferences(const fs::path& file, const Preferences& prefs) {
+  IniDocument doc;
+  if (const IniStatus s = preparePreferences(file, prefs, doc); s != IniStatus::Ok) return s;
   return doc.save(file);
+}
+
+IniStatus CheckPreferencesSave(const fs::path& file, const Preferences& prefs) {
+  IniDocument doc;
+  if (const IniStatus s = preparePreferences(file, prefs, doc); s != IniStatus::Ok) return s;
+  return folderTakesFile(file) ? IniStatus::Ok : IniStatus::WriteFailed;
 }
 
 }  // namespace qkal::settings

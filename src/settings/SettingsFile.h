@@ -100,5 +100,9 @@ Preferences LoadPreferences(const std::filesystem::path& file, const StringTable
 // leaves the old file as it was. A symbolic link at `file` that leads out of its folder is
 // refused (LinkLeavesFolder) before anything is read or written.
 IniStatus SavePreferences(const std::filesystem::path& file, const Preferences& prefs);
+// Everything SavePreferences would do except the write: the link check, the read of the existing
+// file, every value set, and a folder that can take the file (or a writable folder above it that
+// it can be created in). Ok when only a failure of the write itself could still stop the save.
+IniStatus CheckPreferencesSave(const std::filesystem::path& file, const Preferences& prefs);
 
 }  // namespace qkal::settings

@@ -101,6 +101,20 @@ TEST_P(BackupCommands, RefusalsChangeNothing) {
   EXPECT_THROW(run({"restore", (dir_ / "big.bf").string(), "--yes", "--data-dir", data().string()}), CommandError);
   EXPECT_EQ(bytesOf(state()), memory);
   EXPECT_FALSE(fs::exists(data() / "set.ini"));
+
+  // A set.ini the restore could not save afterwards (a link out of the data folder) stops it
+  // before the mouse is written.
+  fs::create_directories(data());
+  writeBytes(dir_ / "elsewhere.ini", {'#', '\n'});
+  fs::create_symlink(dir_ / "elsewhere.ini", data() / "set.ini");
+  try {
+    run({"restore", file.string(), "--yes", "--data-dir", data().string()});
+    ADD_FAILURE() << "restored with a settings file that cannot be saved";
+  } catch (const CommandError& e) {
+    EXPECT_NE(std::string(e.what()).find("nothing was written"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(bytesOf(state()), memory);
+  EXPECT_EQ(bytesOf(dir_ / "elsewhere.ini"), (std::vector<uint8_t>{'#', '\n'}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, BackupCommands, ::testing::Values("short9", "long64"));

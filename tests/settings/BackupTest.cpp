@@ -277,6 +277,67 @@ TEST_P(BackupEveryModel, RefusedRestoresChangeNothing) {
                              std::to_string(memoryBytes()) + "; nothing was written");
 }
 
+// A settings file that cannot take the restored entries is found before the first write, so
+// the restore never ends as "the mouse was restored, but the settings file could not be saved".
+TEST_P(BackupEveryModel, SettingsFileThatCannotBeSavedIsRefusedBeforeTheMouseIsWritten) {
+  const fs::path file = dir_ / "mouse.bf";
+  ASSERT_TRUE(BackupMouse(rig().sync(), entries_, file).ok());
+  const uint8_t junk[4] = {1, 2, 3, 4};
+  rig().mouse().poke(0x300, junk);
+  const auto memory = rig().image();
+
+  const fs::path outside = dir_ / "outside.ini";
+  std::ofstream(outside) << "[VUV]\n";
+  fs::create_directories(dir_ / "linked");
+  fs::create_symlink(outside, dir_ / "linked" / "set.ini");
+  fs::create_directories(dir_ / "folder" / "set.ini");
+  std::ofstream(dir_ / "plain-file") << "x";
+  struct Case {
+    const char* what;
+    fs::path settingsFile;
+    IniStatus status;
+  } cases[] = {
+      {"a link that leads out of its folder", dir_ / "linked" / "set.ini", IniStatus::LinkLeavesFolder},
+      {"a folder where the file should be", dir_ / "folder" / "set.ini", IniStatus::ReadFailed},
+      {"a file where its folder should be", dir_ / "plain-file" / "sub" / "set.ini", IniStatus::ReadFailed},
+  };
+  for (const Case& c : cases) {
+    rig().mouse().clearLog();
+    AppEntries entries = DefaultAppEntries();
+    int saves = 0;
+    const BackupResult r = RestoreMouse(
+        rig().sync(), file, entries, [&] { return ++saves, IniStatus::Ok; },
+        [&](const AppEntries& restored) {
+          EXPECT_EQ(restored, entries_) << c.what;
+          Preferences prefs = DefaultPreferences();
+          prefs.apps = restored;
+          return CheckPreferencesSave(c.settingsFile, prefs);
+        });
+    EXPECT_EQ(r.status, BackupStatus::SettingsRefused) << c.what;
+    EXPECT_EQ(r.settings, c.status) << c.what;
+    EXPECT_EQ(rig().mouse().counts().setFeature, 0u) << c.what;
+    EXPECT_EQ(rig().image(), memory) << c.what;
+    EXPECT_EQ(entries, DefaultAppEntries()) << c.what;
+    EXPECT_EQ(saves, 0) << c.what;
+    EXPECT_NE(describe(r).find("nothing was written"), std::string::npos) << describe(r);
+  }
+  EXPECT_EQ(fileBytes(outside), (std::vector<uint8_t>{'[', 'V', 'U', 'V', ']', '\n'}));
+
+  // A folder not there yet is created by the save: the check lets the restore go ahead.
+  AppEntries entries = DefaultAppEntries();
+  const fs::path fresh = dir_ / "new" / "set.ini";
+  const BackupResult r = RestoreMouse(
+      rig().sync(), file, entries, [] { return IniStatus::Ok; },
+      [&](const AppEntries& restored) {
+        Preferences prefs = DefaultPreferences();
+        prefs.apps = restored;
+        return CheckPreferencesSave(fresh, prefs);
+      });
+  EXPECT_TRUE(r.ok()) << describe(r);
+  EXPECT_EQ(entries, entries_);
+  EXPECT_FALSE(fs::exists(dir_ / "new"));  // the check itself writes nothing
+}
+
 TEST_P(BackupEveryModel, FailedBackupKeepsTheOldFile) {
   // A folder that does not exist is refused before the memory is read.
   rig().mouse().clearLog();
