@@ -1,5 +1,6 @@
 #include "sim/DeviceSetup.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -158,10 +159,15 @@ class DeviceParser {
       setup_.inputScriptPath = std::string(value);
     } else if (name == "unplug") {
       setup_.unplugTransfer = number(name, value, 1, 1u << 30);
+    } else if (name == "serial") {
+      // A USB string descriptor holds at most 126 characters.
+      if (value.size() > 126 || !std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; }))
+        fail("option serial: " + quoted(value) + " is not 1 to 126 printable ASCII characters without spaces");
+      setup_.serialNumber = std::string(value);
     } else {
       fail("unknown option " + quoted(name) +
-           " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency, busy or "
-           "unplug)");
+           " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency, busy, "
+           "unplug or serial)");
     }
   }
 

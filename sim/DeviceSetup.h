@@ -10,6 +10,8 @@
 //             InputScript.h)
 //           | unplug=N (the mouse leaves the bus when feature transfer N of this run starts,
 //             counted from 1; that transfer fails)
+//           | serial=TEXT (the serial number, 1 to 126 printable ASCII characters without
+//             spaces; default SIM-<product in hex>-<device number from 0>, e.g. SIM-0E03-1)
 //   ISP kinds (the boot loader of a mouse in programming mode) take latency=MS and
 //             password=DIGITS (the chip's; default: the one in firmware.ini beside the program)
 //           | chipid=N (identifier answered) | corrupt=PIECE (that data piece is stored with a
@@ -65,6 +67,7 @@ struct DeviceSetup {
   int busyPolls = 0;         // get-feature calls that read busy after each request
   std::string inputScriptPath;  // input=PATH; empty: no scripted input reports
   uint64_t unplugTransfer = 0;  // mice: the feature transfer at which the mouse unplugs (0: never)
+  std::string serialNumber;     // mice: serial=TEXT; empty: the default of the device's number
   int profileCount = 5;      // answered by the counts request / factory table byte 12
   int levelCount = 4;        // factory table byte 13
   // ISP kinds only.

@@ -146,6 +146,14 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
   pointer.usage = 0x0002;
   pointer.path = interfacePath(setup_.productId, 0, number);
   pointer.containerId = "sim" + std::to_string(number);
+  if (setup_.kind == SimKind::Short9 || setup_.kind == SimKind::Long64) {
+    pointer.serialNumber = setup_.serialNumber;
+    if (pointer.serialNumber.empty()) {
+      char serial[32];
+      std::snprintf(serial, sizeof serial, "SIM-%04X-%d", setup_.productId, number);
+      pointer.serialNumber = serial;
+    }
+  }
   if (setup_.kind == SimKind::Isp7500 || setup_.kind == SimKind::Isp7B00) {
     // The boot loader: one vendor-defined interface whose reports carry no report ID.
     isp_ = std::make_unique<SimIspLoader>(setup_, clock_);

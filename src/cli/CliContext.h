@@ -31,8 +31,8 @@ class CliContext {
   std::string simulate;  // --simulate=DEVICES, or QKAL_SIMULATE
   std::string traceFile;  // --trace=FILE, or QKAL_TRACE
   int languageId = 1033;  // --lang=ID
-  // --device=N|PATH: the mouse the commands act on (its index as `list` shows it, or its
-  // interface path); empty: the first listed.
+  // --device=N|PATH|SERIAL: the mouse the commands act on (its index as `list` shows it, its
+  // interface path or its serial number); empty: the first listed.
   std::string device;
 
   // The backend the options select: the simulator when a device string is given, the real

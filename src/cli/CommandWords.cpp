@@ -65,15 +65,33 @@ std::string chosenDevicePath(CliContext& ctx) {
   if (paths.empty()) throw CommandError(noDeviceMessage(ctx));
   const std::string& wanted = ctx.device;
   if (wanted.empty()) return paths.front();
-  if (std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+  const bool digits =
+      std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  if (digits) {
     const auto index = parseNumber(wanted);
     if (index && *index < paths.size()) return paths[static_cast<size_t>(*index)];
-    throw CommandError("--device " + wanted + ": no such mouse; " + std::to_string(paths.size()) +
-                       (paths.size() == 1 ? " is" : " are") + " attached (qkalctl list shows them from 0)");
   }
   for (const std::string& p : paths)
     if (device::containsNoCase(p, wanted) && p.size() == wanted.size()) return p;
-  throw CommandError("--device " + wanted + ": no attached mouse has this path (qkalctl list)");
+  // A serial number, exactly as `qkalctl list` prints it (a serial of digits only is taken for
+  // one when no mouse has that index).
+  std::vector<std::string> bySerial;
+  for (const std::string& p : paths)
+    if (serialNumberOf(ctx, p) == wanted) bySerial.push_back(p);
+  if (bySerial.size() == 1) return bySerial.front();
+  if (bySerial.size() > 1)
+    throw CommandError("--device " + wanted + ": " + std::to_string(bySerial.size()) +
+                       " attached mice have this serial number; name one by its index or path (qkalctl list)");
+  if (digits)
+    throw CommandError("--device " + wanted + ": no such mouse; " + std::to_string(paths.size()) +
+                       (paths.size() == 1 ? " is" : " are") + " attached (qkalctl list shows them from 0)");
+  throw CommandError("--device " + wanted + ": no attached mouse has this path or serial number (qkalctl list)");
+}
+
+std::string serialNumberOf(CliContext& ctx, const std::string& path) {
+  for (const auto& info : ctx.link().backend().enumerate())
+    if (info.path == path) return info.serialNumber;
+  return {};
 }
 
 std::string selectChosenDevice(CliContext& ctx) {

@@ -43,9 +43,13 @@ const char* generationWord(device::Generation generation);
 std::string noDeviceMessage(CliContext& ctx);
 
 // Enumerates and probes and returns the path of the mouse the commands act on: the one named by
-// --device (its index in `qkalctl list` or its path), else the first listed. Throws
-// CommandError "No device !!" when no mouse is attached and when --device names none of them.
+// --device (its index in `qkalctl list`, its path or its serial number), else the first listed.
+// Throws CommandError "No device !!" when no mouse is attached, and CommandError when --device
+// names none of them or a serial number that several mice share.
 std::string chosenDevicePath(CliContext& ctx);
+
+// The serial number of the attached interface `path`; empty when it has none or is gone.
+std::string serialNumberOf(CliContext& ctx, const std::string& path);
 
 // chosenDevicePath, then selects that mouse and returns its path. Throws CommandError when the
 // selection fails.

@@ -8,7 +8,9 @@
 #include <memory>
 
 #include "base/Hex.h"
+#include "base/Utf.h"
 #include "cli/CommandWords.h"
+#include "cli/TerminalText.h"
 #include "device/Commands.h"
 #include "device/DeviceLink.h"
 #include "device/Discovery.h"
@@ -57,7 +59,8 @@ void listDevices(CliContext& ctx, bool json) {
                      {"runMode", r.runMode},
                      {"modelType", r.modelType},
                      {"maxDpiStep", r.maxDpiStep},
-                     {"path", r.path}});
+                     {"path", r.path},
+                     {"serialNumber", toUtf8(toUtf16(serialNumberOf(ctx, r.path)))}});
     }
     std::cout << out.dump(2) << "\n";
     return;
@@ -69,7 +72,9 @@ void listDevices(CliContext& ctx, bool json) {
                   "%zu  %s  vendor 0x%04X  product 0x%04X  firmware %d  variant %d  model %d  max DPI step %d (%d DPI)  ", i,
                   generationWord(r.generation()), r.vendorId, r.productId, r.firmwareVersion, r.firmwareVariant, r.modelType,
                   r.maxDpiStep, r.maxDpiStep * device::kDpiPerStep);
-    std::cout << line << r.path << "\n";
+    // The serial number comes from the device: its control characters are escaped.
+    const std::string serial = serialNumberOf(ctx, r.path);
+    std::cout << line << r.path << "  serial " << (serial.empty() ? "-" : terminalText(toUtf16(serial))) << "\n";
   }
 }
 
@@ -110,7 +115,7 @@ void writeMemory(CliContext& ctx, const std::string& addrText, const std::vector
 }  // namespace
 
 void registerDeviceCommands(CLI::App& app, CliContext& ctx) {
-  CLI::App* list = app.add_subcommand("list", "List the attached mice: index, generation, IDs, firmware, model, path");
+  CLI::App* list = app.add_subcommand("list", "List the attached mice: index, generation, IDs, firmware, model, path, serial number");
   auto json = std::make_shared<bool>(false);
   list->add_flag("--json", *json, "Print a JSON array of the device records");
   list->callback([&ctx, json] { listDevices(ctx, *json); });

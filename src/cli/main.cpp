@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
   app.add_option("--trace", ctx.traceFile, "Append every HID operation to FILE");
   app.add_option("--lang", ctx.languageId, "Language section of language.ini (1033 English, 1041 Japanese)");
   app.add_option("--device", ctx.device,
-                 "The mouse to act on when several are attached: its index in `qkalctl list` or its path "
-                 "(default: the first listed)");
+                 "The mouse to act on when several are attached: its index in `qkalctl list`, its path or its "
+                 "serial number (default: the first listed)");
 
   registerAllCommands(app, ctx);
 

@@ -49,7 +49,13 @@ void appendUnlessPresent(std::vector<std::string>& list, const std::string& path
   if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
 }
 
-bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& rec) {
+// True for a request that went through; otherwise keeps why in `failure`.
+bool sent(Status status, Status& failure) {
+  if (!ok(status)) failure = status;
+  return ok(status);
+}
+
+bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& rec, Status& failure) {
   const auto identity = device.indexedString(kIdentityString, kStringBufferBytes);
   if (!identity) return false;
   const RawString id(*identity);
@@ -62,38 +68,38 @@ bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
   }
   Report reply(Generation::Short9);
   if (!runMode) {
-    if (!ok(SendCommand(link, rec.path, requests::infoQuery(10), &reply))) return false;
+    if (!sent(SendCommand(link, rec.path, requests::infoQuery(10), &reply), failure)) return false;
     runMode = reply[requests::kShort9InfoRunMode];
   }
 
   std::lock_guard listLock(link.deviceListMutex());
   if (*runMode != kAcceptedRunMode) return false;
   rec.protocolRevision = 0;
-  if (!ok(SendCommand(link, rec.path, requests::infoQuery(30), &reply))) return false;
+  if (!sent(SendCommand(link, rec.path, requests::infoQuery(30), &reply), failure)) return false;
   rec.runMode = reply[requests::kShort9InfoRunMode];
   rec.firmwareVariant = reply[requests::kShort9InfoVariant];
 
-  if (!ok(SendCommand(link, rec.path, requests::statusQuery(Generation::Short9), &reply))) return false;
+  if (!sent(SendCommand(link, rec.path, requests::statusQuery(Generation::Short9), &reply), failure)) return false;
   rec.modelType = reply[requests::kShort9StatusModel];
   const int fixedMaxDpiStep = modelTraits(rec.modelType).short9MaxDpiStep;
   rec.maxDpiStep = fixedMaxDpiStep != 0 ? fixedMaxDpiStep : reply[requests::kShort9StatusMaxDpi];
 
   auto table = std::make_shared<FactoryTable>(rec.table());
   for (int i = 0; i < kFactoryEntries; ++i) {
-    if (!ok(SendCommand(link, rec.path, requests::factoryEntry(static_cast<uint8_t>(i)), &reply))) return false;
+    if (!sent(SendCommand(link, rec.path, requests::factoryEntry(static_cast<uint8_t>(i)), &reply), failure)) return false;
     const size_t at = FactoryTable::kButtonsOffset + 4 * static_cast<size_t>(i);
     for (size_t k = 0; k < 4; ++k) table->bytes()[at + k] = reply[requests::kFactoryEntryData + k];
     if (table->bytes()[at] > FactoryTable::kLargestShort9Function) table->bytes()[at] = 1;
   }
   rec.factoryTable = std::move(table);
-  if (!ok(SendCommand(link, rec.path, requests::probeFinish(), &reply))) return false;
+  if (!sent(SendCommand(link, rec.path, requests::probeFinish(), &reply), failure)) return false;
 
   appendUnlessPresent(link.deviceList(), rec.path);
   link.storeRecord(rec);
   return true;
 }
 
-bool probeLong64(DeviceLink& link, platform::HidDevice& device, DeviceRecord& rec) {
+bool probeLong64(DeviceLink& link, platform::HidDevice& device, DeviceRecord& rec, Status& failure) {
   const auto identity = device.indexedString(kIdentityString, kStringBufferBytes);
   if (!identity) return false;
   const RawString id(*identity);
@@ -109,11 +115,11 @@ bool probeLong64(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
   if (rec.runMode != kAcceptedRunMode) return false;
   auto table = std::make_shared<FactoryTable>(rec.table());
   Report reply(Generation::Long64);
-  if (!ok(SendCommand(link, rec.path, requests::modeRequest(), &reply))) return false;
+  if (!sent(SendCommand(link, rec.path, requests::modeRequest(), &reply), failure)) return false;
   link.clock().sleepMs(2);
-  if (!ok(SendCommand(link, rec.path, requests::tableOpen(), &reply))) return false;
+  if (!sent(SendCommand(link, rec.path, requests::tableOpen(), &reply), failure)) return false;
   for (uint8_t offset : kTableWordOffsets) {
-    if (!ok(SendCommand(link, rec.path, requests::tableRead(offset), &reply))) return false;
+    if (!sent(SendCommand(link, rec.path, requests::tableRead(offset), &reply), failure)) return false;
     for (size_t k = 0; k < requests::kTableReadBytes; ++k) {
       const size_t at = 2 * static_cast<size_t>(offset) + k;
       if (at < FactoryTable::kSize) table->bytes()[at] = reply[requests::kTableReadData + k];
@@ -145,9 +151,18 @@ bool IsCandidatePath(DeviceLink& link, const std::string& path) {
 }
 
 bool ProbeDevice(DeviceLink& link, const std::string& path) {
+  Status failure = Status::Ok;
+  return ProbeDevice(link, path, failure);
+}
+
+bool ProbeDevice(DeviceLink& link, const std::string& path, Status& failure) {
+  failure = Status::Ok;
   std::lock_guard probeLock(link.probeMutex());
   auto device = link.backend().open(path);
-  if (!device) return false;
+  if (!device) {
+    failure = Status::OpenFailed;
+    return false;
+  }
   const platform::HidInterfaceInfo info = device->info();
   bool accepted = false;
   if (const auto generation = configurationInterface(info)) {
@@ -155,7 +170,8 @@ bool ProbeDevice(DeviceLink& link, const std::string& path) {
     rec.path = path;
     rec.vendorId = info.vendorId;
     rec.productId = info.productId;
-    accepted = *generation == Generation::Short9 ? probeShort9(link, *device, rec) : probeLong64(link, *device, rec);
+    accepted = *generation == Generation::Short9 ? probeShort9(link, *device, rec, failure)
+                                                 : probeLong64(link, *device, rec, failure);
   }
   device->cancelIo();
   return accepted;
@@ -163,7 +179,7 @@ bool ProbeDevice(DeviceLink& link, const std::string& path) {
 
 size_t EnumerateDevices(DeviceLink& link) {
   size_t accepted = 0;
-  std::vector<std::string> denied;
+  std::vector<std::string> denied, busy;
   for (const platform::HidInterfaceInfo& info : link.backend().enumerate()) {
     std::string path = info.path;
     if (path.size() > 1 && path[1] == '?') path[1] = '\\';
@@ -172,9 +188,13 @@ size_t EnumerateDevices(DeviceLink& link) {
       denied.push_back(path);
       continue;
     }
-    if (listedAsConfigurationInterface(info) && IsCandidatePath(link, path) && ProbeDevice(link, path)) ++accepted;
+    if (!listedAsConfigurationInterface(info) || !IsCandidatePath(link, path)) continue;
+    Status failure = Status::Ok;
+    if (ProbeDevice(link, path, failure)) ++accepted;
+    else if (failure == Status::Busy) busy.push_back(path);
   }
   link.setDeniedInterfaces(std::move(denied));
+  link.setBusyInterfaces(std::move(busy));
   return accepted;
 }
 
@@ -194,6 +214,15 @@ std::string AccessDeniedHint(const std::vector<std::string>& denied) {
   for (const std::string& n : nodes) list += (list.empty() ? "" : ", ") + n;
   return "A Q-KAL mouse is attached, but this user may not open it (permission denied on " + list +
          "). Install the udev rule from the README (/etc/udev/rules.d/70-qkal.rules), then plug the mouse in "
+         "again.";
+}
+
+std::string BusyHint(const std::vector<std::string>& busy) {
+  if (busy.empty()) return {};
+  std::string list;
+  for (const std::string& path : busy) list += (list.empty() ? "" : ", ") + path;
+  return "A Q-KAL mouse is attached, but it stayed busy while it was identified (" + list +
+         "): another program may be using it. Close that program or plug the mouse in again, then try "
          "again.";
 }
 

@@ -75,7 +75,8 @@ TEST(ListCommand, OneLinePerMouseAndJsonRecords) {
   EXPECT_EQ(json[1]["modelType"], 12);
   EXPECT_EQ(json[1]["maxDpiStep"], 70);
   EXPECT_EQ(json[1]["path"].get<std::string>().find("pid_0e03&mi_01"), 17u);
-  EXPECT_EQ(json[1].size(), 9u);
+  EXPECT_EQ(json[1]["serialNumber"], "SIM-0E03-1");
+  EXPECT_EQ(json[1].size(), 10u);
 }
 
 TEST(ListCommand, NoMouseIsAFailure) {
@@ -351,8 +352,8 @@ TEST(QkalctlProgram, ExitCodesAndMessages) {
   EXPECT_NE(help.out.find("HEXBYTES"), std::string::npos);
 }
 
-// --device picks the mouse every command acts on, by index or by path; the default stays the
-// first listed. Both simulated mice keep their memory in files, so each run sees the last one's
+// --device picks the mouse every command acts on, by index, path or serial number; the default
+// stays the first listed. Both simulated mice keep their memory in files, so each run sees the last one's
 // writes.
 TEST(QkalctlProgram, DeviceOptionChoosesTheMouse) {
   TempDir dir;
@@ -388,6 +389,42 @@ TEST(QkalctlProgram, DeviceOptionChoosesTheMouse) {
     EXPECT_EQ(r.exitCode, 1) << wrong;
     EXPECT_NE(r.err.find(std::string("--device ") + wrong), std::string::npos) << r.err;
   }
+}
+
+// The serial number: list prints it (the simulated mouse's own, or its default), and --device
+// takes it, also when it is all digits and no mouse has that index; a serial that two mice share
+// names neither.
+TEST(QkalctlProgram, DeviceOptionTakesTheSerialNumber) {
+  TempDir dir;
+  const std::string sim =
+      "--simulate=short9:state=" + dir.file("a.bin") + ",serial=QK-LEFT;long64:state=" + dir.file("b.bin");
+  const Result listed = runProgram({sim, "list"}, "");
+  ASSERT_EQ(listed.exitCode, 0) << listed.err;
+  const auto text = lines(listed.out);
+  ASSERT_EQ(text.size(), 2u);
+  EXPECT_TRUE(text[0].ends_with("  serial QK-LEFT")) << text[0];
+  EXPECT_TRUE(text[1].ends_with("  serial SIM-0E03-1")) << text[1];
+
+  auto write = [&](const std::string& device, const char* byte) {
+    const Result r = runProgram({sim, "--device", device, "mem", "write", "0x300", byte}, "");
+    EXPECT_EQ(r.exitCode, 0) << device << ": " << r.err;
+  };
+  auto byteAt = [&](const char* index) {
+    return runProgram({sim, "--device", index, "mem", "read", "0x300", "1"}, "").out;
+  };
+  write("SIM-0E03-1", "a5");
+  write("QK-LEFT", "5a");
+  EXPECT_EQ(byteAt("1"), "a5\n");
+  EXPECT_EQ(byteAt("0"), "5a\n");
+
+  const std::string digits = "--simulate=short9;long64:serial=7";
+  const Result seven = runProgram({digits, "--device", "7", "dump", "--json"}, "");
+  ASSERT_EQ(seven.exitCode, 0) << seven.err;
+  EXPECT_EQ(nlohmann::json::parse(seven.out)["protocolRevision"], 1);
+
+  const Result shared = runProgram({"--simulate=short9:serial=SAME;long64:serial=SAME", "--device", "SAME", "dump"}, "");
+  EXPECT_EQ(shared.exitCode, 1);
+  EXPECT_NE(shared.err.find("2 attached mice have this serial number"), std::string::npos) << shared.err;
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ struct DeviceSetup {
   int hidraw = 0;
   std::span<const uint8_t> descriptor;
   bool firstOfUsbDevice = true;  // false: a further interface of a USB device already added
+  const char* uniq = "";         // the HID device's HID_UNIQ (empty: none)
+  const char* usbSerial = nullptr;  // the USB device's serial attribute (null: none)
 };
 
 // umockdev record text of a hidraw node with its HID, USB interface and USB device parents.
@@ -123,9 +125,11 @@ std::string record(const DeviceSetup& d) {
     if (d.firstOfUsbDevice) {
       std::snprintf(buf, sizeof buf,
                     "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
-                    "A: idVendor=%04x\nA: idProduct=%04x\n\n",
+                    "A: idVendor=%04x\nA: idProduct=%04x\n",
                     usb.c_str(), d.usbDevice, d.usbDevice, d.vendor, d.product);
       out += buf;
+      if (d.usbSerial != nullptr) out += std::string("A: serial=") + d.usbSerial + "\n";
+      out += "\n";
     }
     std::snprintf(buf, sizeof buf, "P: %s\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nA: bInterfaceNumber=%02x\n\n",
                   intf.c_str(), d.interface);
@@ -136,8 +140,9 @@ std::string record(const DeviceSetup& d) {
     std::snprintf(buf, sizeof buf, "%02X", b);
     hex += buf;
   }
-  std::snprintf(buf, sizeof buf, "P: %s\nE: SUBSYSTEM=hid\nE: HID_ID=%04X:%08X:%08X\nH: report_descriptor=%s\n\n",
-                hid.c_str(), d.bus, d.vendor, d.product, hex.c_str());
+  std::snprintf(buf, sizeof buf,
+                "P: %s\nE: SUBSYSTEM=hid\nE: HID_ID=%04X:%08X:%08X\nE: HID_UNIQ=%s\nH: report_descriptor=%s\n\n",
+                hid.c_str(), d.bus, d.vendor, d.product, d.uniq, hex.c_str());
   out += buf;
   std::snprintf(buf, sizeof buf, "P: %s/hidraw/hidraw%d\nN: hidraw%d\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw%d\n\n",
                 hid.c_str(), d.hidraw, d.hidraw, d.hidraw);
@@ -278,6 +283,30 @@ TEST_F(LinuxHidBackendTest, EnumeratesEveryHidrawNodeWithItsCapabilities) {
     EXPECT_EQ(all[i].featureReportLength, want[i].featureLength);
     EXPECT_EQ(all[i].featureReportIdZero, want[i].idZero);
   }
+}
+
+TEST_F(LinuxHidBackendTest, SerialNumberComesFromHidUniqElseTheUsbSerialString) {
+  DeviceSetup both = kShort9;
+  both.uniq = "QK-0001";
+  both.usbSerial = "USB-OTHER";
+  DeviceSetup usbOnly = kLong64;
+  usbOnly.usbSerial = "QK-0002";
+  add(both);
+  add(usbOnly);
+  add({.vendor = 0x046D, .product = 0xC077, .usbDevice = 4, .interface = 0, .hidraw = 10, .descriptor = kBootMouse});
+  add({.bus = 0x05, .vendor = 0x046D, .product = 0xB016, .hidraw = 1, .descriptor = kBootMouse, .uniq = "aa:bb:cc:dd:ee:ff"});
+
+  std::map<std::string, std::string> serials;
+  for (const auto& info : backend_->enumerate()) serials[info.path] = info.serialNumber;
+  ASSERT_EQ(serials.size(), 4u);
+  EXPECT_EQ(serials[kShort9Path], "QK-0001");
+  EXPECT_EQ(serials[kLong64Path], "QK-0002");
+  EXPECT_EQ(serials[R"(\\?\hid#vid_046d&pid_c077&mi_00#hidraw10)" + kGuid], "");
+  EXPECT_EQ(serials[R"(\\?\hid#vid_046d&pid_b016#hidraw1)" + kGuid], "aa:bb:cc:dd:ee:ff");  // Bluetooth address
+  // An open interface carries it too.
+  auto dev = backend_->open(kLong64Path);
+  ASSERT_NE(dev, nullptr);
+  EXPECT_EQ(dev->info().serialNumber, "QK-0002");
 }
 
 TEST_F(LinuxHidBackendTest, FeatureReportsTravelThroughTheHidrawIoctls) {

@@ -88,6 +88,8 @@ TEST(DeviceSetup, RejectsBadStringsWithOneLineNamingTheFault) {
       {"short9:maxdpi=0", "out of range"},
       {"short9:latency=10001", "out of range"},
       {"short9:busy=100001", "out of range"},
+      {"long64:serial=QK 1", "option serial"},
+      {"isp7500:serial=QK1", "unknown option \"serial\" for isp7500"},
       {"short9:firmware=1\n", "\\x0a"},
       {"short9 ", "unknown device kind \"short9 \""},
   };

@@ -36,6 +36,9 @@ struct HidInterfaceInfo {
   // Names the physical device the interface belongs to (on Linux the USB device's sysfs path):
   // the interfaces of one mouse share it. Empty when the backend cannot tell.
   std::string containerId;
+  // The device's serial number (on Linux the HID device's uniq value, else the USB device's
+  // serial string); empty when the device has none. Users name one of several mice by it.
+  std::string serialNumber;
 };
 
 // An open interface. Calls may block up to the system's control-transfer time-out.

@@ -98,6 +98,13 @@ std::optional<HidrawNode> describeHidraw(udev_device* hidraw) {
   udev_device* container = usb != nullptr ? usb : hid;
   if (container != nullptr && udev_device_get_syspath(container) != nullptr)
     common.containerId = udev_device_get_syspath(container);
+  // The HID layer copies the USB serial string (or a Bluetooth address) into HID_UNIQ; the USB
+  // device's own attribute stands in where a driver left it empty.
+  if (const char* uniq = udev_device_get_property_value(hid, "HID_UNIQ"); uniq != nullptr && *uniq != '\0') {
+    common.serialNumber = uniq;
+  } else if (usb != nullptr) {
+    if (const char* serial = udev_device_get_sysattr_value(usb, "serial"); serial != nullptr) common.serialNumber = serial;
+  }
   auto makePath = [&](int collection) {
     return makeInterfacePath(common.vendorId, common.productId, common.interfaceNumber, collection, node.sysName);
   };
