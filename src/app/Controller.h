@@ -1,31 +1,29 @@
 #pragma once
-// The main window's controller: owns the device side of the program. It loads the mouse, turns
-// the window's intents into model changes and device writes, runs the delayed write-backs on
-// their timers, follows mice that are plugged in and out and the reports the mouse sends by
-// itself, and runs the notification-area icon and the quit path.
-//
-// Threads. The window thread owns the model the window shows (`model()`), changes it first for
-// every user action and never touches the mouse. Every device operation runs, in the order the
-// window asked for it, on one device worker over a second copy of the model; when the worker
-// runs dry it posts that copy back, and the window takes it unless it has queued newer work
-// (which will post again). Arrival probes run on short threads of their own, input reports are
-// read by one thread per mouse interface; all of them reach the window only by posting.
+// The main window's controller: turns the window's intents into model changes and device writes
+// and runs the quit path. Its parts, each in a file of its own:
+// - DeviceSession: the window's model, the worker's copy and the one worker queue between them
+//   (the threads are described there);
+// - DelayedWrites: the write-backs that wait until the user stops moving a control;
+// - DeviceWatcher: mice plugged in and out, and the reports a mouse sends by itself;
+// - TrayIcon: the notification-area icon.
 #include <QtCore/QByteArray>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+
+#include <QtCore/QTimer>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/AppPaths.h"
 #include "app/AppSettings.h"
+#include "app/DelayedWrites.h"
+#include "app/DeviceSession.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceSettings.h"
 #include "device/SettingsSync.h"
@@ -33,9 +31,6 @@
 #include "settings/Strings.h"
 
 class QLabel;
-class QMenu;
-class QSystemTrayIcon;
-class QTimer;
 class QWidget;
 
 namespace qkal::host {
@@ -58,14 +53,8 @@ class MainWindow;
 
 namespace qkal::app {
 
-class DeviceWorker;
-class InputReaders;
-
-// Timer identifiers of the main window.
-namespace timer {
-inline constexpr int Show = 1, Load = 2, Levels = 3, ReportRate = 4, AngleSnapping = 5, StartHidden = 6,
-                     AppSwitch = 8, LiftLevel = 9, TrayMenu = 10, ProgrammingMode = 21, Persist = 199;
-}
+class DeviceWatcher;
+class TrayIcon;
 
 class Controller : public QObject {
   Q_OBJECT
@@ -113,14 +102,17 @@ class Controller : public QObject {
   const device::DeviceSettings& model() const { return view_; }
   bool deviceCurrent() const { return !view_.currentDevicePath.empty(); }
   bool quitting() const { return quitting_.load(); }
-  bool timerActive(int id) const;
+  // The load that waits for its time, the foreground-window check, and each delayed write.
+  bool loadPending() const { return loadTimer_.isActive(); }
+  bool appSwitchActive() const { return appSwitchTimer_.isActive(); }
+  bool writePending(DelayedWrite write) const { return writes_->pending(write); }
   // "visible=0|1 device=<path> loading=0|1" for the STATUS request.
   QByteArray statusLine() const;
   // Waits up to `ms` (running the window thread's events) until the worker is idle and its
   // model has been taken over (tests and tools).
   bool settle(int ms);
-  device::SettingsSync& workerSync() { return *sync_; }
-  const std::vector<std::string>& readPaths() const { return readPaths_; }
+  device::SettingsSync& workerSync() { return session_->sync(); }
+  const std::vector<std::string>& readPaths() const;
   // Input reports that reached the window thread, followed or not (tests wait on it to know a
   // report was handled before they look at what it did).
   uint64_t inputReportsHandled() const { return inputReportsHandled_; }
@@ -139,19 +131,12 @@ class Controller : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // ---- worker ----
-  using Op = std::function<device::SyncResult(device::SettingsSync&)>;
+  using Op = DeviceSession::Op;
   // Queues a device operation; `what` names it in the notice shown when it fails.
-  void enqueue(QString what, Op op, bool keepOnQuit = true);
-  void takeModel(uint64_t job, const std::shared_ptr<device::DeviceSettings>& model, int modelType);
+  void enqueue(QString what, Op op, bool keepOnQuit = true) { session_->enqueue(std::move(what), std::move(op), keepOnQuit); }
+  void takeModel(const std::shared_ptr<device::DeviceSettings>& model, int modelType);
   void notice(const QString& what, const device::SyncResult& result);
-  bool ask(std::function<bool()> question);
-
-  // ---- timers ----
-  void arm(int id, int ms);
-  void kill(int id);
-  void onTimer(int id);
-  // Queues a load unless one is queued or running; `evenIfLoading` queues it after that one.
+  // Queues a load of the chosen mouse (see DeviceSession::startLoad).
   void startLoad(bool evenIfLoading = false);
 
   // ---- intents of the window ----
@@ -172,12 +157,9 @@ class Controller : public QObject {
   // Repaints the window from the model and shows again the X and Y the mouse reported for a
   // level, which the model does not store.
   void refreshWindow();
-  // Runs `work` on the window thread and waits for it (from the worker).
-  void onWindowThread(std::function<void()> work);
 
   // ---- devices ----
-  void onHotplug(bool arrival, std::string path);
-  void onArrivalProbed(std::string path, bool listed);
+  void onDeviceRemoved(const std::string& path);
   void onInputReport(const std::string& path, const std::vector<uint8_t>& report);
   void followInput();
   // Several mice: the window's line that names the loaded one, and the user's pick of another,
@@ -189,9 +171,8 @@ class Controller : public QObject {
   void closeEditingDialogs();
   // Per-application switching: the profile of the program whose window came to the front.
   void switchForForegroundApplication();
-  void reapArrivals(bool all);
 
-  // ---- notification icon ----
+  // The notification-area icon, when the desktop has a notification area.
   void setUpTray();
 
   device::DeviceLink& link_;
@@ -204,32 +185,25 @@ class Controller : public QObject {
   std::shared_ptr<platform::PointerAcceleration> pointer_;
   settings::Preferences prefs_;
 
-  device::DeviceSettings view_;  // the window's model (window thread)
-  std::unique_ptr<device::SettingsSync> viewOps_;  // model-only helpers over view_
-  device::DeviceSettings work_;  // the worker's model (worker thread)
-  std::unique_ptr<device::SettingsSync> sync_;  // over work_
-  std::unique_ptr<DeviceWorker> worker_;
-  uint64_t lastQueued_ = 0;
-  bool loadQueued_ = false;
+  std::atomic<bool> quitting_{false};
+  std::atomic<bool> deviceCurrentFlag_{false};  // for the threads of the watcher
+  bool finished_ = false;
+  std::unique_ptr<DeviceSession> session_;
+  device::DeviceSettings& view_;  // the window's model, held by the session
   int reloadListener_ = 0;
+  std::unique_ptr<DelayedWrites> writes_;
+  DeviceWatcher* watcher_ = nullptr;  // a child
+  TrayIcon* tray_ = nullptr;           // a child; null without a notification area
 
-  std::map<int, QTimer*> timers_;
-  std::unique_ptr<platform::HotplugSubscription> hotplug_;
-  std::unique_ptr<InputReaders> readers_;
-  std::vector<std::string> readPaths_;
+  QTimer showTimer_;       // raises the window once it is shown
+  QTimer loadTimer_;       // the next load, when its time comes
+  QTimer appSwitchTimer_;  // looks at the foreground window for per-application switching
+
   uint64_t inputReportsHandled_ = 0;
   ui::DeviceSwitcher* deviceChoice_ = nullptr;  // a child of the window
   // Under "No device !!": mice are attached that this user may not open, and the fix.
   QLabel* accessHint_ = nullptr;                // a child of the window
   std::string chosenDevice_;                    // the user's pick; empty: the first listed
-  struct Arrival {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-  std::vector<Arrival> arrivals_;
-  std::atomic<bool> quitting_{false};
-  std::atomic<bool> deviceCurrentFlag_{false};
-  bool finished_ = false;
 
   // Unsolicited event reports: the held state, and the wheel-tilt steps that the scroll worker
   // turns into horizontal scrolling.
@@ -245,9 +219,6 @@ class Controller : public QObject {
   bool calibrationOpen_ = false;
   std::unique_ptr<host::HorizontalScroll> scroll_;
   std::unique_ptr<host::ProfileSwitcher> switcher_;
-
-  QSystemTrayIcon* tray_ = nullptr;
-  QMenu* trayMenu_ = nullptr;
 };
 
 }  // namespace qkal::app
