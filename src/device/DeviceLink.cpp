@@ -68,6 +68,16 @@ void DeviceLink::setDeniedInterfaces(std::vector<std::string> paths) {
   denied_ = std::move(paths);
 }
 
+std::vector<std::string> DeviceLink::busyInterfaces() const {
+  std::lock_guard lock(recordsMutex_);
+  return busy_;
+}
+
+void DeviceLink::setBusyInterfaces(std::vector<std::string> paths) {
+  std::lock_guard lock(recordsMutex_);
+  busy_ = std::move(paths);
+}
+
 ProgrammingModeCounts DeviceLink::programmingModeCounts() const {
   std::lock_guard lock(recordsMutex_);
   return programmingCounts_;

@@ -69,6 +69,11 @@ class DeviceLink {
   // (permission denied), so that the window and qkalctl can say why no mouse is listed.
   std::vector<std::string> deniedInterfaces() const;
   void setDeniedInterfaces(std::vector<std::string> paths);
+  // Interfaces of the mice that the last enumeration found answering busy all through their
+  // probe (another program is using the mouse, or it is still starting), so that they are
+  // reported as busy rather than as missing.
+  std::vector<std::string> busyInterfaces() const;
+  void setBusyInterfaces(std::vector<std::string> paths);
 
   ProgrammingModeCounts programmingModeCounts() const;
   void setProgrammingModeCounts(ProgrammingModeCounts counts);
@@ -86,6 +91,7 @@ class DeviceLink {
   std::map<std::string, DeviceRecord> records_;
   ProgrammingModeCounts programmingCounts_;
   std::vector<std::string> denied_;  // under recordsMutex_
+  std::vector<std::string> busy_;    // under recordsMutex_
   MemoryCache cache_;
 };
 

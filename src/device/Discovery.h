@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/DeviceLink.h"
+#include "device/Status.h"
 
 namespace qkal::device {
 
@@ -22,6 +23,9 @@ bool IsCandidatePath(DeviceLink& link, const std::string& path);
 // interface is not an accepted mouse or an exchange of the probe failed; the list and the
 // record are then left as they were.
 bool ProbeDevice(DeviceLink& link, const std::string& path);
+// The same; `failure` says which exchange status ended a failed probe (Busy: the mouse kept
+// answering busy), Ok when the interface simply is not an accepted mouse.
+bool ProbeDevice(DeviceLink& link, const std::string& path, Status& failure);
 
 // Deletes a path from the device list (its record stays).
 void RemoveDevice(DeviceLink& link, const std::string& path);
@@ -37,6 +41,11 @@ ProgrammingModeCounts CountProgrammingModeDevices(DeviceLink& link);
 // DeviceLink::deniedInterfaces): which nodes, and the fix (the udev rule of the README). Empty
 // when `denied` is.
 std::string AccessDeniedHint(const std::vector<std::string>& denied);
+
+// What to tell the user when no mouse could be listed because the attached ones answered busy
+// (DeviceLink::busyInterfaces): that the mouse is busy, which interfaces, and what to do. Empty
+// when `busy` is.
+std::string BusyHint(const std::vector<std::string>& busy);
 
 // Substring search without regard to ASCII case, starting at `from`.
 bool containsNoCase(const std::string& text, const std::string& pattern, size_t from = 0);

@@ -225,6 +225,16 @@ void MainWindow::setNoDevice() {
     update();
 }
 
+void MainWindow::setNoDeviceText(const QString& text) {
+    if (text == noDeviceText_) return;
+    noDeviceText_ = text;
+    update();
+}
+
+QString MainWindow::noDeviceText() const {
+    return noDeviceText_.isEmpty() ? localText(strings_, settings::StringFamily::Msg, 10) : noDeviceText_;
+}
+
 void MainWindow::refresh() {
     noDevice_ = false;
     std::fill(std::begin(reportedLevel_), std::end(reportedLevel_), false);

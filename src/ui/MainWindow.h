@@ -83,6 +83,11 @@ public:
     // Shows the "No device !!" state until the next refresh() finds a current device in the model
     // (the model pointer is kept).
     void setNoDevice();
+    // The words shown instead of "No device !!" while no mouse is loaded (the attached mouse
+    // answers busy); empty: "No device !!" again.
+    void setNoDeviceText(const QString& text);
+    // What the window shows while no mouse is loaded.
+    QString noDeviceText() const;
     // Progress of a load, reset or bulk write, 0 to 1; a negative value hides the bar. While the
     // bar is shown an operation is running and the picture buttons do not react.
     void setProgress(double value);
@@ -279,6 +284,7 @@ private:
     QString notice_;
     QTimer* noticeTimer_ = nullptr;
     bool noDevice_ = false;
+    QString noDeviceText_;  // empty: the string table's "No device !!"
     bool opensChooser_ = true;
     FileChooser fileChooser_;
     MacroRowsSource macroRows_;

@@ -214,7 +214,7 @@ void MainWindow::paintContent(QPainter& painter) {
         }
     } else {
         painter.setFont(uiFonts()[10]);
-        drawShadowed(painter, layout::NoDeviceBox, Qt::AlignCenter, localText(strings_, settings::StringFamily::Msg, 10),
+        drawShadowed(painter, layout::NoDeviceBox, Qt::AlignCenter, noDeviceText(),
                      colours::argb(colours::LightText), 2);
     }
     paintVersionLine(painter);

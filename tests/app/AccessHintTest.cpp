@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ControllerRig.h"
 #include "WaitUntil.h"
 #include "app/Controller.h"
 #include "tests/device/HookedBackend.h"
@@ -55,6 +56,26 @@ TEST(AccessHint, NoDeviceNamesTheDeniedNodeAndTheUdevRuleUntilAMouseLoads) {
   QObject::connect(&controller, &Controller::finished, [&done] { done = true; });
   controller.requestQuit();
   EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+}
+
+// A mouse that keeps answering busy while it is identified (another program is using it) is
+// shown as busy with what to do, not as "No device !!"; once it answers, it loads.
+TEST(AccessHint, BusyMouseIsShownAsBusyUntilItAnswers) {
+  testing::ControllerRig rig("long64:busy=100000");
+  auto* hint = rig.window().findChild<QLabel*>(QStringLiteral("accessHint"));
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return !hint->isHidden(); }, 10000));
+  EXPECT_FALSE(rig.window().connected());
+  EXPECT_EQ(rig.window().noDeviceText(), QStringLiteral("Device busy !!"));
+  EXPECT_TRUE(hint->text().contains(QStringLiteral("another program may be using it"))) << hint->text().toStdString();
+  EXPECT_TRUE(hint->text().contains(QString::fromStdString(rig.mouse(0).path()))) << hint->text().toStdString();
+
+  rig.mouse(0).setBusyPolls(0);
+  rig.mouse(0).unplug();
+  rig.mouse(0).replug();
+  ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+  EXPECT_TRUE(hint->isHidden());
+  EXPECT_EQ(rig.window().noDeviceText(), QStringLiteral("No device !!"));
 }
 
 }  // namespace

@@ -90,6 +90,26 @@ TEST(ListCommand, NoMouseIsAFailure) {
   EXPECT_THROW(run({"nonsense", ""}, {"list"}), UsageError);
 }
 
+// A mouse that keeps answering busy while it is identified (another program is using it) is
+// there: list and the commands say it is busy and what to do, not that no mouse is attached.
+TEST(ListCommand, BusyMouseIsReportedAsBusy) {
+  for (const char* kind : {"short9:busy=100000", "long64:busy=100000"}) {
+    for (std::vector<std::string> args : {std::vector<std::string>{"list"}, {"mem", "read", "0", "1"}}) {
+      try {
+        run({kind, ""}, args);
+        ADD_FAILURE() << kind << " " << args[0] << " did not fail";
+      } catch (const CommandError& e) {
+        const std::string m = e.what();
+        EXPECT_EQ(m.rfind("Device busy !! ", 0), 0u) << kind << ": " << m;
+        EXPECT_NE(m.find("another program may be using it"), std::string::npos) << m;
+        EXPECT_EQ(m.find("No device"), std::string::npos) << m;
+      }
+    }
+  }
+  // Busy for a moment only: the probe waits it out and the mouse is listed.
+  EXPECT_EQ(lines(run({"long64:busy=3", ""}, {"list"})).size(), 1u);
+}
+
 TEST(MemCommands, WriteThenReadRoundTripsOnBothGenerations) {
   for (const char* kind : {"short9", "long64"}) {
     TempDir dir;
