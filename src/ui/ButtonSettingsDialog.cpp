@@ -64,7 +64,7 @@ bool chosenOnKeyboard(const ButtonRecord& r) {
 ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings, QWidget* owner)
     : SkinWindow(art::SettingsBackground, QSize(1024, 768), owner), strings_(strings) {
     setObjectName(QStringLiteral("ButtonSettings"));
-    setWindowTitle(text(StringFamily::Title, 0));
+    setWindowTitle(localText(strings_, TextId::ButtonSettingsTitle));
     setDeviceConnected(true);
     setCaptionCommand(btncmd::Cancel);
     // Modal for its owner only: the macro editor, a window of its own, stays usable beside it.
@@ -99,10 +99,10 @@ void ButtonSettingsDialog::buildItems() {
         it.font = 16;
         it.textColour = colours::LightText;
     };
-    dialogButton(btnitem::Select, btncmd::Accept, text(StringFamily::Button, 6), 824);
-    dialogButton(btnitem::Cancel, btncmd::Cancel, text(StringFamily::Button, 8), 648);
-    dialogButton(btnitem::Default, btncmd::Default, text(StringFamily::Button, 9), 471);
-    dialogButton(btnitem::NoFunction, btncmd::NoFunction, text(StringFamily::Type, 1), 295);
+    dialogButton(btnitem::Select, btncmd::Accept, localText(strings_, TextId::Select), 824);
+    dialogButton(btnitem::Cancel, btncmd::Cancel, localText(strings_, TextId::Cancel), 648);
+    dialogButton(btnitem::Default, btncmd::Default, localText(strings_, TextId::Default), 471);
+    dialogButton(btnitem::NoFunction, btncmd::NoFunction, localText(strings_, TextId::NoFunction), 295);
 
     SkinItem& close = item(btnitem::Close);
     close = SkinItem{};
@@ -125,7 +125,7 @@ void ButtonSettingsDialog::buildItems() {
     // Each button as wide as its label needs, sharing the width of the macro area.
     const QFontMetricsF metrics(uiFonts()[11]);
     qreal need[3], total = 0;
-    for (int m = 0; m < 3; ++m) total += need[m] = metrics.horizontalAdvance(text(StringFamily::Button, 15 + m)) + 14;
+    for (int m = 0; m < 3; ++m) total += need[m] = metrics.horizontalAdvance(runModeText(strings_, m)) + 14;
     qreal x = DetailRect.x() + 18;
     for (int m = 0; m < 3; ++m) {
         SkinItem& it = item(btnitem::OneTime + m);
@@ -133,7 +133,7 @@ void ButtonSettingsDialog::buildItems() {
         it.command = btncmd::MacroMode;
         it.param1 = modes[m];
         it.radioGroup = MacroModeGroup;
-        it.text = text(StringFamily::Button, 15 + m);
+        it.text = runModeText(strings_, m);
         it.imageNormal = art::SmallButton;
         it.imageOn = art::SmallButtonOn;
         it.imageHover = art::SmallButtonOn;
@@ -160,7 +160,7 @@ void ButtonSettingsDialog::buildItems() {
     SkinItem& set = item(btnitem::Set);
     set = SkinItem{};
     set.command = btncmd::OpenEditor;
-    set.text = text(StringFamily::Button, 10);
+    set.text = localText(strings_, TextId::Set);
     set.imageNormal = art::SmallButton;
     set.imageOn = art::SmallButtonOn;
     set.imageHover = art::SmallButtonOn;
@@ -192,8 +192,8 @@ void ButtonSettingsDialog::buildItems() {
         it.textColour = colours::LightText;
         it.visible = false;
     };
-    editorButton(btnitem::EditorSelect, btncmd::EditorKeep, text(StringFamily::Button, 6), 864);
-    editorButton(btnitem::EditorCancel, btncmd::EditorRestore, text(StringFamily::Button, 8), 724);
+    editorButton(btnitem::EditorSelect, btncmd::EditorKeep, localText(strings_, TextId::Select), 864);
+    editorButton(btnitem::EditorCancel, btncmd::EditorRestore, localText(strings_, TextId::Cancel), 724);
 }
 
 void ButtonSettingsDialog::buildTiles() {
@@ -280,9 +280,9 @@ void ButtonSettingsDialog::buildTiles() {
            // The sensor's own switches, after the DPI functions.
            sensor(art::AdjustLift, d::kFnAdjustLift), sensor(art::AngleSnapping, d::kFnAngleSnapping)});
     group(8, false, left,
-          {TileDef{art::Keyboard, d::Key(0, 0), text(StringFamily::Title, 8), TileRole::Keyboard, 0, 124}});
+          {TileDef{art::Keyboard, d::Key(0, 0), localText(strings_, TextId::KeyboardTitle), TileRole::Keyboard, 0, 124}});
     group(9, false, left,
-          {TileDef{art::Macro, d::Macro(d::MacroRunMode::OneTime, 0), text(StringFamily::Title, 9), TileRole::Macro, 0, 124}});
+          {TileDef{art::Macro, d::Macro(d::MacroRunMode::OneTime, 0), localText(strings_, TextId::MacroTitle), TileRole::Macro, 0, 124}});
 
     qreal right = TopY;
     group(10, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});
@@ -366,7 +366,7 @@ void ButtonSettingsDialog::syncAreas() {
     item(btnitem::MacroEditor).visible = macroArea;
     SkinItem& name = item(btnitem::MacroName);
     name.visible = macroArea;
-    name.text = chosenMacro_.isEmpty() ? text(StringFamily::ButtonTip, 14) : chosenMacro_;
+    name.text = chosenMacro_.isEmpty() ? localText(strings_, TextId::EnterNameTip) : chosenMacro_;
     const bool parameters = role == TileRole::DpiFirekey || role == TileRole::FireButton;
     item(btnitem::Set).visible = parameters && !editorOpen_;
     item(btnitem::EditorSelect).visible = editorOpen_;
@@ -429,7 +429,7 @@ void ButtonSettingsDialog::openKeyboard() {
     const bool isKey = record_.function == device::kFnKeyboard;
     const bool isConsumer = record_.function == device::kFnConsumer;
     popup_->setObjectName(QStringLiteral("ButtonKeyboard"));
-    popup_->setTitle(text(StringFamily::Title, 8));
+    popup_->setTitle(localText(strings_, TextId::KeyboardTitle));
     popup_->setKeyboardForm(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
                             isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
     popup_->addCancelOk();
@@ -448,7 +448,7 @@ void ButtonSettingsDialog::openKeyboard() {
 
 void ButtonSettingsDialog::pickMacro() {
     popup_->setObjectName(QStringLiteral("ButtonMacroList"));
-    popup_->setTitle(text(StringFamily::Title, 3));
+    popup_->setTitle(localText(strings_, TextId::MacroListTitle));
     popup_->setListForm(macroRows_, toQString(strings_.text(StringFamily::End, 0)));
     popup_->addCancelOk();
     if (!popup_->exec() || popup_->result() != 2 || popup_->listSelection() < 0) return;
@@ -774,7 +774,7 @@ void ButtonSettingsDialog::paintFixedArt(QPainter& painter) {
     painter.save();
     painter.setFont(uiFonts()[15]);
     painter.setPen(colours::argb(colours::LightText));
-    painter.drawText(QRectF(52, 12, 600, 36), Qt::AlignLeft | Qt::AlignVCenter, text(StringFamily::Title, 0));
+    painter.drawText(QRectF(52, 12, 600, 36), Qt::AlignLeft | Qt::AlignVCenter, localText(strings_, TextId::ButtonSettingsTitle));
     painter.setPen(QPen(BrightRed, 2));
     painter.drawLine(QPointF(52, 50), QPointF(112, 50));
 

@@ -1,7 +1,5 @@
 #include "ui/OptionPopup.h"
 
-#include "ui/EntryDialog.h"
-
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetricsF>
@@ -14,6 +12,7 @@
 #include <cmath>
 
 #include "ui/EntryDialog.h"
+#include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
@@ -22,9 +21,14 @@
 namespace qkal::ui {
 namespace {
 
-constexpr int CloseCommand = 1;   // the close button (button 0)
-constexpr int ButtonCommand = 2;  // text buttons; param1 is the button number
-constexpr int CheckCommand = 3;   // check boxes; param1 is the box index
+// What the pop-up's items do (SkinItem::command).
+enum class Command : int {
+    None,
+    Close,   // the close button (button 0)
+    Button,  // text buttons; param1 is the button number
+    Check,   // check boxes; param1 is the box index
+};
+bool is(const SkinItem& item, Command command) { return item.command == static_cast<int>(command); }
 constexpr int RowHeight = 30;
 constexpr int ContentTop = 50;
 constexpr int KeyboardX = 7, KeyboardY = 47;
@@ -66,8 +70,8 @@ void OptionPopup::addButton(const QString& label, const QString& toolTip) {
 }
 
 void OptionPopup::addCancelOk() {
-    addButton(QString::fromStdU16String(std::u16string(strings_.text(settings::StringFamily::Button, 8))));
-    addButton(QString::fromStdU16String(std::u16string(strings_.text(settings::StringFamily::Button, 7))));
+    addButton(localText(strings_, TextId::Cancel));
+    addButton(localText(strings_, TextId::Ok));
 }
 
 void OptionPopup::addSlider(const SliderRow& row) {
@@ -190,7 +194,7 @@ void OptionPopup::layoutForm() {
     close.imageNormal = art::PopupClose;
     close.imageOn = art::PopupClose;
     close.imageHover = art::PopupCloseHover;
-    close.command = CloseCommand;
+    close.command = static_cast<int>(Command::Close);
     close.alwaysShown = true;
     close.rect = buttonRect(0);
     close.toolTip = QStringLiteral("Close without changes");
@@ -202,7 +206,7 @@ void OptionPopup::layoutForm() {
         item.imageNormal = wide ? art::PopupWide : art::PopupNarrow;
         item.imageOn = item.imageNormal;
         item.imageHover = wide ? art::PopupWideHover : art::PopupNarrowHover;
-        item.command = ButtonCommand;
+        item.command = static_cast<int>(Command::Button);
         item.param1 = b;
         item.text = buttonLabels_[static_cast<size_t>(b - 1)];
         item.toolTip = static_cast<size_t>(b - 1) < buttonTips_.size() ? buttonTips_[static_cast<size_t>(b - 1)] : QString();
@@ -217,7 +221,7 @@ void OptionPopup::layoutForm() {
         item.kind = SkinItem::CheckBox;
         item.imageNormal = art::CheckUnticked;
         item.imageOn = art::CheckTicked;
-        item.command = CheckCommand;
+        item.command = static_cast<int>(Command::Check);
         item.param1 = static_cast<int>(i);
         item.text = checks_[i].label;
         item.toolTip = checks_[i].toolTip;
@@ -294,9 +298,9 @@ void OptionPopup::clearConfiguration() {
 
 void OptionPopup::onItemClicked(int index) {
     const SkinItem& item = this->item(index);
-    if (item.command == CloseCommand) {
+    if (is(item, Command::Close)) {
         finish(false, 0);
-    } else if (item.command == ButtonCommand) {
+    } else if (is(item, Command::Button)) {
         confirmed_ = true;
         finish(true, item.param1);
     }
@@ -332,7 +336,7 @@ void OptionPopup::mousePressEvent(QMouseEvent* event) {
         }
     }
     const int index = itemAt(p);
-    if (index >= 0 && item(index).command == CheckCommand) {
+    if (index >= 0 && is(item(index), Command::Check)) {
         // Check boxes toggle on the press itself.
         SkinItem& box = item(index);
         box.on = !box.on;
@@ -506,7 +510,7 @@ QString OptionPopup::toolTipAt(QPointF point) const {
     for (const SliderRow& row : sliders_) {
         if (!row.grabs(point) && !row.valueTextRect().contains(point)) continue;
         QString unit;
-        if (row.type == SliderRow::ReportRate) unit = QString::fromStdU16String(std::u16string(strings_.text(settings::StringFamily::ButtonTip, 24)));
+        if (row.type == SliderRow::ReportRate) unit = localText(strings_, TextId::HertzUnit);
         return QStringLiteral("%1: %2\nDrag, turn the wheel or use the arrow keys, Page Up/Down, Home/End;\n"
                               "double-click the value to type it%3")
             .arg(row.label, row.valueText(), unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
