@@ -125,30 +125,33 @@ TEST(MainWindowClicks, LevelPlatesAndProfileTabsWriteTheSelection) {
     for (const Case c : {Case{"short9", 0x02, 0x0E}, Case{"long64", 0x02, 0x01}}) {
         SCOPED_TRACE(c.devices);
         WindowRig rig(c.devices);
-        rig.wireToSync();
+        rig.startController();
         MainWindow& w = rig.window();
         QSignalSpy levels(&w, &MainWindow::levelClicked);
         QSignalSpy profiles(&w, &MainWindow::profileClicked);
         const std::vector<uint8_t> before = rig.image();
 
-        const int level = rig.settings().currentLevel == 2 ? 1 : 2;
+        const int level = rig.model().currentLevel == 2 ? 1 : 2;
         click(w, (centre(w.levelPlateRect(level)) - QPoint(120, 0)));  // the plate's "Lv." box
         ASSERT_EQ(levels.count(), 1);
         EXPECT_EQ(levels.at(0).at(0).toInt(), level);
-        EXPECT_EQ(rig.settings().currentLevel, level);
+        EXPECT_EQ(rig.model().currentLevel, level);
         // Clicking the current level again sends nothing.
         click(w, (centre(w.levelPlateRect(level)) - QPoint(120, 0)));
         EXPECT_EQ(levels.count(), 1);
 
-        const int profile = rig.settings().currentProfile == 3 ? 2 : 3;
+        const int profile = rig.model().currentProfile == 3 ? 2 : 3;
         click(w, centre(w.profileTabRect(profile)));
         ASSERT_EQ(profiles.count(), 1);
         EXPECT_EQ(profiles.at(0).at(0).toInt(), profile);
-        EXPECT_EQ(rig.settings().currentProfile, profile);
-        for (const device::SyncResult& r : rig.results()) EXPECT_TRUE(r.ok()) << device::describe(r);
+        EXPECT_EQ(rig.model().currentProfile, profile);
+        ASSERT_TRUE(rig.controller().settle(3000));
+        EXPECT_EQ(rig.model().currentProfile, profile);  // the worker's model, taken over
+        EXPECT_EQ(rig.model().currentLevel, level);
 
-        // The persisted selection bytes are written when the controller's timer fires.
-        ASSERT_TRUE(rig.sync().PersistSelection().ok());
+        // The persisted selection bytes are written on the controller's timer, and at once by
+        // its quit path.
+        rig.stopController();
         const auto diff = changed(before, rig.image());
         ASSERT_TRUE(diff.count(c.profileAddress));
         ASSERT_TRUE(diff.count(c.levelAddress));
@@ -289,7 +292,7 @@ TEST(MainWindowCommands, ButtonSettingsAssignAFunctionThatIsWrittenAndShown) {
     for (const Case c : {Case{"short9", 6}, Case{"long64", 9}}) {
         SCOPED_TRACE(c.devices);
         WindowRig rig(c.devices);
-        rig.wireToSync();
+        rig.startController();
         MainWindow& w = rig.window();
         QSignalSpy assigned(&w, &MainWindow::buttonAssigned);
         const std::vector<uint8_t> before = rig.image();
@@ -303,12 +306,11 @@ TEST(MainWindowCommands, ButtonSettingsAssignAFunctionThatIsWrittenAndShown) {
         click(w, w.buttonPoint(c.uiButton));
         QTRY_COMPARE_WITH_TIMEOUT(assigned.count(), 1, 3000);
         EXPECT_EQ(assigned.at(0).at(1).toInt(), c.uiButton);
-        ASSERT_EQ(rig.results().size(), 1u);
-        EXPECT_TRUE(rig.results()[0].ok()) << device::describe(rig.results()[0]);
+        ASSERT_TRUE(rig.controller().settle(3000));
         // The function byte of that button in the current profile's block now holds 12 (DPI+).
-        const auto& map = device::memoryMap(rig.settings().generation());
-        const int button = rig.settings().buttonMap[static_cast<size_t>(c.uiButton)];
-        const uint32_t address = device::buttonAddress(map, rig.settings().currentProfile, button, 0);
+        const auto& map = device::memoryMap(rig.model().generation());
+        const int button = rig.model().buttonMap[static_cast<size_t>(c.uiButton)];
+        const uint32_t address = device::buttonAddress(map, rig.model().currentProfile, button, 0);
         EXPECT_EQ(rig.image()[address], 12);
         EXPECT_EQ(changed(before, rig.image()).count(address), 1u);
         EXPECT_EQ(w.buttonFunctionText(c.uiButton), QStringLiteral("DPI+"));

@@ -132,7 +132,7 @@ TEST(WindowIntent, HoldingTheKnobWithoutMovingAcrossANotchChangesNothing) {
 
 TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     WindowRig rig("long64");
-    rig.wireToSync();
+    rig.startController();
     MainWindow& w = rig.window();
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -160,8 +160,8 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     ASSERT_FALSE(spot.isNull()) << "no tile over a picture button";
     const int uiButton = w.pictureButtonAt(spot);
     const device::ButtonRecord before =
-        rig.settings().profiles[static_cast<size_t>(rig.settings().currentProfile)]
-            .buttons[static_cast<size_t>(rig.settings().buttonMap[static_cast<size_t>(uiButton)])]
+        rig.model().profiles[static_cast<size_t>(rig.model().currentProfile)]
+            .buttons[static_cast<size_t>(rig.model().buttonMap[static_cast<size_t>(uiButton)])]
             .record;
     QSignalSpy assigned(&w, &MainWindow::buttonAssigned);
     QSignalSpy clicked(&w, &MainWindow::buttonClicked);

@@ -1,8 +1,9 @@
 #pragma once
 // A simulated mouse, the device link, the model and its synchronisation in virtual time, and the
-// main window showing that model. The test plays the controller: it connects the window's
-// intents to the sync operations the way the program does.
+// main window showing that model. For what the program does with the window's intents,
+// startController() hands the window to the program's own controller.
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -15,8 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "app/Controller.h"
 #include "device/SettingsSync.h"
+#include "platform/desktop/PointerAcceleration.h"
 #include "sim/SimHidBackend.h"
+#include "tests/app/WaitUntil.h"
 #include "ui/MainWindow.h"
 
 namespace qkal::ui::testing {
@@ -45,25 +49,35 @@ public:
     sim::SimMouse& mouse(size_t i = 0) { return backend_->device(i); }
     std::vector<uint8_t> image() { return mouse().memory(); }
 
-    // What the controller does with the level, profile and button intents (at once; the window
-    // repaints afterwards).
-    void wireToSync() {
-        QObject::connect(&window_, &MainWindow::levelClicked, [this](int level) {
-            results_.push_back(sync_.SelectLevel(level));
-            window_.refresh();
-        });
-        QObject::connect(&window_, &MainWindow::profileClicked, [this](int profile) {
-            results_.push_back(sync_.SelectProfile(profile));
-            window_.refresh();
-        });
-        QObject::connect(&window_, &MainWindow::buttonAssigned,
-                         [this](int profile, int uiButton, device::ButtonRecord record) {
-                             const int button = settings_.buttonMap[static_cast<size_t>(uiButton)];
-                             results_.push_back(sync_.AssignButton(profile, button, record));
-                             window_.refresh();
-                         });
+    ~WindowRig() {
+        if (controller_ && !controller_->quitting()) stopController();
     }
-    const std::vector<device::SyncResult>& results() const { return results_; }
+
+    // Hands the window to the program's controller over this rig's mouse (hidden start, no
+    // notification icon, a temporary user data folder, a stand-in for the desktop's pointer
+    // acceleration) and waits until it has loaded the mouse. The window's intents then take the
+    // program's own way to the mouse, and the window shows the controller's model (model()).
+    void startController() {
+        app::Controller::Options o;
+        o.paths = {QDir(QStringLiteral(QKAL_RESOURCES)).absolutePath().toStdString(), home_.path().toStdString()};
+        o.startHidden = true;
+        o.trayIcon = false;
+        controller_ = std::make_unique<app::Controller>(link_, settings::defaultStrings(), window_, nullptr, nullptr, o);
+        controller_->setPointerAcceleration(pointer_);
+        controller_->start();
+        EXPECT_TRUE(app::testing::waitUntil(
+            [this] { return !controller_->model().currentDevicePath.empty() && controller_->settle(50); }, 10000));
+    }
+    // The controller's quit path: every delayed write runs at once, then the worker ends.
+    void stopController() {
+        bool done = false;
+        QObject::connect(controller_.get(), &app::Controller::finished, [&done] { done = true; });
+        controller_->requestQuit();
+        EXPECT_TRUE(app::testing::waitUntil([&done] { return done; }, 10000));
+    }
+    app::Controller& controller() { return *controller_; }
+    // The model the window shows: the controller's once it runs, else the rig's own.
+    const device::DeviceSettings& model() const { return controller_ ? controller_->model() : settings_; }
 
 private:
     platform::VirtualClock clock_;
@@ -72,7 +86,9 @@ private:
     device::DeviceSettings settings_;
     device::SettingsSync sync_;
     MainWindow window_;
-    std::vector<device::SyncResult> results_;
+    QTemporaryDir home_;
+    std::shared_ptr<platform::FakePointerAcceleration> pointer_ = std::make_shared<platform::FakePointerAcceleration>();
+    std::unique_ptr<app::Controller> controller_;  // ended before the window and the link
 };
 
 // Bytes that differ between two memory images: address -> new value.
@@ -84,24 +100,8 @@ inline std::map<uint32_t, uint8_t> changed(const std::vector<uint8_t>& before, c
     return d;
 }
 
-// Runs `action` on the next modal window of the given object name once it is shown (the test's
-// stand-in for the user), while the code under test sits in the modal loop. When no such window
-// shows within about a second, the test fails and the modal window that did open (if any) is
-// closed, so that the code under test returns instead of waiting for a user forever.
-inline void whenShown(const QString& objectName, std::function<void(QWidget*)> action, int attempts = 200) {
-    QTimer::singleShot(5, [=] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->objectName() == objectName && w->isVisible()) {
-                action(w);
-                return;
-            }
-        }
-        if (attempts > 0) return whenShown(objectName, action, attempts - 1);
-        QWidget* modal = QApplication::activeModalWidget();
-        ADD_FAILURE() << "no window named " << objectName.toStdString() << " showed"
-                      << (modal ? "; closed the modal window " + modal->objectName().toStdString() : std::string());
-        if (modal) modal->close();
-    });
-}
+// The dialog helper the controller tests use: runs an action once a window of that name shows,
+// and fails the test and closes the modal window when it never does.
+using app::testing::whenShown;
 
 }  // namespace qkal::ui::testing
