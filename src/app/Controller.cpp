@@ -1,24 +1,17 @@
 #include "app/Controller.h"
 
-#include <QtCore/QCoreApplication>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
-#include <QtCore/QThread>
-#include <QtCore/QTimer>
-#include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QFileDialog>
-#include <QtWidgets/QMenu>
 #include <QtWidgets/QSystemTrayIcon>
 
 #include <algorithm>
-#include <chrono>
-#include <future>
+#include <cctype>
 
-#include "app/DeviceWorker.h"
-#include "app/InputReaders.h"
+#include "app/DeviceWatcher.h"
+#include "app/TrayIcon.h"
 #include "device/ButtonFunctions.h"
 #include "device/Commands.h"
 #include "device/Discovery.h"
@@ -70,9 +63,11 @@ QString backupAdvice(const settings::BackupResult& r) {
   }
 }
 
-constexpr int kQuitDrainMs = 5000;    // how long the quit path waits for queued writes
-constexpr int kArrivalDelayMs = 300;  // an arrival is probed this long after its notice
-constexpr int kAppSwitchMs = 500;     // how often the foreground window is looked at
+constexpr int kQuitDrainMs = 5000;  // how long the quit path waits for queued writes
+constexpr int kAppSwitchMs = 500;   // how often the foreground window is looked at
+constexpr int kShowRetryMs = 20;    // the window is raised once it shows
+constexpr int kFirstLoadMs = 10;
+constexpr int kLoadAfterRemovalMs = 500;
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
 
 QString qtext(const settings::StringTable& strings, StringFamily family, size_t index) {
@@ -83,11 +78,6 @@ QString qtext(const settings::StringTable& strings, StringFamily family, size_t 
 std::string lowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-// The microcontroller in programming mode (its path after the first two characters).
-bool isProgrammingModePath(const std::string& path) {
-  return device::containsNoCase(path, "vid_0c45&pid_7500", 2) || device::containsNoCase(path, "vid_0c45&pid_7b00", 2);
 }
 
 }  // namespace
@@ -101,36 +91,64 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
       library_(library),
       macroEditor_(macroEditor),
       opts_(std::move(options)),
-      viewOps_(std::make_unique<SettingsSync>(link, view_)),
-      sync_(std::make_unique<SettingsSync>(link, work_)),
-      worker_(std::make_unique<DeviceWorker>()) {
-  // When the worker runs dry it hands its model to the window.
-  worker_->setIdleCallback([this](uint64_t job) {
-    auto copy = std::make_shared<device::DeviceSettings>(work_);
-    const int modelType = sync_->modelType();
-    QMetaObject::invokeMethod(this, [this, job, copy, modelType] { takeModel(job, copy, modelType); },
-                              Qt::QueuedConnection);
+      session_(std::make_unique<DeviceSession>(link, quitting_)),
+      view_(session_->view()),
+      writes_(std::make_unique<DelayedWrites>(
+          [this](QString what, Op op) { enqueue(std::move(what), std::move(op)); }, [this] { return deviceCurrent(); })),
+      watcher_(new DeviceWatcher(link, quitting_, deviceCurrentFlag_, this)) {
+  connect(session_.get(), &DeviceSession::modelReady, this, &Controller::takeModel);
+  connect(session_.get(), &DeviceSession::failed, this, &Controller::notice);
+  connect(session_.get(), &DeviceSession::loadStateChanged, this,
+          [this](bool started) { window_.setProgress(started ? 0.0 : -1.0); });
+  connect(watcher_, &DeviceWatcher::deviceRemoved, this, &Controller::onDeviceRemoved);
+  connect(watcher_, &DeviceWatcher::loadWanted, this, [this](int delayMs) { loadTimer_.start(delayMs); });
+  connect(watcher_, &DeviceWatcher::deviceProbed, this, [this] {
+    refreshWindow();
+    followInput();
   });
-  device::SyncHooks& hooks = sync_->hooks();
+  connect(watcher_, &DeviceWatcher::inputReport, this, &Controller::onInputReport);
+
+  showTimer_.setSingleShot(true);
+  connect(&showTimer_, &QTimer::timeout, this, [this] {
+    if (quitting_.load()) return;
+    if (!window_.isVisible()) {
+      showTimer_.start(kShowRetryMs);  // keeps running until the window shows
+      return;
+    }
+    window_.raise();
+    window_.activateWindow();
+    refreshWindow();
+  });
+  loadTimer_.setSingleShot(true);
+  connect(&loadTimer_, &QTimer::timeout, this, [this] {
+    if (!quitting_.load()) startLoad();
+  });
+  appSwitchTimer_.setInterval(kAppSwitchMs);
+  connect(&appSwitchTimer_, &QTimer::timeout, this, [this] {
+    if (!quitting_.load()) switchForForegroundApplication();
+  });
+
+  SettingsSync& sync = session_->sync();
+  device::SyncHooks& hooks = sync.hooks();
   hooks.progress = [this](double value) {
     QMetaObject::invokeMethod(&window_, [this, value] { window_.setProgress(value); }, Qt::QueuedConnection);
   };
   hooks.confirmReset = [this] {
-    return ask([this] { return window_.askYesNo(qtext(strings_, StringFamily::Msg, 11)); });
+    return session_->ask([this] { return window_.askYesNo(qtext(strings_, StringFamily::Msg, 11)); });
   };
-  hooks.calibrationDialog = [this] { return ask([this] { return window_.runCalibrationDialog(); }); };
+  hooks.calibrationDialog = [this] { return session_->ask([this] { return window_.runCalibrationDialog(); }); };
   // A reset of the loaded mouse also forgets the per-application entries (before the question,
   // so that a declined reset forgets them too, as the command line's reset does).
   hooks.beforeResetConfirmation = [this] {
-    onWindowThread([this] {
+    session_->onWindowThread([this] {
       prefs_.apps = settings::DefaultAppEntries(strings_);
       savePreferences();
       if (switcher_) switcher_->forget();
     });
   };
   // Every load ends with the reload pulse: the library's views show the loaded mouse's macros.
-  reloadListener_ = sync_->reloadEvent().add([this] {
-    auto macros = macro::DeviceMacrosFrom(work_);
+  reloadListener_ = sync.reloadEvent().add([this] {
+    auto macros = macro::DeviceMacrosFrom(session_->sync().settings());
     QMetaObject::invokeMethod(
         this,
         [this, macros = std::move(macros)]() mutable {
@@ -143,11 +161,6 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
           if (macroEditor_) macroEditor_->update();
         },
         Qt::QueuedConnection);
-  });
-
-  readers_ = std::make_unique<InputReaders>(link_.backend(), [this](const std::string& path, std::vector<uint8_t> report) {
-    QMetaObject::invokeMethod(
-        this, [this, path, report = std::move(report)] { onInputReport(path, report); }, Qt::QueuedConnection);
   });
 
   window_.setModel(&view_);
@@ -217,12 +230,10 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
 }
 
 Controller::~Controller() {
-  hotplug_.reset();
-  reapArrivals(true);
-  if (readers_) readers_->stopAll();
+  watcher_->stop();
   scroll_.reset();
-  if (worker_) worker_->finish(kQuitDrainMs);
-  sync_->reloadEvent().remove(reloadListener_);
+  session_->finish(kQuitDrainMs);
+  session_->sync().reloadEvent().remove(reloadListener_);
 }
 
 // ---- initialisation --------------------------------------------------------------------------
@@ -247,38 +258,20 @@ void Controller::start() {
   window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
   window_.setWindowIcon(ui::applicationIcon());
 
-  // Hot-plug notices arrive on a thread of the backend's.
-  hotplug_ = link_.backend().watchHotplug([this](const platform::HotplugEvent& e) {
-    if (quitting_.load()) return;
-    const bool arrival = e.kind == platform::HotplugEvent::Kind::Arrival;
-    QMetaObject::invokeMethod(this, [this, arrival, path = e.path] { onHotplug(arrival, path); }, Qt::QueuedConnection);
-  });
+  watcher_->start();
 
   // A hidden start never shows the window, so the show timer runs only for a visible one.
   if (!opts_.startHidden) {
     window_.show();
-    arm(timer::Show, 20);
+    showTimer_.start(kShowRetryMs);
   }
-  arm(timer::Load, 10);
-  if (host_.foregroundWindow->available()) arm(timer::AppSwitch, kAppSwitchMs);
+  loadTimer_.start(kFirstLoadMs);
+  if (host_.foregroundWindow->available()) appSwitchTimer_.start();
 }
 
-// ---- worker ----------------------------------------------------------------------------------
+// ---- the session ----------------------------------------------------------------------------------
 
-void Controller::enqueue(QString what, Op op, bool keepOnQuit) {
-  const uint64_t n = worker_->post(
-      [this, what = std::move(what), op = std::move(op)] {
-        const SyncResult r = op(*sync_);
-        if (r.ok() || what.isEmpty()) return;
-        QMetaObject::invokeMethod(this, [this, what, r] { notice(what, r); }, Qt::QueuedConnection);
-      },
-      keepOnQuit);
-  if (n != 0) lastQueued_ = n;
-}
-
-void Controller::takeModel(uint64_t job, const std::shared_ptr<device::DeviceSettings>& model, int modelType) {
-  // Newer work is queued: its own hand-over will come; this copy lacks the window's latest changes.
-  if (job != lastQueued_ || quitting_.load()) return;
+void Controller::takeModel(const std::shared_ptr<device::DeviceSettings>& model, int modelType) {
   // Another mouse: the program in front is looked at again for it.
   if (model->currentDevicePath != view_.currentDevicePath && switcher_) switcher_->forget();
   if (model->currentDevicePath != view_.currentDevicePath) reportedLevels_ = {};
@@ -304,27 +297,6 @@ void Controller::notice(const QString& what, const SyncResult& result) {
                      QStringLiteral(" - ") + advice);
 }
 
-bool Controller::ask(std::function<bool()> question) {
-  // Runs on the worker: the question is asked on the window thread; the worker waits for the
-  // answer but gives up (as "no") when the program quits meanwhile.
-  auto promise = std::make_shared<std::promise<bool>>();
-  std::future<bool> answer = promise->get_future();
-  QMetaObject::invokeMethod(
-      this,
-      [this, promise, question = std::move(question)] { promise->set_value(!quitting_.load() && question()); },
-      Qt::QueuedConnection);
-  while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-    if (quitting_.load()) return false;
-  return answer.get();
-}
-
-void Controller::onWindowThread(std::function<void()> work) {
-  (void)ask([work = std::move(work)] {
-    work();
-    return true;
-  });
-}
-
 void Controller::refreshWindow() {
   window_.refresh();
   for (int level = 0; level < static_cast<int>(reportedLevels_.size()); ++level) {
@@ -333,94 +305,7 @@ void Controller::refreshWindow() {
   }
 }
 
-// ---- timers ----------------------------------------------------------------------------------
-
-void Controller::arm(int id, int ms) {
-  QTimer*& t = timers_[id];
-  if (!t) {
-    t = new QTimer(this);
-    t->setSingleShot(true);
-    connect(t, &QTimer::timeout, this, [this, id] { onTimer(id); });
-  }
-  t->start(ms);
-}
-
-void Controller::kill(int id) {
-  if (auto it = timers_.find(id); it != timers_.end() && it->second) it->second->stop();
-}
-
-bool Controller::timerActive(int id) const {
-  auto it = timers_.find(id);
-  return it != timers_.end() && it->second && it->second->isActive();
-}
-
-void Controller::onTimer(int id) {
-  if (quitting_.load() && id != timer::Levels && id != timer::ReportRate && id != timer::AngleSnapping &&
-      id != timer::LiftLevel && id != timer::Persist)
-    return;
-  switch (id) {
-    case timer::Show:
-      if (!window_.isVisible()) {
-        arm(timer::Show, 20);  // keeps running until the window shows
-        return;
-      }
-      window_.raise();
-      window_.activateWindow();
-      refreshWindow();
-      break;
-    case timer::Load:
-      startLoad();
-      break;
-    case timer::Levels:
-      enqueue(QStringLiteral("Writing the sensitivity"), [](SettingsSync& s) { return s.FlushLevels(); });
-      break;
-    case timer::ReportRate:
-      enqueue(QStringLiteral("Writing the report rate"), [](SettingsSync& s) { return s.WriteReportRate(); });
-      break;
-    case timer::AngleSnapping:
-      if (deviceCurrent())
-        enqueue(QStringLiteral("Writing angle snapping"), [](SettingsSync& s) { return s.WriteAngleSnapping(); });
-      break;
-    case timer::LiftLevel:
-      enqueue(QStringLiteral("Writing the lift level"), [](SettingsSync& s) { return s.WriteLiftLevel(); });
-      break;
-    case timer::AppSwitch:
-      arm(timer::AppSwitch, kAppSwitchMs);
-      switchForForegroundApplication();
-      break;
-    case timer::TrayMenu:
-      if (trayMenu_) trayMenu_->popup(QCursor::pos());
-      break;
-    case timer::ProgrammingMode:
-      kill(timer::ProgrammingMode);
-      kill(timer::Load);
-      arm(timer::Load, 100);
-      break;
-    case timer::Persist:
-      enqueue(QStringLiteral("Storing the selection"), [](SettingsSync& s) { return s.PersistSelection(); });
-      break;
-    default:
-      break;
-  }
-}
-
-void Controller::startLoad(bool evenIfLoading) {
-  if (!evenIfLoading && (loadQueued_ || sync_->loading())) return;
-  loadQueued_ = true;
-  window_.setProgress(0.0);
-  enqueue(
-      QStringLiteral("Loading the mouse"),
-      [this, preferred = chosenDevice_](SettingsSync& s) {
-        s.setPreferredDevice(preferred);
-        const SyncResult r = s.RunLoader();
-        QMetaObject::invokeMethod(this, [this] {
-          loadQueued_ = false;
-          window_.setProgress(-1.0);
-        }, Qt::QueuedConnection);
-        return r;
-      },
-      false);
-}
+void Controller::startLoad(bool evenIfLoading) { session_->startLoad(chosenDevice_, evenIfLoading); }
 
 // ---- intents of the window ---------------------------------------------------------------------
 
@@ -431,7 +316,7 @@ void Controller::onLevelClicked(int level) {
   view_.currentLevel = level;
   refreshWindow();
   enqueue(QStringLiteral("Selecting the level"), [level](SettingsSync& s) { return s.SelectLevel(level); });
-  arm(timer::Persist, 3000);
+  writes_->schedule(DelayedWrite::StoreSelection);
   if (prefs_.osd && window_.levelPopup()) {
     const auto& pair = view_.levels[static_cast<size_t>(level)];
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
@@ -449,7 +334,7 @@ void Controller::onProfileClicked(int profile) {
   view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(profile)]);
   refreshWindow();
   enqueue(QStringLiteral("Selecting the profile"), [profile](SettingsSync& s) { return s.SelectProfile(profile); });
-  arm(timer::Persist, 3000);
+  writes_->schedule(DelayedWrite::StoreSelection);
 }
 
 void Controller::onLevelSlider(int level, int x, int y) {
@@ -458,9 +343,9 @@ void Controller::onLevelSlider(int level, int x, int y) {
   const auto by = static_cast<uint8_t>(std::clamp(y, 0, 255));
   // The user's value replaces what the mouse reported for this level.
   if (level < static_cast<int>(reportedLevels_.size())) reportedLevels_[static_cast<size_t>(level)] = {};
-  (void)viewOps_->SetLevelValues(level, bx, by);
+  (void)session_->viewOps().SetLevelValues(level, bx, by);
   enqueue({}, [level, bx, by](SettingsSync& s) { return s.SetLevelValues(level, bx, by); });
-  arm(timer::Levels, 200);
+  writes_->schedule(DelayedWrite::Levels);
 }
 
 void Controller::onReportRate(int code) {
@@ -472,7 +357,7 @@ void Controller::onReportRate(int code) {
     s.settings().reportRateCode = code;
     return SyncResult{};
   });
-  arm(timer::ReportRate, 1000);
+  writes_->schedule(DelayedWrite::ReportRate);
 }
 
 void Controller::onAngleSnapping(bool on) {
@@ -481,7 +366,7 @@ void Controller::onAngleSnapping(bool on) {
     s.settings().angleSnapping = on;
     return SyncResult{};
   });
-  arm(timer::AngleSnapping, 1000);
+  writes_->schedule(DelayedWrite::AngleSnapping);
 }
 
 void Controller::onLiftLevel(int value) {
@@ -492,7 +377,7 @@ void Controller::onLiftLevel(int value) {
     s.settings().liftLevel = value;
     return SyncResult{};
   });
-  arm(timer::LiftLevel, 1000);
+  writes_->schedule(DelayedWrite::LiftLevel);
 }
 
 void Controller::onOptionsAccepted(bool osd, bool disableAcceleration, bool angleSnapping) {
@@ -503,7 +388,7 @@ void Controller::onOptionsAccepted(bool osd, bool disableAcceleration, bool angl
       s.settings().angleSnapping = angleSnapping;
       return s.WriteAngleSnapping();
     });
-    arm(timer::AngleSnapping, 1000);
+    writes_->schedule(DelayedWrite::AngleSnapping);
   }
   prefs_.osd = osd ? 1 : 0;
   const int32_t acceleration = disableAcceleration ? 1 : 0;
@@ -530,7 +415,7 @@ void Controller::onButtonAssigned(int profile, int uiButton, device::ButtonRecor
       uiButton >= static_cast<int>(view_.buttonMap.size()) || profile < 0 || profile >= device::kMaxProfiles)
     return;
   const int button = view_.buttonMap[static_cast<size_t>(uiButton)];
-  viewOps_->storeModelButton(profile, button, record);
+  session_->viewOps().storeModelButton(profile, button, record);
   refreshWindow();
   enqueue(QStringLiteral("Assigning the button"),
           [profile, button, record](SettingsSync& s) { return s.AssignButton(profile, button, record); });
@@ -608,14 +493,15 @@ void Controller::onBackup(const QString& file, bool restore) {
   const std::filesystem::path path = file.toStdString();
   const settings::Preferences prefs = prefs_;
   const QString what = restore ? QStringLiteral("Restore") : QStringLiteral("Backup");
-  const uint64_t n = worker_->post([this, path, prefs, restore, what] {
-    sync_->showProgress(true);
+  session_->post([this, path, prefs, restore, what] {
+    SettingsSync& sync = session_->sync();
+    sync.showProgress(true);
     settings::BackupResult r;
     if (restore) {
       settings::Preferences restored = prefs;
       const std::filesystem::path settingsFile = opts_.paths.settingsFile();
       r = settings::RestoreMouse(
-          *sync_, path, restored.apps, [&] { return settings::SavePreferences(settingsFile, restored); },
+          sync, path, restored.apps, [&] { return settings::SavePreferences(settingsFile, restored); },
           [&](const settings::AppEntries& apps) {
             settings::Preferences candidate = restored;
             candidate.apps = apps;
@@ -624,9 +510,9 @@ void Controller::onBackup(const QString& file, bool restore) {
       if (r.ok() || r.status == settings::BackupStatus::ReloadFailed)
         QMetaObject::invokeMethod(this, [this, apps = restored.apps] { prefs_.apps = apps; }, Qt::QueuedConnection);
     } else {
-      r = settings::BackupMouse(*sync_, prefs.apps, path);
+      r = settings::BackupMouse(sync, prefs.apps, path);
     }
-    sync_->showProgress(false);
+    sync.showProgress(false);
     // A file that is not a backup (or is damaged) is refused with the program's own message,
     // in a box the user confirms; other failures are a notice.
     using FS = settings::BackupFileStatus;
@@ -649,85 +535,33 @@ void Controller::onBackup(const QString& file, bool restore) {
       else window_.showNotice(text);
     }, Qt::QueuedConnection);
   });
-  if (n != 0) lastQueued_ = n;  // the job hands its model back like any other
 }
 
 // ---- devices ---------------------------------------------------------------------------------
 
-void Controller::onHotplug(bool arrival, std::string path) {
-  if (quitting_.load()) return;
-  path = lowerAscii(std::move(path));
-  if (!arrival) {
-    device::RemoveDevice(link_, path);
-    if (path == lowerAscii(view_.currentDevicePath)) {
-      view_.currentDevicePath.clear();
-      deviceCurrentFlag_.store(false);
-      enqueue({}, [](SettingsSync& s) {
-        s.settings().currentDevicePath.clear();
-        return SyncResult{};
-      });
-      closeEditingDialogs();
-      if (library_) {
-        library_->setDeviceMacros({});
-        library_->BuildFunctionLists();
-      }
-      window_.setNoDevice();
-      refreshWindow();
-      kill(timer::Load);
-      arm(timer::Load, 500);
+void Controller::onDeviceRemoved(const std::string& path) {
+  if (path == lowerAscii(view_.currentDevicePath)) {
+    view_.currentDevicePath.clear();
+    deviceCurrentFlag_.store(false);
+    enqueue({}, [](SettingsSync& s) {
+      s.settings().currentDevicePath.clear();
+      return SyncResult{};
+    });
+    closeEditingDialogs();
+    if (library_) {
+      library_->setDeviceMacros({});
+      library_->BuildFunctionLists();
     }
-    followInput();
-    return;
+    window_.setNoDevice();
+    refreshWindow();
+    loadTimer_.start(kLoadAfterRemovalMs);
   }
-  if (isProgrammingModePath(path)) {
-    if (!deviceCurrent()) {
-      kill(timer::ProgrammingMode);
-      arm(timer::ProgrammingMode, 2000);
-    }
-    return;
-  }
-  // A mouse arrives: it is probed on a thread of its own once it has settled.
-  reapArrivals(false);
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread t([this, path, done] {
-    for (int waited = 0; waited < kArrivalDelayMs && !quitting_.load(); waited += 10)
-      QThread::msleep(10);
-    if (!quitting_.load() && device::IsCandidatePath(link_, path)) {
-      if (!deviceCurrentFlag_.load()) {
-        QMetaObject::invokeMethod(this, [this] {
-          kill(timer::Load);
-          arm(timer::Load, 1000);
-        }, Qt::QueuedConnection);
-      } else {
-        const bool listed = device::ProbeDevice(link_, path);
-        QMetaObject::invokeMethod(this, [this, path, listed] { onArrivalProbed(path, listed); }, Qt::QueuedConnection);
-      }
-    }
-    done->store(true);
-  });
-  arrivals_.push_back({std::move(t), done});
-}
-
-void Controller::onArrivalProbed(std::string, bool) {
-  refreshWindow();
   followInput();
 }
 
-void Controller::reapArrivals(bool all) {
-  for (auto it = arrivals_.begin(); it != arrivals_.end();) {
-    if (all || it->done->load()) {
-      if (it->thread.joinable()) it->thread.join();
-      it = arrivals_.erase(it);
-    } else {
-      ++it;
-    }
-  }
-}
-
 void Controller::followInput() {
-  if (quitting_.load() || !readers_) return;
-  readPaths_ = link_.devicePaths();
-  readers_->follow(readPaths_);
+  if (quitting_.load()) return;
+  watcher_->followListed();
   updateDeviceChoice();
 }
 
@@ -759,14 +593,9 @@ void Controller::onDeviceChosen(const QString& path) {
   chosenDevice_ = chosen;
   // The changes still waiting for their timers belong to the mouse shown now: they are written
   // before it is left, and the dialogs that edit it close.
-  for (int id : {timer::Levels, timer::ReportRate, timer::AngleSnapping, timer::LiftLevel, timer::Persist}) {
-    if (timerActive(id)) {
-      kill(id);
-      onTimer(id);
-    }
-  }
+  writes_->flush();
   closeEditingDialogs();
-  kill(timer::Load);
+  loadTimer_.stop();
   // A load already queued or running took the earlier choice; this one runs after it.
   startLoad(true);
 }
@@ -778,13 +607,13 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     held_ = ev->held;
     // The wheel tilt of any listed mouse scrolls the window under the pointer (only listed mice
     // are read); not while the loaded mouse's memory is written in bulk.
-    if (ev->tiltSteps != 0 && scroll_ && !sync_->bulkWriteBusy().load()) scroll_->add(ev->tiltSteps);
+    if (ev->tiltSteps != 0 && scroll_ && !session_->sync().bulkWriteBusy().load()) scroll_->add(ev->tiltSteps);
     return;
   }
   const auto st = device::DecodeStateReport(report);
   // Reports of a mouse that is not the loaded one (or while memory is written in bulk) are not
   // followed; the selection value in the report already tells them apart, the path makes sure.
-  if (!st || sync_->bulkWriteBusy().load() || !deviceCurrent() || lowerAscii(path) != lowerAscii(view_.currentDevicePath))
+  if (!st || session_->sync().bulkWriteBusy().load() || !deviceCurrent() || lowerAscii(path) != lowerAscii(view_.currentDevicePath))
     return;
   int changed = 0;
   int modelType = 0;
@@ -807,7 +636,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   // The X and Y the mouse uses for the reported level: a change made on the mouse (scrolling to
   // change the sensitivity) is shown on that level's sliders, beside the stored values. Not while
   // a slider move of the user's waits to be written: the mouse does not know it yet.
-  if (st->level < static_cast<int>(reportedLevels_.size()) && !timerActive(timer::Levels)) {
+  if (st->level < static_cast<int>(reportedLevels_.size()) && !writes_->pending(DelayedWrite::Levels)) {
     ReportedLevel& r = reportedLevels_[static_cast<size_t>(st->level)];
     const device::LevelPair& stored = view_.levels[static_cast<size_t>(st->level)];
     const int shownX = r.shown ? r.x : stored.x;
@@ -838,7 +667,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
 void Controller::switchForForegroundApplication() {
   // Only a loaded mouse that is neither loading nor written in bulk is switched; a window that
   // came to the front meanwhile is looked at on the next round.
-  if (!switcher_ || !deviceCurrent() || loadQueued_ || sync_->loading() || sync_->bulkWriteBusy().load()) return;
+  if (!switcher_ || !deviceCurrent() || session_->loading() || session_->sync().bulkWriteBusy().load()) return;
   const std::optional<int> profile = switcher_->check(prefs_.apps, view_);
   if (!profile) return;
   const int p = *profile;
@@ -882,14 +711,14 @@ void Controller::showWindow() {
   refreshWindow();
 }
 
-void Controller::reloadLibrary() {
-  if (!library_ || quitting_.load()) return;
 void Controller::reloadFromOtherProgram() {
   if (quitting_.load()) return;
   startLoad(true);
   reloadLibrary();
 }
 
+void Controller::reloadLibrary() {
+  if (!library_ || quitting_.load()) return;
   library_->setDeviceMacros(macro::DeviceMacrosFrom(view_));
   library_->RebuildLibrary();
   if (macroEditor_) macroEditor_->update();
@@ -897,22 +726,12 @@ void Controller::reloadFromOtherProgram() {
 
 QByteArray Controller::statusLine() const {
   return QByteArray("visible=") + (window_.isVisible() ? "1" : "0") + " device=" +
-         QByteArray::fromStdString(view_.currentDevicePath) + " loading=" + (loadQueued_ || sync_->loading() ? "1" : "0");
+         QByteArray::fromStdString(view_.currentDevicePath) + " loading=" + (session_->loading() ? "1" : "0");
 }
 
-bool Controller::settle(int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    if (!worker_->busy() && !loadQueued_) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      if (!worker_->busy() && !loadQueued_) return true;
-    }
-    QThread::msleep(2);
-  }
-  return false;
-}
+bool Controller::settle(int ms) { return session_->settle(ms); }
+
+const std::vector<std::string>& Controller::readPaths() const { return watcher_->readPaths(); }
 
 void Controller::requestQuit() {
   if (quitting_.exchange(true)) return;
@@ -922,17 +741,10 @@ void Controller::requestQuit() {
     window_.hide();
     if (tray_) tray_->hide();
     // The delayed writes the user is waiting for go out now instead of being lost.
-    for (int id : {timer::Levels, timer::ReportRate, timer::AngleSnapping, timer::LiftLevel, timer::Persist}) {
-      if (timerActive(id)) {
-        kill(id);
-        onTimer(id);
-      }
-    }
-    hotplug_.reset();
-    reapArrivals(true);
-    readers_->stopAll();
+    writes_->flush();
+    watcher_->stop();
     if (scroll_) scroll_->stop();
-    finished_ = worker_->finish(kQuitDrainMs);
+    finished_ = session_->finish(kQuitDrainMs);
     emit finished();
   });
 }
@@ -950,26 +762,10 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
 
 void Controller::setUpTray() {
   if (!opts_.trayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  trayMenu_ = new QMenu(&window_);
-  trayMenu_->addAction(qtext(strings_, StringFamily::Menu, 0), this, &Controller::showWindow);
-  trayMenu_->addAction(qtext(strings_, StringFamily::Menu, 1), this, &Controller::requestQuit);
-  tray_ = new QSystemTrayIcon(ui::applicationIcon(), this);
-  tray_->setToolTip(QString::fromLatin1(kWindowTitle));
-  tray_->setContextMenu(trayMenu_);
-  connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-    switch (reason) {
-      case QSystemTrayIcon::Trigger:  // left click: the menu, unless a double click follows
-        kill(timer::TrayMenu);
-        arm(timer::TrayMenu, 500);
-        break;
-      case QSystemTrayIcon::DoubleClick:
-        kill(timer::TrayMenu);
-        showWindow();
-        break;
-      default:
-        break;
-    }
-  });
+  tray_ = new TrayIcon(QString::fromLatin1(kWindowTitle), qtext(strings_, StringFamily::Menu, 0),
+                       qtext(strings_, StringFamily::Menu, 1), &window_, this);
+  connect(tray_, &TrayIcon::showRequested, this, &Controller::showWindow);
+  connect(tray_, &TrayIcon::quitRequested, this, &Controller::requestQuit);
   tray_->show();
 }
 

@@ -41,8 +41,8 @@ TEST(ControllerFineControl, WheelAndKeyStepsAreWrittenOnceAfterTheSliderIsStill)
                       QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&w, &notch);
     EXPECT_EQ(rig.model().levels[1].x, start + 1);  // the model at once
-    ASSERT_TRUE(rig.controller().timerActive(timer::Levels));
-    ASSERT_TRUE(waitUntil([&] { return !rig.controller().timerActive(timer::Levels) && rig.controller().settle(50); }));
+    ASSERT_TRUE(rig.controller().writePending(DelayedWrite::Levels));
+    ASSERT_TRUE(waitUntil([&] { return !rig.controller().writePending(DelayedWrite::Levels) && rig.controller().settle(50); }));
     EXPECT_EQ(rig.mouse(0).peek(x), start + 1);
     const uint64_t oneWrite = sets(rig.mouse(0)) - beforeWheel;
     ASSERT_GE(oneWrite, 1u);
@@ -54,7 +54,7 @@ TEST(ControllerFineControl, WheelAndKeyStepsAreWrittenOnceAfterTheSliderIsStill)
     const uint64_t beforeKeys = sets(rig.mouse(0));
     for (int i = 0; i < 3; ++i) QTest::keyClick(&w, Qt::Key_Right);
     EXPECT_EQ(rig.model().levels[1].x, start + 4);
-    ASSERT_TRUE(waitUntil([&] { return !rig.controller().timerActive(timer::Levels) && rig.controller().settle(50); }));
+    ASSERT_TRUE(waitUntil([&] { return !rig.controller().writePending(DelayedWrite::Levels) && rig.controller().settle(50); }));
     EXPECT_EQ(rig.mouse(0).peek(x), start + 4);
     EXPECT_EQ(sets(rig.mouse(0)) - beforeKeys, oneWrite);
 }

@@ -107,7 +107,7 @@ TEST(ControllerHost, ProgramComingToTheFrontSwitchesTheMouseToItsProfile) {
     ASSERT_TRUE(rig.loaded(0));
     rig.mouse(0).setProfile(0);
     ASSERT_TRUE(testing::waitUntil([&] { return rig.model().currentProfile == 0 && rig.controller().settle(50); }));
-    ASSERT_TRUE(rig.controller().timerActive(timer::AppSwitch));
+    ASSERT_TRUE(rig.controller().appSwitchActive());
     ASSERT_EQ(rig.model().profiles[2].profileSkip, 0);
     ASSERT_EQ(rig.model().profiles[3].profileSkip, 0);
     rig.foreground->executables = {{11, "/home/u/bin/kart.bin"}, {12, "/home/u/bin/kart.bin"},
@@ -116,7 +116,7 @@ TEST(ControllerHost, ProgramComingToTheFrontSwitchesTheMouseToItsProfile) {
     rig.foreground->active = 11;
     ASSERT_TRUE(testing::waitUntil([&] { return rig.mouse(0).live().profile == 2; }, 3000));
     EXPECT_EQ(rig.model().currentProfile, 2);
-    EXPECT_FALSE(rig.controller().timerActive(timer::Persist));  // switched, not stored
+    EXPECT_FALSE(rig.controller().writePending(DelayedWrite::StoreSelection));  // switched, not stored
 
     // Another window of the same program, and a program whose entry is disabled: no command.
     ASSERT_TRUE(rig.controller().settle(2000));

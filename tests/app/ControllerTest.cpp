@@ -42,7 +42,7 @@ TEST(ControllerHotplug, SecondMouseIsListedWithoutReloadAndFollowed) {
     // Its input is read too, and nothing was loaded again.
     EXPECT_TRUE(waitUntil([&] { return rig.controller().readPaths().size() == 2; }));
     EXPECT_EQ(rig.loads(), loads);
-    EXPECT_FALSE(rig.controller().timerActive(timer::Load));
+    EXPECT_FALSE(rig.controller().loadPending());
 }
 
 TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {
@@ -54,7 +54,7 @@ TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {
     rig.backend().unplug(0);
     ASSERT_TRUE(waitUntil([&] { return rig.model().currentDevicePath.empty(); }, 2000));
     EXPECT_FALSE(rig.window().connected());  // "No device !!" meanwhile
-    EXPECT_TRUE(rig.controller().timerActive(timer::Load));
+    EXPECT_TRUE(rig.controller().loadPending());
     ASSERT_TRUE(rig.loadedPath(next));
     // Not before the half second of the load timer (a coarse timer may fire 5 % early); the wait
     // above bounds it from above.
@@ -114,7 +114,7 @@ TEST(ControllerClicks, LevelClickChangesTheModelAtOnceWritesOnTheWorkerAndPersis
     EXPECT_EQ(rig.model().currentLevel, target);  // the model first, before any device write
     ASSERT_TRUE(rig.controller().settle(3000));
     EXPECT_EQ(rig.mouse(0).live().level, target);
-    EXPECT_TRUE(rig.controller().timerActive(timer::Persist));
+    EXPECT_TRUE(rig.controller().writePending(DelayedWrite::StoreSelection));
     // Quitting within the 3 s persist delay still stores the selection.
     rig.quit();
     const std::vector<uint8_t> after = rig.mouse(0).memory();
