@@ -183,8 +183,7 @@ size_t EnumerateDevices(DeviceLink& link) {
   for (const platform::HidInterfaceInfo& info : link.backend().enumerate()) {
     std::string path = info.path;
     if (path.size() > 1 && path[1] == '?') path[1] = '\\';
-    if (info.accessDenied && info.vendorId == kVendorId && info.productId >= kFirstProductId &&
-        info.productId <= kLastProductId) {
+    if (info.accessDenied && findProduct(info.vendorId, info.productId)) {
       denied.push_back(path);
       continue;
     }

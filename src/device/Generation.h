@@ -13,8 +13,6 @@ constexpr Generation generationOf(int protocolRevision) {
 }
 
 inline constexpr uint16_t kVendorId = 0x5A17;
-inline constexpr uint16_t kFirstProductId = 0x0E01;  // 0x0E01, 0x0E02: Short9
-inline constexpr uint16_t kLastProductId = 0x0E04;   // 0x0E03, 0x0E04: Long64
 
 // Feature report length (report ID byte included), report ID, interface collection.
 inline constexpr size_t kShort9ReportLength = 9;

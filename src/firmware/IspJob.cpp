@@ -302,17 +302,13 @@ int IspJob::findDevices(uint16_t vendor, uint16_t product) {
   stop();
   if (!devices_.empty()) return static_cast<int>(devices_.size());
   if (vendor == 0 || product == 0 || family_ < 0) return 0;
-  char pattern[64];
-  std::snprintf(pattern, sizeof pattern, "hid#vid_%04x&pid_%04x&mi", vendor, product);
   const size_t wanted = featureReportLengthFor(family_);
   note(printed("SNX_Find_HID = VID:%04x, PID:%04x", vendor, product));
   for (const auto& info : backend_.enumerate()) {
     if (devices_.size() == kMaxIspDevices) break;
     if (info.vendorId != vendor || info.productId != product) continue;
-    std::string lower = info.path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); });
-    if (lower.find(pattern) != std::string::npos && lower.find("mi_00") == std::string::npos) continue;
+    // Of a composite USB device only the first interface is the boot loader's.
+    if (info.interfaceNumber > 0) continue;
     auto handle = backend_.open(info.path);
     if (!handle) continue;
     const auto& caps = handle->info();

@@ -216,6 +216,20 @@ TEST(IspJob, SetUpRefusalsCarryTheirStatus) {
   EXPECT_FALSE(job.finished());
 }
 
+// Only the first interface of a composite boot loader is programmed; the interface number
+// decides, whatever the path says.
+TEST(IspJob, OnlyTheFirstInterfaceOfTheBootLoaderIsFound) {
+  Rig rig(kSn8f2288);
+  const std::string real = rig.backend->enumerate().front().path;
+  platform::HidInterfaceInfo second = rig.backend->enumerate().front();
+  second.path = "\\\\?\\hid#vid_0c45&pid_7500&mi_00#second";
+  second.interfaceNumber = 1;
+  rig.hooks.extra = {second};
+  rig.hooks.innerPath = [&](std::string p) { return p == second.path ? real : p; };
+  ASSERT_TRUE(rig.job.setChip(kSn8f2288.name));
+  EXPECT_EQ(rig.job.findDevices(0x0C45, kSn8f2288.product), 1);
+}
+
 TEST(IspJob, ChipIdentifierChecks) {
   struct Case {
     const char* what;
