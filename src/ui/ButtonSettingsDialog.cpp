@@ -66,7 +66,7 @@ ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings,
     setObjectName(QStringLiteral("ButtonSettings"));
     setWindowTitle(localText(strings_, TextId::ButtonSettingsTitle));
     setDeviceConnected(true);
-    setCaptionCommand(btncmd::Cancel);
+    setCaptionCommand(commandId(ButtonCommand::Cancel));
     // Modal for its owner only: the macro editor, a window of its own, stays usable beside it.
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     if (owner) setWindowFlag(Qt::Dialog, true);
@@ -87,10 +87,10 @@ QString ButtonSettingsDialog::text(StringFamily family, int index) const {
 void ButtonSettingsDialog::buildItems() {
     items().assign(btnitem::Count, SkinItem{});
     for (SkinItem& it : items()) it.visible = false;
-    auto dialogButton = [this](int index, int command, const QString& label, qreal x) {
+    auto dialogButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
         SkinItem& it = item(index);
         it = SkinItem{};
-        it.command = command;
+        it.command = commandId(command);
         it.text = label;
         it.imageNormal = art::DialogButton;
         it.imageOn = art::DialogButtonOn;
@@ -99,21 +99,21 @@ void ButtonSettingsDialog::buildItems() {
         it.font = 16;
         it.textColour = colours::LightText;
     };
-    dialogButton(btnitem::Select, btncmd::Accept, localText(strings_, TextId::Select), 824);
-    dialogButton(btnitem::Cancel, btncmd::Cancel, localText(strings_, TextId::Cancel), 648);
-    dialogButton(btnitem::Default, btncmd::Default, localText(strings_, TextId::Default), 471);
-    dialogButton(btnitem::NoFunction, btncmd::NoFunction, localText(strings_, TextId::NoFunction), 295);
+    dialogButton(btnitem::Select, ButtonCommand::Accept, localText(strings_, TextId::Select), 824);
+    dialogButton(btnitem::Cancel, ButtonCommand::Cancel, localText(strings_, TextId::Cancel), 648);
+    dialogButton(btnitem::Default, ButtonCommand::Default, localText(strings_, TextId::Default), 471);
+    dialogButton(btnitem::NoFunction, ButtonCommand::NoFunction, localText(strings_, TextId::NoFunction), 295);
 
     SkinItem& close = item(btnitem::Close);
     close = SkinItem{};
-    close.command = btncmd::Cancel;
+    close.command = commandId(ButtonCommand::Cancel);
     close.imageNormal = art::CloseNormal;
     close.imageHover = art::CloseHover;
     close.rect = QRectF(977, 8, 42, 42);
     close.alwaysShown = true;
     SkinItem& minimise = item(btnitem::Minimise);
     minimise = SkinItem{};
-    minimise.command = btncmd::Minimise;
+    minimise.command = commandId(ButtonCommand::Minimise);
     minimise.param1 = 12;
     minimise.imageNormal = art::MinimiseNormal;
     minimise.imageHover = art::MinimiseHover;
@@ -130,7 +130,7 @@ void ButtonSettingsDialog::buildItems() {
     for (int m = 0; m < 3; ++m) {
         SkinItem& it = item(btnitem::OneTime + m);
         it = SkinItem{};
-        it.command = btncmd::MacroMode;
+        it.command = commandId(ButtonCommand::MacroMode);
         it.param1 = modes[m];
         it.radioGroup = MacroModeGroup;
         it.text = runModeText(strings_, m);
@@ -146,7 +146,7 @@ void ButtonSettingsDialog::buildItems() {
     }
     SkinItem& name = item(btnitem::MacroName);
     name = SkinItem{};
-    name.command = btncmd::PickMacro;
+    name.command = commandId(ButtonCommand::PickMacro);
     name.imageNormal = art::SmallButton;
     name.imageOn = art::SmallButtonOn;
     name.imageHover = art::SmallButtonOn;
@@ -159,7 +159,7 @@ void ButtonSettingsDialog::buildItems() {
 
     SkinItem& set = item(btnitem::Set);
     set = SkinItem{};
-    set.command = btncmd::OpenEditor;
+    set.command = commandId(ButtonCommand::OpenEditor);
     set.text = localText(strings_, TextId::Set);
     set.imageNormal = art::SmallButton;
     set.imageOn = art::SmallButtonOn;
@@ -173,16 +173,16 @@ void ButtonSettingsDialog::buildItems() {
     // The macro editor shortcut: shows the macro editor window.
     SkinItem& editor = item(btnitem::MacroEditor);
     editor = SkinItem{};
-    editor.command = btncmd::ShowMacroEditor;
+    editor.command = commandId(ButtonCommand::ShowMacroEditor);
     editor.imageNormal = art::MacroEditorShortcut;
     editor.imageHover = art::MacroEditorShortcutHover;
     editor.rect = QRectF(QPointF(DetailRect.right() - 10 - EditorShortcutSize.width(), DetailRect.y() + 16), EditorShortcutSize);
     editor.visible = false;
 
-    auto editorButton = [this](int index, int command, const QString& label, qreal x) {
+    auto editorButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
         SkinItem& it = item(index);
         it = SkinItem{};
-        it.command = command;
+        it.command = commandId(command);
         it.text = label;
         it.imageNormal = art::SmallButton;
         it.imageOn = art::SmallButtonOn;
@@ -192,8 +192,8 @@ void ButtonSettingsDialog::buildItems() {
         it.textColour = colours::LightText;
         it.visible = false;
     };
-    editorButton(btnitem::EditorSelect, btncmd::EditorKeep, localText(strings_, TextId::Select), 864);
-    editorButton(btnitem::EditorCancel, btncmd::EditorRestore, localText(strings_, TextId::Cancel), 724);
+    editorButton(btnitem::EditorSelect, ButtonCommand::EditorKeep, localText(strings_, TextId::Select), 864);
+    editorButton(btnitem::EditorCancel, ButtonCommand::EditorRestore, localText(strings_, TextId::Cancel), 724);
 }
 
 void ButtonSettingsDialog::buildTiles() {
@@ -544,8 +544,8 @@ void ButtonSettingsDialog::onItemClicked(int index) {
     // has no check boxes).
     applyClickState(items(), index);
     const SkinItem& it = item(index);
-    switch (it.command) {
-    case btncmd::Accept:
+    switch (static_cast<ButtonCommand>(it.command)) {
+    case ButtonCommand::Accept:
         if (editorOpen_) closeEditor(true);
         // A macro tile without a chosen macro has nothing to run: it stays open.
         if (runsStoredMacro(record_) && record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty()) {
@@ -554,30 +554,30 @@ void ButtonSettingsDialog::onItemClicked(int index) {
         }
         finish(true);
         break;
-    case btncmd::Cancel: finish(false); break;
-    case btncmd::Default:
+    case ButtonCommand::Cancel: finish(false); break;
+    case ButtonCommand::Default:
         record_ = device::DefaultFunction();
         chosenMacroFile_.clear();
         finish(true);
         break;
-    case btncmd::NoFunction:
+    case ButtonCommand::NoFunction:
         record_ = device::NoFunction();
         chosenMacroFile_.clear();
         finish(true);
         break;
-    case btncmd::Minimise:
+    case ButtonCommand::Minimise:
         if (it.param1 == 12) showMinimized();
         break;
-    case btncmd::MacroMode:
+    case ButtonCommand::MacroMode:
         if (runsStoredMacro(record_) && (!singleModeOnly_ || it.param1 == device::kFnMacroOneTime))
             record_.function = static_cast<uint8_t>(it.param1);
         update();
         break;
-    case btncmd::ShowMacroEditor: emit macroEditorRequested(); break;
-    case btncmd::OpenEditor: openEditor(); break;
-    case btncmd::PickMacro: pickMacro(); break;
-    case btncmd::EditorKeep: closeEditor(true); break;
-    case btncmd::EditorRestore: closeEditor(false); break;
+    case ButtonCommand::ShowMacroEditor: emit macroEditorRequested(); break;
+    case ButtonCommand::OpenEditor: openEditor(); break;
+    case ButtonCommand::PickMacro: pickMacro(); break;
+    case ButtonCommand::EditorKeep: closeEditor(true); break;
+    case ButtonCommand::EditorRestore: closeEditor(false); break;
     default: break;
     }
 }

@@ -46,20 +46,22 @@ struct ButtonDialogResult {
     std::u16string macroName;
 };
 
-// Commands of the dialog's items.
-namespace btncmd {
-inline constexpr int Accept = 1;
-inline constexpr int Cancel = 2;
-inline constexpr int Default = 3;
-inline constexpr int NoFunction = 4;
-inline constexpr int Minimise = 5;        // parameter 12
-inline constexpr int MacroMode = 7;       // first parameter: function 8, 9 or 10
-inline constexpr int OpenEditor = 9;      // the parameter editor of DPI firekey or fire button
-inline constexpr int ShowMacroEditor = 14;
-inline constexpr int PickMacro = 20;      // the macro name field: choose a macro from the library
-inline constexpr int EditorKeep = 18;
-inline constexpr int EditorRestore = 19;
-}  // namespace btncmd
+// Commands of the dialog's items (SkinItem::command holds them as int).
+enum class ButtonCommand : int {
+    None,
+    Accept,
+    Cancel,
+    Default,
+    NoFunction,
+    Minimise,         // parameter 12
+    MacroMode,        // first parameter: function 8, 9 or 10
+    OpenEditor,       // the parameter editor of DPI firekey or fire button
+    ShowMacroEditor,
+    PickMacro,        // the macro name field: choose a macro from the library
+    EditorKeep,
+    EditorRestore,
+};
+constexpr int commandId(ButtonCommand command) { return static_cast<int>(command); }
 
 // Item indices.
 namespace btnitem {
