@@ -22,11 +22,6 @@ std::string lowerAscii(std::string s) {
   return s;
 }
 
-// The microcontroller in programming mode (its path after the first two characters).
-bool isProgrammingModePath(const std::string& path) {
-  return device::containsNoCase(path, "vid_0c45&pid_7500", 2) || device::containsNoCase(path, "vid_0c45&pid_7b00", 2);
-}
-
 }  // namespace
 
 DeviceWatcher::DeviceWatcher(device::DeviceLink& link, const std::atomic<bool>& quitting,
@@ -71,7 +66,7 @@ void DeviceWatcher::onHotplug(bool arrival, std::string path) {
     emit deviceRemoved(path);
     return;
   }
-  if (isProgrammingModePath(path)) {
+  if (device::IsProgrammingModeInterface(link_, path)) {
     if (!deviceCurrent_.load()) programmingMode_.start(kProgrammingModeWaitMs);
     return;
   }

@@ -237,6 +237,15 @@ std::string DevicePathAt(DeviceLink& link, size_t index) {
   return index < list.size() ? list[index] : std::string();
 }
 
+bool IsProgrammingModeInterface(DeviceLink& link, const std::string& path) {
+  for (const platform::HidInterfaceInfo& info : link.backend().enumerate()) {
+    if (info.path.size() != path.size() || !containsNoCase(info.path, path)) continue;
+    return info.vendorId == kProgrammingModeVendorId &&
+           (info.productId == kProgrammingModeProduct7500 || info.productId == kProgrammingModeProduct7B00);
+  }
+  return false;
+}
+
 ProgrammingModeCounts CountProgrammingModeDevices(DeviceLink& link) {
   ProgrammingModeCounts counts;
   for (const platform::HidInterfaceInfo& info : link.backend().enumerate()) {

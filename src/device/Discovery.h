@@ -36,6 +36,9 @@ std::string DevicePathAt(DeviceLink& link, size_t index);
 // Counts the interfaces of the microcontroller in programming mode and stores the counts in
 // the link.
 ProgrammingModeCounts CountProgrammingModeDevices(DeviceLink& link);
+// Whether `path` names an interface of the microcontroller in programming mode, by the vendor
+// and product enumeration reports for it (false when it is not listed).
+bool IsProgrammingModeInterface(DeviceLink& link, const std::string& path);
 
 // What to tell the user when mice are attached that this user may not open (the paths of
 // DeviceLink::deniedInterfaces): which nodes, and the fix (the udev rule of the README). Empty

@@ -190,7 +190,13 @@ TEST(Discovery, CountsProgrammingModeInterfaces) {
   };
   backend.extra = {iface(0x0C45, 0x7500), iface(0x0C45, 0x7B00), iface(0x0C45, 0x7B00), iface(0x0C45, 0x7600),
                    iface(0x5A17, 0x7500)};
+  backend.extra.back().path = "\\\\?\\hid#vid_0c45&pid_7500#named-like-a-loader";
   DeviceLink link(backend, clock);
+  EXPECT_FALSE(IsProgrammingModeInterface(link, backend.extra.back().path));  // its facts say otherwise
+  auto loader = sim::makeSimBackend("isp7b00", clock);
+  DeviceLink loaderLink(*loader, clock);
+  EXPECT_TRUE(IsProgrammingModeInterface(loaderLink, loader->enumerate().front().path));
+  EXPECT_FALSE(IsProgrammingModeInterface(loaderLink, "\\\\?\\hid#vid_0c45&pid_7b00#gone"));
   const auto counts = CountProgrammingModeDevices(link);
   EXPECT_EQ(counts.isp7500, 1);
   EXPECT_EQ(counts.isp7B00, 2);
