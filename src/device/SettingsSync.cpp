@@ -1,5 +1,7 @@
 #include "device/SettingsSync.h"
 
+#include "device/ConfigCodec.h"
+
 #include <algorithm>
 #include <span>
 
@@ -14,8 +16,6 @@ namespace qkal::device {
 
 namespace {
 
-constexpr uint32_t kShort9ConfigBlock = 0x400;
-constexpr uint32_t kLong64ConfigBlock = 0x800;
 constexpr size_t kNameReadLimit = 100;  // bytes of a stored macro name the load decodes
 constexpr int64_t kUpgradeSettleMs = 1000;
 constexpr int64_t kResetSettleMs = 10;
@@ -29,16 +29,6 @@ constexpr uint8_t kShort9ColourScale = 85;
 
 uint16_t le16(std::span<const uint8_t> bytes, size_t at) {
   return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::u16string decodeName(std::span<const uint8_t> bytes, size_t units) {
-  std::u16string name;
-  for (size_t k = 0; k < units && 2 * k + 1 < bytes.size(); ++k) {
-    const char16_t c = static_cast<char16_t>(bytes[2 * k] | bytes[2 * k + 1] << 8);
-    if (c == 0) break;
-    name.push_back(c);
-  }
-  return name;
 }
 
 }  // namespace
@@ -158,7 +148,6 @@ SyncResult SettingsSync::loadSteps() {
   const Generation g = rec->generation();
   if (Status s = ModeRequest(link_, path); !ok(s)) return SyncResult::from(s);
   applyButtonMap(next);
-  const MemoryMap& map = memoryMap(g);
 
   const int model = rec->modelType;
   next.maxDpiStep = rec->maxDpiStep;
@@ -188,38 +177,13 @@ SyncResult SettingsSync::loadSteps() {
     publishProgress(0.6 * static_cast<double>(offset + n) / blockSize);
   }
 
-  next.enableFlags = static_cast<uint8_t>(block[map.enableFlags] & ((1u << map.enableFlagBits) - 1));
-  const ControlByte control = ControlByte::decode(block[map.controlByte]);
-  next.angleSnapping = control.angleSnapping;
-  next.liftLevel = control.liftLevel;
-  next.reportRateCode = control.reportRateCode;
-  next.liftValue = decodeLiftValue(le16(block, map.liftValue), model);
-  for (int p = 0; p < kProfileCount; ++p) {
-    const uint32_t base = profileAddress(map, p);
-    ProfileSettings& prof = next.profiles[static_cast<size_t>(p)];
-    if (g == Generation::Short9) {
-      const uint8_t packed = block[base + map.profile.colourOffset];
-      prof.colour = {static_cast<uint8_t>((packed & 3) * kShort9ColourScale),
-                     static_cast<uint8_t>(((packed >> 2) & 3) * kShort9ColourScale),
-                     static_cast<uint8_t>(((packed >> 4) & 3) * kShort9ColourScale)};
-      prof.profileSkip = (block[base] == kFormatMarker && block[base + 1] == kFormatMarker) ? 0 : 1;
-    } else {
-      const uint32_t c = base + map.profile.colourOffset;
-      prof.colour = {block[c], block[c + 1], block[c + 2]};
-      prof.profileSkip = (block[base] & 0x80) ? 1 : 0;
-    }
-    prof.name = decodeName(std::span(block).subspan(base + map.profile.nameOffset),
-                           static_cast<size_t>(map.profile.nameUnits));
-  }
+  const FactoryTable& table = rec->table();
+  DecodeConfiguration(block, g, model, table, next);
 
-  // Macro directory: the entries and mode bytes lie inside the block; names are read from the
-  // images (through the cache, so names inside the block cost nothing).
+  // The macro names are read from the images (through the cache, so names inside the block
+  // cost nothing).
   for (int slot = 0; slot < kMacroSlotCount; ++slot) {
-    const uint32_t entry = map.directoryBase + kMacroDirectoryEntrySize * static_cast<uint32_t>(slot);
     MacroSlot& ms = next.macroSlots[static_cast<size_t>(slot)];
-    ms.start = le16(block, entry);
-    ms.totalLength = le16(block, entry + 2);
-    ms.mode = normaliseMacroMode(block[map.directoryBase + kMacroModeBytesOffset + static_cast<uint32_t>(slot)]);
     if (ms.start != 0) {
       uint8_t n = 0;
       Status s = ReadMemory(link_, ms.start, std::span(&n, 1), true, path);
@@ -230,28 +194,10 @@ SyncResult SettingsSync::loadSteps() {
         s = ReadMemory(link_, ms.start + 1u, name, true, path);
         // An entry pointing past the address space has no readable name; it is kept as stored.
         if (!ok(s) && s != Status::BadArgument) return SyncResult::from(s);
-        if (ok(s)) ms.name = decodeName(name, name.size() / 2);
+        if (ok(s)) ms.name = DecodeStoredName(name, name.size() / 2);
       }
     }
-    publishProgress(0.6 + 0.2 * slot / (kMacroSlotCount - 1));
-  }
-
-  const FactoryTable& table = rec->table();
-  for (int p = 0; p < kProfileCount; ++p) {
-    next.levels[static_cast<size_t>(p)] = {block[levelAddress(map, p)], block[levelAddress(map, p) + 1], false};
-    ProfileSettings& prof = next.profiles[static_cast<size_t>(p)];
-    for (int b = 0; b < map.profile.buttonCount; ++b) {
-      ButtonRecord stored;
-      uint8_t* bytes[4] = {&stored.function, &stored.p1, &stored.p2, &stored.p3};
-      for (int plane = 0; plane < 4; ++plane) *bytes[plane] = block[buttonAddress(map, p, b, plane)];
-      const ButtonRecord factory = table.button(b, g);
-      if (b < kFactoryButtons) prof.factoryButtons[static_cast<size_t>(b)] = factory;
-      ButtonEntry& e = prof.buttons[static_cast<size_t>(b)];
-      e.record = stored.function == 0 ? factory : stored;
-      // Counted over the generation's own button count, so that 24 buttons keep it rising.
-      const double perProfile = map.profile.buttonCount;
-      publishProgress(0.8 + 0.2 * (perProfile * p + b + 1) / (perProfile * kProfileCount));
-    }
+    publishProgress(0.6 + 0.4 * slot / (kMacroSlotCount - 1));
   }
 
   // The directory and the buttons against each other: a change cut short (the mouse unplugged,
@@ -484,7 +430,7 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
         return SyncResult::from(s);
       fresh.dataAddress = static_cast<uint16_t>(fresh.start + header[0] + 1);
       const size_t units = std::min<size_t>(header[0], n > 0 ? n - 1 : 0) / 2;
-      fresh.name = decodeName(std::span(header).subspan(1), units);
+      fresh.name = DecodeStoredName(std::span(header).subspan(1), units);
     } else if (fresh.start != 0) {
       fresh.dataAddress = static_cast<uint16_t>(fresh.start + 0x21);
     }
