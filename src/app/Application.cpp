@@ -4,6 +4,9 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -25,6 +28,7 @@
 #include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
+#include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinPalette.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/UiFonts.h"
@@ -37,9 +41,10 @@ std::string envOrEmpty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The pictures every window paints its background with, decoded once up front.
-void preloadBackgrounds() {
-  for (int number : {370, 233, 387, 190}) (void)ui::skinImage(number);
+// The main window's large pictures start decoding on a worker thread while the rest of the start
+// runs, so its first paint finds them ready; every other picture is decoded when first shown.
+void prefetchMainWindowArt() {
+  ui::prefetchSkinImages({ui::art::MainBackground, ui::art::PanelOverlay});
 }
 
 // The part of the start that talks to a running instance only (/close, --status).
@@ -61,6 +66,13 @@ int runMessageOnly(const CommandLine& cmd, const QString& socket) {
 }  // namespace
 
 int runApplication(int argc, char** argv) {
+#ifdef __GLIBC__
+  // Decoded pictures are large blocks that come and go (the picture cache drops what it no longer
+  // needs). A fixed threshold keeps every block of 128 KiB or more in a mapping of its own, so a
+  // dropped picture goes back to the system instead of staying in the heap; by default glibc
+  // raises the threshold after the first such block is freed.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
   std::vector<std::string> args(argv, argv + argc);
   const CommandLine cmd = parseCommandLine(args, envOrEmpty("QKAL_SIMULATE"), envOrEmpty("QKAL_TRACE"));
   if (cmd.help) {
@@ -108,12 +120,12 @@ int runApplication(int argc, char** argv) {
     case InstanceServer::Claim::First:
       break;
   }
+  if (!cmd.hide) prefetchMainWindowArt();
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs, message boxes and tool tips take the skin's dark colours.
   ui::applySkinPalette(*static_cast<QApplication*>(app.get()));
 
   (void)ui::uiFonts();
-  preloadBackgrounds();
 
   // The HID backend: simulated mice in virtual time, or the system's mice.
   std::unique_ptr<platform::VirtualClock> virtualClock;

@@ -21,10 +21,10 @@
 #include "settings/Format.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
-#include "ui/CDispDlg.h"
-#include "ui/CStrDlg.h"
+#include "ui/LevelOsd.h"
+#include "ui/EntryDialog.h"
 #include "ui/MainLayout.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/MouseArt.h"
@@ -69,7 +69,7 @@ MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
         notice_.clear();
         update();
     });
-    levelPopup_ = new CDispDlg(strings_, nullptr);
+    levelPopup_ = new LevelOsd(strings_, nullptr);
     syncFromModel();
 }
 
@@ -316,7 +316,7 @@ void MainWindow::setAccelerationAvailable(bool available) {
 }
 
 void MainWindow::showMessage(const QString& message) {
-    OptionDlg dlg(strings_, this);
+    OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("MessagePopup"));
     dlg.setMessage(message);
@@ -325,12 +325,12 @@ void MainWindow::showMessage(const QString& message) {
 }
 
 void MainWindow::showLiveLift(int value) {
-    auto* dialog = qobject_cast<CStrDlg*>(openDialog_.data());
-    if (dialog && dialog->form() == CStrDlg::LiftGuide) dialog->setLiveValue(QString::number(value));
+    auto* dialog = qobject_cast<EntryDialog*>(openDialog_.data());
+    if (dialog && dialog->form() == EntryDialog::LiftGuide) dialog->setLiveValue(QString::number(value));
 }
 
 bool MainWindow::confirmRestore() {
-    OptionDlg dlg(strings_, this);
+    OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("RestoreConfirm"));
     dlg.setTitle(text(StringFamily::Button, 5));   // "Restore"
@@ -450,7 +450,7 @@ void MainWindow::rebuildButtonRegions() {
     const MouseModelArt& art = mouseModelArt(mouseModelFor(model_->protocolRevision));
     pictureRect_ = QRectF(layout::PictureX, layout::PictureY, 640, 400);
     for (const MouseButtonArt& button : art.buttons) {
-        buttonRegions_.push_back(regionFromImage(skinImage(button.overlay)).translated(pictureRect_.topLeft().toPoint()));
+        buttonRegions_.push_back(skinRegion(button.overlay).translated(pictureRect_.topLeft().toPoint()));
     }
     regionsForRevision_ = model_->protocolRevision == 0 ? 0 : 1;
 }
@@ -695,10 +695,10 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 void MainWindow::typeSliderValue(int index) {
     if (!connected() || index < 0 || index >= kLevelRows || !rows_[static_cast<size_t>(index)].visible) return;
     const SliderRow& row = rows_[static_cast<size_t>(index)];
-    CStrDlg dlg(strings_, this);
+    EntryDialog dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("SliderValueDialog"));
-    dlg.setForm(CStrDlg::Number);
+    dlg.setForm(EntryDialog::Number);
     dlg.setPrompt(QStringLiteral("%1 (%2 - %3, steps of %4)")
                       .arg(row.label)
                       .arg(row.minimum * row.step)
@@ -837,7 +837,7 @@ void MainWindow::dispatchCommand(int command, int sub) {
 
 void MainWindow::runReportRatePopup() {
     if (!connected()) return;
-    OptionDlg dlg(strings_, this);
+    OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ReportRatePopup"));
     dlg.setTitle(item(mainitem::ReportRate).text);
@@ -849,7 +849,7 @@ void MainWindow::runReportRatePopup() {
 }
 
 void MainWindow::runManagerPopup() {
-    OptionDlg dlg(strings_, this);
+    OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManagerPopup"));
     dlg.setTitle(item(mainitem::MouseManager).text);
@@ -859,7 +859,7 @@ void MainWindow::runManagerPopup() {
 
 void MainWindow::runOtherPopup() {
     if (!connected()) return;
-    OptionDlg dlg(strings_, this);
+    OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("OtherPopup"));
     dlg.setTitle(item(mainitem::Other).text);
@@ -884,7 +884,7 @@ void MainWindow::runOtherPopup() {
 
 void MainWindow::runLiftPopup() {
     if (!connected()) return;
-    OptionDlg dlg(strings_, this);
+    OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("LiftPopup"));
     dlg.setTitle(item(mainitem::LiftAdjust).text);
@@ -899,10 +899,10 @@ void MainWindow::runManualLift() {
     if (!connected()) return;
     const bool small = device::modelTraits(modelType_).liftInLowByte;
     const int maximum = device::manualLiftMaximum(modelType_);
-    CStrDlg dlg(strings_, this);
+    EntryDialog dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManualLiftDialog"));
-    dlg.setForm(CStrDlg::Number);
+    dlg.setForm(EntryDialog::Number);
     // The prompt names the allowed range; a stored value beyond it (a fresh mouse keeps a
     // factory value there) is offered at the range's end but only written when the user edits it.
     dlg.setPrompt(QStringLiteral("%1 (0 - %2)").arg(text(StringFamily::AdjustLift, 6)).arg(maximum));
@@ -918,9 +918,9 @@ void MainWindow::runManualLift() {
 void MainWindow::closeDialogs() {
     QWidget* open = openDialog_.data();
     if (!open) return;
-    if (auto* popup = qobject_cast<OptionDlg*>(open)) {
+    if (auto* popup = qobject_cast<OptionPopup*>(open)) {
         popup->closeDialog();
-    } else if (auto* settingsDialog = qobject_cast<CButtonSetDlg*>(open)) {
+    } else if (auto* settingsDialog = qobject_cast<ButtonSettingsDialog*>(open)) {
         settingsDialog->closeDialog();
     } else if (auto* dialog = qobject_cast<QDialog*>(open)) {
         dialog->reject();
@@ -968,19 +968,19 @@ void MainWindow::dropEvent(QDropEvent* event) {
 }
 
 bool MainWindow::askYesNo(const QString& question) {
-    CStrDlg dlg(strings_, this);
+    EntryDialog dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("QuestionDialog"));
-    dlg.setForm(CStrDlg::YesNo);
+    dlg.setForm(EntryDialog::YesNo);
     dlg.setPrompt(question);
     return dlg.exec() == QDialog::Accepted;
 }
 
 bool MainWindow::runCalibrationDialog() {
-    CStrDlg dlg(strings_, this);
+    EntryDialog dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("CalibrationDialog"));
-    dlg.setForm(CStrDlg::LiftGuide);
+    dlg.setForm(EntryDialog::LiftGuide);
     dlg.setPrompt(text(StringFamily::AdjustLift, 0));
     return dlg.exec() == QDialog::Accepted;
 }
@@ -991,12 +991,12 @@ void MainWindow::openButtonChooser(int profile, int uiButton) {
     if (button < 0 || button >= device::kMaxButtons) return;
     const device::ButtonRecord current =
         model_->profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)].record;
-    CButtonSetDlg dlg(strings_, this);
+    ButtonSettingsDialog dlg(strings_, this);
     dlg.setKeyboardLayout(settings::loadKeyboardLayout(keyboardFile(), strings_));
     if (macroRows_) dlg.setMacroRows(macroRows_());
     dlg.setMaxDpiStep(model_->maxDpiStep);
     dlg.setDeviceButton(button);
-    connect(&dlg, &CButtonSetDlg::macroEditorRequested, this, &MainWindow::macroEditRequested);
+    connect(&dlg, &ButtonSettingsDialog::macroEditorRequested, this, &MainWindow::macroEditRequested);
     const device::DeviceSettings* model = model_;
     dlg.setMacroNameLookup([model](const device::ButtonRecord& r) {
         const auto address = static_cast<uint16_t>(r.p1 | (r.p2 << 8));

@@ -22,12 +22,7 @@ const QColor Cyan(0x9E, 0xF6, 0xF6);
 const QColor Red(0xFE, 0x21, 0x21);
 
 void drawPicture(QPainter& painter, int number, const QRectF& box) {
-    const QImage picture = skinImage(number);
-    if (picture.isNull()) {
-        painter.fillRect(box, colours::argb(colours::MissingNormal));
-    } else {
-        painter.drawImage(box, picture);
-    }
+    if (!drawSkinPicture(painter, box, number)) painter.fillRect(box, colours::argb(colours::MissingNormal));
 }
 
 void drawShadowed(QPainter& painter, const QRectF& box, int flags, const QString& text, QColor colour, qreal shift) {
@@ -40,13 +35,14 @@ void drawShadowed(QPainter& painter, const QRectF& box, int flags, const QString
 }  // namespace
 
 void MainWindow::paintFixedArt(QPainter& painter) {
-    const QImage logo = skinImage(art::Logo);
-    if (!logo.isNull()) painter.drawImage(QPointF(70, 25), logo);
-    const QImage strip = skinImage(art::TitleStrip);
-    if (!strip.isNull()) painter.drawImage(QPointF(200, 72), strip);
+    const auto drawAt = [&painter](QPointF at, int number) {
+        const SkinPicture picture = skinPicture(number);
+        if (!picture.image.isNull()) painter.drawImage(at + QPointF(picture.offset), picture.image);
+    };
+    drawAt(QPointF(70, 25), art::Logo);
+    drawAt(QPointF(200, 72), art::TitleStrip);
     if (!connected()) return;
-    const QImage panel = skinImage(art::PanelOverlay);
-    if (!panel.isNull()) painter.drawImage(QPointF(0, 0), panel);
+    drawAt(QPointF(0, 0), art::PanelOverlay);
     paintLevelColumn(painter);
     paintPicturePanel(painter);
     paintProfileTabs(painter);
@@ -59,8 +55,7 @@ void MainWindow::paintPicturePanel(QPainter& painter) {
     const int lit = editedButton_ >= 0 ? editedButton_ : hoverButton_;
     drawPicture(painter, editedButton_ >= 0 ? art.pictureDimmed : art.picture, pictureRect_);
     if (lit >= 0 && lit < static_cast<int>(art.buttons.size())) {
-        const QImage overlay = skinImage(art.buttons[static_cast<size_t>(lit)].overlay);
-        if (!overlay.isNull()) painter.drawImage(pictureRect_, overlay);
+        (void)drawSkinPicture(painter, pictureRect_, art.buttons[static_cast<size_t>(lit)].overlay);
     }
 
     // Under the mouse, while a button is pointed at: its name and function.

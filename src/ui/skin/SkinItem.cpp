@@ -50,11 +50,8 @@ void paintImageButton(QPainter& painter, SkinItem& item, bool hovered) {
     }
     const bool selected = item.on || hovered;
     const int number = item.on ? item.imageOn : hovered ? item.imageHover : item.imageNormal;
-    const QImage picture = skinImage(number);
-    if (picture.isNull()) {
+    if (!drawSkinPicture(painter, item.rect, number)) {
         painter.fillRect(item.rect, colours::argb(selected ? colours::MissingSelected : colours::MissingNormal));
-    } else {
-        painter.drawImage(item.rect, picture);
     }
     if (!item.rounded) ensureItemRegion(item);
     if (item.disabled) painter.fillRect(item.rect, colours::argb(colours::DisabledOverlay));

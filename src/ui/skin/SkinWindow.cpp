@@ -123,11 +123,11 @@ void SkinWindow::showEvent(QShowEvent* event) {
 }
 
 void SkinWindow::paintBackground(QPainter& painter) {
-    const QImage background = skinImage(backgroundImage_);
+    const SkinPicture background = skinPicture(backgroundImage_);
     if (background.isNull()) {
         painter.fillRect(rect(), QColor(0x30, 0x30, 0x30));
-    } else {
-        painter.drawImage(0, 0, background);
+    } else if (!background.image.isNull()) {
+        painter.drawImage(background.offset, background.image);
     }
 }
 
