@@ -13,7 +13,7 @@
 
 #include "device/ButtonFunctions.h"
 #include "labels/ButtonText.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
@@ -72,7 +72,7 @@ ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings,
     if (owner) setWindowFlag(Qt::Dialog, true);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    popup_ = new OptionDlg(strings_, this);
+    popup_ = new OptionPopup(strings_, this);
     buildItems();
 }
 

@@ -205,7 +205,4 @@ private:
     bool ok_ = false;
 };
 
-// Transitional: the former name, kept until its last users move to ButtonSettingsDialog.
-using CButtonSetDlg = ButtonSettingsDialog;
-
 }  // namespace qkal::ui

@@ -22,7 +22,7 @@
 #include "macro/MacroFile.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/OptionPopup.h"
 
 namespace qkal::app {
 namespace {
@@ -170,7 +170,7 @@ TEST(ControllerClicks, ButtonSettingsDialogChoiceReachesTheMouse) {
     bool shown = false;
     std::function<void()> poll = [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dlg = qobject_cast<ui::CButtonSetDlg*>(w);
+            auto* dlg = qobject_cast<ui::ButtonSettingsDialog*>(w);
             if (!dlg || !dlg->isVisible()) continue;
             shown = true;
             const device::ButtonRecord mute{6, 0xE2, 0, 0};
@@ -279,7 +279,7 @@ TEST(ControllerBackup, BackupThenRestoreBringsTheMemoryBackOnTheWorker) {
     const std::vector<uint8_t> restored = rig.mouse(0).memory();
     QString message;
     testing::whenShown(QStringLiteral("MessagePopup"), [&message](QWidget* w) {
-        auto* popup = static_cast<ui::OptionDlg*>(w);
+        auto* popup = static_cast<ui::OptionPopup*>(w);
         message = popup->message();
         QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->buttonRect(1).center().toPoint());
     });

@@ -167,7 +167,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     }
 
     struct Form {
-        int form;
+        EntryDialog::Form form;
         const char* file;
         QString prompt;
     };
@@ -227,7 +227,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"), [](ButtonSettingsDialog* d) {
             QTest::mouseMove(d, d->tiles()[3].rect.center().toPoint());
         });
-        shoot(device::Macro(macro::MacroRunMode::Loop, 0x0123), QStringLiteral("button-settings-macro"), {});
+        shoot(device::Macro(device::MacroRunMode::Loop, 0x0123), QStringLiteral("button-settings-macro"), {});
         shoot(device::DpiFirekey(16, 24), QStringLiteral("button-settings-firekey"), [](ButtonSettingsDialog* d) {
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, d->item(btnitem::Set).rect.center().toPoint());
         });
