@@ -450,7 +450,7 @@ void MainWindow::rebuildButtonRegions() {
     const MouseModelArt& art = mouseModelArt(mouseModelFor(model_->protocolRevision));
     pictureRect_ = QRectF(layout::PictureX, layout::PictureY, 640, 400);
     for (const MouseButtonArt& button : art.buttons) {
-        buttonRegions_.push_back(regionFromImage(skinImage(button.overlay)).translated(pictureRect_.topLeft().toPoint()));
+        buttonRegions_.push_back(skinRegion(button.overlay).translated(pictureRect_.topLeft().toPoint()));
     }
     regionsForRevision_ = model_->protocolRevision == 0 ? 0 : 1;
 }
