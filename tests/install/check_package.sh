@@ -23,8 +23,9 @@ done
 if grep -E '/(test_|bench_|fuzz_)[^/]*$|/include/|\.a$|/usr/local/' <<<"$files"; then bad "build files in the package"; fi
 
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
 for d in libqt6widgets6 libqt6gui6 libqt6core6 libudev1 libusb-1.0-0 libx11-6 libc6 libstdc++6 qt6-qpa-plugins udev; do
-  grep -Eq "(^|, )$d( |,|$)" <<<"$depends" || bad "Depends lacks $d: $depends"
+  grep -qxF "$d" <<<"$names" || bad "Depends lacks $d: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Package)" = qkal-config ] || bad "package name"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] || bad "architecture"
@@ -43,10 +44,13 @@ done
 if [ "$(id -u)" -eq 0 ]; then
   r=$ctl/root
   mkdir -p "$r/var/lib/dpkg/info" "$r/var/lib/dpkg/updates" && touch "$r/var/lib/dpkg/status"
-  dpkg --root="$r" --force-depends --force-script-chrootless --force-not-root -i "$deb" >/dev/null \
+  dpkg --root="$r" --force-depends --force-script-chrootless --force-not-root -i "$deb" >"$ctl/dpkg.log" 2>&1 \
     || bad "dpkg -i failed"
   [ -x "$r/usr/bin/qkalctl" ] || bad "dpkg -i did not unpack qkalctl"
-  dpkg --root="$r" --force-depends --force-script-chrootless --purge qkal-config >/dev/null || bad "dpkg --purge failed"
+  # The packaged program reads the packaged data (the Japanese texts of language.ini).
+  HOME=$ctl "$r/usr/bin/qkalctl" --simulate=long64 --lang 1041 dump 2>&1 | grep -q '左クリック' \
+    || bad "the packaged qkalctl does not find /usr/share/qkal-config"
+  dpkg --root="$r" --force-depends --force-script-chrootless --purge qkal-config >>"$ctl/dpkg.log" 2>&1 || bad "dpkg --purge failed"
   left=$(find "$r" -path "$r/var" -prune -o -type f -print)
   [ -z "$left" ] || bad "files left after purge: $left"
 else
