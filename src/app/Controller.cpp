@@ -29,10 +29,10 @@
 #include "platform/lock/ProcessLock.h"
 #include "settings/Backup.h"
 #include "ui/ButtonSettingsDialog.h"
-#include "ui/CDispDlg.h"
 #include "ui/DeviceSwitcher.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionDlg.h"
+#include "ui/LevelOsd.h"
+#include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "ui/skin/SkinImage.h"
 
@@ -70,10 +70,9 @@ constexpr int kFirstLoadMs = 10;
 constexpr int kLoadAfterRemovalMs = 500;
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
 
-QString qtext(const settings::StringTable& strings, StringFamily family, size_t index) {
-  const std::u16string_view t = strings.text(family, index);
-  return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
-}
+// The two entries of the string table's menu family: the notification icon's menu.
+constexpr size_t kMenuShowWindow = 0;
+constexpr size_t kMenuQuit = 1;
 
 std::string lowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -134,7 +133,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     QMetaObject::invokeMethod(&window_, [this, value] { window_.setProgress(value); }, Qt::QueuedConnection);
   };
   hooks.confirmReset = [this] {
-    return session_->ask([this] { return window_.askYesNo(qtext(strings_, StringFamily::Msg, 11)); });
+    return session_->ask([this] { return window_.askYesNo(ui::localText(strings_, ui::TextId::ResetQuestion)); });
   };
   hooks.calibrationDialog = [this] { return session_->ask([this] { return window_.runCalibrationDialog(); }); };
   // A reset of the loaded mouse also forgets the per-application entries (before the question,
@@ -320,7 +319,7 @@ void Controller::onLevelClicked(int level) {
   if (prefs_.osd && window_.levelPopup()) {
     const auto& pair = view_.levels[static_cast<size_t>(level)];
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
-    window_.levelPopup()->showChange(ui::CDispDlg::kLevel,
+    window_.levelPopup()->showChange(ui::LevelOsd::kLevel,
                                      {level, pair.x, pair.y, std::max(1, view_.maxDpiStep), view_.currentProfile,
                                       QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
   }
@@ -627,11 +626,11 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     view_.currentProfile = st->profile;
     view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(st->profile)]);
     closeEditingDialogs();
-    changed |= ui::CDispDlg::kProfile;
+    changed |= ui::LevelOsd::kProfile;
   }
   if (st->level != view_.currentLevel) {
     view_.currentLevel = st->level;
-    changed |= ui::CDispDlg::kLevel;
+    changed |= ui::LevelOsd::kLevel;
   }
   // The X and Y the mouse uses for the reported level: a change made on the mouse (scrolling to
   // change the sensitivity) is shown on that level's sliders, beside the stored values. Not while
@@ -641,7 +640,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     const device::LevelPair& stored = view_.levels[static_cast<size_t>(st->level)];
     const int shownX = r.shown ? r.x : stored.x;
     const int shownY = r.shown ? r.y : stored.y;
-    if (st->x != shownX || st->y != shownY) changed |= ui::CDispDlg::kLevel;
+    if (st->x != shownX || st->y != shownY) changed |= ui::LevelOsd::kLevel;
     r = (st->x != stored.x || st->y != stored.y) ? ReportedLevel{true, st->x, st->y} : ReportedLevel{};
   }
   const device::DeviceSettings& v = view_;
@@ -657,10 +656,10 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   refreshWindow();
   if (changed && prefs_.osd && window_.levelPopup()) {
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
-    ui::CDispDlg::Shown shown{st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
+    ui::LevelOsd::Shown shown{st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
                               QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))};
     shown.angleSnapping = st->angleSnapping ? 1 : 0;
-    window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::CDispDlg::kHint : 0), shown);
+    window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::LevelOsd::kHint : 0), shown);
   }
 }
 
@@ -689,9 +688,9 @@ void Controller::closeEditingDialogs() {
   // a profile that is no longer current. The desktop's file dialogs are not editing dialogs.
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || qobject_cast<QFileDialog*>(w)) continue;
-    if (auto* popup = qobject_cast<ui::OptionDlg*>(w)) {
+    if (auto* popup = qobject_cast<ui::OptionPopup*>(w)) {
       popup->closeDialog();
-    } else if (auto* buttonDialog = qobject_cast<ui::CButtonSetDlg*>(w)) {
+    } else if (auto* buttonDialog = qobject_cast<ui::ButtonSettingsDialog*>(w)) {
       buttonDialog->closeDialog();
     } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
       dialog->reject();
@@ -762,8 +761,8 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
 
 void Controller::setUpTray() {
   if (!opts_.trayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  tray_ = new TrayIcon(QString::fromLatin1(kWindowTitle), qtext(strings_, StringFamily::Menu, 0),
-                       qtext(strings_, StringFamily::Menu, 1), &window_, this);
+  tray_ = new TrayIcon(QString::fromLatin1(kWindowTitle), ui::localText(strings_, StringFamily::Menu, kMenuShowWindow),
+                       ui::localText(strings_, StringFamily::Menu, kMenuQuit), &window_, this);
   connect(tray_, &TrayIcon::showRequested, this, &Controller::showWindow);
   connect(tray_, &TrayIcon::quitRequested, this, &Controller::requestQuit);
   tray_->show();
