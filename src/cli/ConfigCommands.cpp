@@ -15,6 +15,7 @@
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
 #include "labels/ButtonText.h"
+#include "device/Models.h"
 #include "macro/DeviceMacroStore.h"
 #include "settings/SettingsFile.h"
 
@@ -22,7 +23,7 @@ namespace qkal::cli {
 
 namespace {
 
-constexpr int kDpiPerStep = 50;
+using device::kDpiPerStep;
 
 std::string oneLine(std::u16string_view text) { return terminalText(text); }
 

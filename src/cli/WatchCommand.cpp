@@ -12,6 +12,7 @@
 #include "device/DeviceSettings.h"
 #include "device/InputCollections.h"
 #include "device/InputReports.h"
+#include "device/Models.h"
 
 namespace qkal::cli {
 
@@ -19,7 +20,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr int kDpiPerStep = 50;
+using device::kDpiPerStep;
 constexpr int kSliceMs = 50;  // the longest single read, so that every collection is looked at in turn
 constexpr double kLongestTimeoutS = 1e6;
 

@@ -368,16 +368,6 @@ SyncResult SettingsSync::SetManualLiftValue(uint16_t value) {
   return SyncResult::from(WriteByte(link_, at + 1, static_cast<uint8_t>(stored >> 8), path));
 }
 
-SyncResult SettingsSync::ReapplyProfileIfCurrent(int profile) {
-  if (!deviceCurrent() || profile != settings_.currentProfile) return {};
-  return SyncResult::from(SetProfile(link_, static_cast<uint8_t>(profile), settings_.currentDevicePath));
-}
-
-SyncResult SettingsSync::ResetToDefaults() {
-  if (!deviceCurrent()) return {SyncStatus::NoDevice};
-  if (hooks_.beforeResetConfirmation) hooks_.beforeResetConfirmation();
-  if (!hooks_.confirmReset || !hooks_.confirmReset()) return {SyncStatus::Cancelled};
-
 // ---- the store lock and the re-read under it --------------------------------------------------
 
 SettingsSync::StoreLock::StoreLock(SettingsSync& sync) : sync_(sync) {
@@ -471,6 +461,16 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
   return {};
 }
 
+SyncResult SettingsSync::ReapplyProfileIfCurrent(int profile) {
+  if (!deviceCurrent() || profile != settings_.currentProfile) return {};
+  return SyncResult::from(SetProfile(link_, static_cast<uint8_t>(profile), settings_.currentDevicePath));
+}
+
+SyncResult SettingsSync::ResetToDefaults() {
+  if (!deviceCurrent()) return {SyncStatus::NoDevice};
+  if (hooks_.beforeResetConfirmation) hooks_.beforeResetConfirmation();
+  if (!hooks_.confirmReset || !hooks_.confirmReset()) return {SyncStatus::Cancelled};
+
   const std::string path = settings_.currentDevicePath;
   const auto rec = link_.record(path);
   if (!rec) return {SyncStatus::NoDevice};
@@ -480,6 +480,8 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
 
   SyncResult result;
   {
+    // Another program of ours waits until the whole image is in.
+    StoreLock storeLock(*this);
     FlagGuard busy(bulkWriteBusy_);
     showProgress(true);
     publishProgress(0.0);
@@ -490,8 +492,6 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
     };
     for (uint32_t marker : {0x1FFFu, 0x3FFFu, 0x7FFFu})
       if (Status s = WriteByte(link_, marker, 0, path); !ok(s)) return fail(s);
-    // Another program of ours waits until the whole image is in.
-    StoreLock storeLock(*this);
 
     const auto steps = defaultLevelSteps(model);
     const int levelIndex = defaultLevelIndex(model);
