@@ -73,7 +73,7 @@ TEST(InputReports, OnlyReportsOfElevenTo999BytesAreDecoded) {
     std::vector<uint8_t> event(c.length, 0);
     event[0] = 11;
     event[1] = 11;
-    event[9] = 1;
+    if (c.length > 9) event[9] = 1;
     EXPECT_EQ(DecodeEventReport(event).has_value(), c.decoded);
   }
 }
