@@ -217,14 +217,15 @@ TEST(ControllerLiveValues, LiftCalibrationShowsTheLiveValueAndEndsWithTheRightOn
             auto* dialog = static_cast<ui::EntryDialog*>(w);
             rig.mouse(0).liftReading(static_cast<uint16_t>(measured - 7));
             rig.mouse(0).liftReading(measured);
-            waitUntil([&] { return dialog->liveValue() == QString::number(measured); });
+            // Generous bound: the readers and the window thread share two cores with the rest of the suite.
+            waitUntil([&] { return dialog->liveValue() == QString::number(measured); }, 15000);
             shownLive = dialog->liveValue();
             if (accept) dialog->okButton()->click();
             else dialog->reject();
             done = true;
         });
         emit rig.window().liftCalibrateRequested();
-        ASSERT_TRUE(waitUntil([&] { return done && rig.controller().settle(50); }, 8000)) << accept;
+        ASSERT_TRUE(waitUntil([&] { return done && rig.controller().settle(50); }, 25000)) << accept;
         waitUntil([] { return false; }, 200);
         ASSERT_TRUE(rig.controller().settle(2000));
         EXPECT_EQ(shownLive, QString::number(measured)) << accept;
