@@ -15,6 +15,17 @@
 namespace qkal::device {
 namespace {
 
+// A device link with a lock handle of its own on the transport lock file in `dir`, as a second
+// program would have, over the one listed mouse of `backend`.
+std::unique_ptr<DeviceLink> linkWithItsOwnLock(platform::HidBackend& backend, platform::Clock& clock,
+                                               const std::filesystem::path& dir) {
+  auto lock = std::make_unique<platform::FileProcessLock>(std::string(platform::kTransportLockName), dir.string());
+  EXPECT_EQ(lock->open(), "");
+  auto link = std::make_unique<DeviceLink>(backend, clock, std::move(lock));
+  EXPECT_EQ(EnumerateDevices(*link), 1u);
+  return link;
+}
+
 TEST(TransportLock, TwoLockHandlesOnOneFileNeverInterleaveExchanges) {
   const auto dir = std::filesystem::temp_directory_path() / ("qkal-transport-lock-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
@@ -25,13 +36,7 @@ TEST(TransportLock, TwoLockHandlesOnOneFileNeverInterleaveExchanges) {
   testing::HookedBackend slow(*sim);
   slow.rewriteGet = [](std::span<uint8_t>) { std::this_thread::sleep_for(std::chrono::microseconds(50)); };
 
-  auto makeLink = [&] {
-    auto lock = std::make_unique<platform::FileProcessLock>(std::string(platform::kTransportLockName), dir.string());
-    EXPECT_EQ(lock->open(), "");
-    auto link = std::make_unique<DeviceLink>(slow, clock, std::move(lock));
-    EXPECT_EQ(EnumerateDevices(*link), 1u);
-    return link;
-  };
+  auto makeLink = [&] { return linkWithItsOwnLock(slow, clock, dir); };
   auto first = makeLink();
   auto second = makeLink();
   const std::string path = mouse.path();
@@ -83,13 +88,7 @@ TEST_P(Short9BlockWrites, TwoWritersEachLandWhole) {
   auto sim = sim::makeSimBackend("short9", clock);
   testing::HookedBackend slow(*sim);
   slow.rewriteGet = [](std::span<uint8_t>) { std::this_thread::sleep_for(std::chrono::microseconds(20)); };
-  auto makeLink = [&] {
-    auto lock = std::make_unique<platform::FileProcessLock>(std::string(platform::kTransportLockName), dir.string());
-    EXPECT_EQ(lock->open(), "");
-    auto link = std::make_unique<DeviceLink>(slow, clock, std::move(lock));
-    EXPECT_EQ(EnumerateDevices(*link), 1u);
-    return link;
-  };
+  auto makeLink = [&] { return linkWithItsOwnLock(slow, clock, dir); };
   auto first = makeLink();
   auto second = twoLinks ? makeLink() : nullptr;
   const std::string path = sim->device(0).path();
