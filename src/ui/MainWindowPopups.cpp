@@ -1,0 +1,217 @@
+// The main window's pop-ups and dialogs: the option pop-ups (message, restore question, report
+// rate, mouse manager, other options, lift adjustment), the entry dialogs (typed slider value,
+// manual lift, yes/no question, lift calibration guide) and the button settings dialog. Each
+// runner builds its dialog, runs it modally and turns the answer into a signal of the window.
+#include <algorithm>
+#include <filesystem>
+
+#include "device/Models.h"
+#include "settings/KeyTables.h"
+#include "ui/ButtonSettingsDialog.h"
+#include "ui/EntryDialog.h"
+#include "ui/MainWindow.h"
+#include "ui/OptionPopup.h"
+#include "ui/Text.h"
+
+namespace qkal::ui {
+
+using settings::StringFamily;
+
+void MainWindow::showMessage(const QString& message) {
+    OptionPopup dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("MessagePopup"));
+    dlg.setMessage(message);
+    dlg.addButton(text(StringFamily::Button, 7));  // "OK"
+    dlg.exec();
+}
+
+void MainWindow::showLiveLift(int value) {
+    auto* dialog = qobject_cast<EntryDialog*>(openDialog_.data());
+    if (dialog && dialog->form() == EntryDialog::LiftGuide) dialog->setLiveValue(QString::number(value));
+}
+
+bool MainWindow::confirmRestore() {
+    OptionPopup dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("RestoreConfirm"));
+    dlg.setTitle(text(StringFamily::Button, 5));   // "Restore"
+    dlg.setMessage(text(StringFamily::Msg, 12));   // "Current setting will be overwritten !! continue?"
+    dlg.addCancelOk();
+    return dlg.exec() && dlg.result() == 2;
+}
+
+std::filesystem::path MainWindow::keyboardFile() const {
+    const std::filesystem::path japanese = appFolder_ / "keyboard.ini";
+    if (languageId_ == 1041) return japanese;
+    const std::filesystem::path us = appFolder_ / "keyboard_us.ini";
+    std::error_code error;
+    return std::filesystem::exists(us, error) ? us : japanese;
+}
+
+void MainWindow::typeSliderValue(int index) {
+    if (!connected() || index < 0 || index >= kLevelRows || !rows_[static_cast<size_t>(index)].visible) return;
+    const SliderRow& row = rows_[static_cast<size_t>(index)];
+    EntryDialog dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("SliderValueDialog"));
+    dlg.setForm(EntryDialog::Number);
+    dlg.setPrompt(QStringLiteral("%1 (%2 - %3, steps of %4)")
+                      .arg(row.label)
+                      .arg(row.minimum * row.step)
+                      .arg(row.maximum * row.step)
+                      .arg(row.step));
+    dlg.setMaxLength(6);
+    const QString shown = QString::number(row.value * row.step);
+    dlg.setInitialText(shown);
+    if (dlg.exec() != QDialog::Accepted || dlg.text().trimmed() == shown || dlg.text().trimmed().isEmpty()) return;
+    focusRow_ = index;
+    setLevelRow(index, row.valueForTyped(dlg.number()));
+}
+
+void MainWindow::runReportRatePopup() {
+    if (!connected()) return;
+    OptionPopup dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("ReportRatePopup"));
+    dlg.setTitle(item(mainitem::ReportRate).text);
+    SliderRow row = rows_[kReportRateRow];
+    row.value = std::clamp(7 - model_->reportRateCode, 0, 7);
+    dlg.addSlider(row);
+    dlg.addCancelOk();
+    if (dlg.exec() && dlg.result() == 2) emit reportRateMoved(7 - dlg.sliderValue(0));
+}
+
+void MainWindow::runManagerPopup() {
+    OptionPopup dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("ManagerPopup"));
+    dlg.setTitle(item(mainitem::MouseManager).text);
+    for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text, item(i).toolTip);
+    if (dlg.exec() && dlg.result() >= 1 && dlg.result() <= 3) dispatchCommand(maincmd::ManagerAction, dlg.result() - 1);
+}
+
+void MainWindow::runOtherPopup() {
+    if (!connected()) return;
+    OptionPopup dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("OtherPopup"));
+    dlg.setTitle(item(mainitem::Other).text);
+    dlg.addCheckBox(item(mainitem::Osd).text, osd_, item(mainitem::Osd).toolTip);
+    // On a desktop whose acceleration the program cannot switch the option says so; its value
+    // is still kept in the settings file.
+    dlg.addCheckBox(accelerationAvailable_ ? item(mainitem::Acceleration).text
+                                           : item(mainitem::Acceleration).text + QStringLiteral(" (not available here)"),
+                    noAcceleration_, item(mainitem::Acceleration).toolTip);
+    const bool snapping = device::angleSnappingOffered(model_->protocolRevision, model_->firmwareVersion);
+    if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping, item(mainitem::AngleSnapping).toolTip);
+    dlg.addCancelOk();
+    if (!dlg.exec() || dlg.result() != 2) return;
+    osd_ = dlg.checkValue(0);
+    noAcceleration_ = dlg.checkValue(1);
+    items()[mainitem::Osd].on = osd_;
+    items()[mainitem::Acceleration].on = noAcceleration_;
+    const bool angle = snapping ? dlg.checkValue(2) : model_->angleSnapping;
+    items()[mainitem::AngleSnapping].on = angle;
+    emit optionsAccepted(osd_, noAcceleration_, angle);
+}
+
+void MainWindow::runLiftPopup() {
+    if (!connected()) return;
+    OptionPopup dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("LiftPopup"));
+    dlg.setTitle(item(mainitem::LiftAdjust).text);
+    dlg.addButton(item(mainitem::AutoAdjust).text, item(mainitem::AutoAdjust).toolTip);
+    dlg.addButton(item(mainitem::ManualAdjust).text, item(mainitem::ManualAdjust).toolTip);
+    if (!dlg.exec()) return;
+    if (dlg.result() == 1) dispatchCommand(maincmd::AutoLift, 0);
+    if (dlg.result() == 2) dispatchCommand(maincmd::ManualLift, 0);
+}
+
+void MainWindow::runManualLift() {
+    if (!connected()) return;
+    const bool small = device::modelTraits(modelType_).liftInLowByte;
+    const int maximum = device::manualLiftMaximum(modelType_);
+    EntryDialog dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("ManualLiftDialog"));
+    dlg.setForm(EntryDialog::Number);
+    // The prompt names the allowed range; a stored value beyond it (a fresh mouse keeps a
+    // factory value there) is offered at the range's end but only written when the user edits it.
+    dlg.setPrompt(QStringLiteral("%1 (0 - %2)").arg(text(StringFamily::AdjustLift, 6)).arg(maximum));
+    dlg.setMaxLength(device::manualLiftDigits(modelType_));
+    const int stored = small ? (model_->liftValue & 0xFF) : model_->liftValue;
+    const QString offered = QString::number(std::clamp(stored, 0, maximum));
+    dlg.setInitialText(offered);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (dlg.text().trimmed() == offered) return;  // OK without an edit changes nothing
+    emit manualLiftEntered(std::clamp(dlg.number(), 0, maximum));
+}
+
+void MainWindow::closeDialogs() {
+    QWidget* open = openDialog_.data();
+    if (!open) return;
+    if (auto* popup = qobject_cast<OptionPopup*>(open)) {
+        popup->closeDialog();
+    } else if (auto* settingsDialog = qobject_cast<ButtonSettingsDialog*>(open)) {
+        settingsDialog->closeDialog();
+    } else if (auto* dialog = qobject_cast<QDialog*>(open)) {
+        dialog->reject();
+    }
+}
+
+bool MainWindow::askYesNo(const QString& question) {
+    EntryDialog dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("QuestionDialog"));
+    dlg.setForm(EntryDialog::YesNo);
+    dlg.setPrompt(question);
+    return dlg.exec() == QDialog::Accepted;
+}
+
+bool MainWindow::runCalibrationDialog() {
+    EntryDialog dlg(strings_, this);
+    openDialog_ = &dlg;
+    dlg.setObjectName(QStringLiteral("CalibrationDialog"));
+    dlg.setForm(EntryDialog::LiftGuide);
+    dlg.setPrompt(text(StringFamily::AdjustLift, 0));
+    return dlg.exec() == QDialog::Accepted;
+}
+
+void MainWindow::openButtonChooser(int profile, int uiButton) {
+    if (!connected() || profile != model_->currentProfile || uiButton < 0 || uiButton >= uiButtonCount()) return;
+    const int button = model_->buttonMap[static_cast<size_t>(uiButton)];
+    if (button < 0 || button >= device::kMaxButtons) return;
+    const device::ButtonRecord current =
+        model_->profiles[static_cast<size_t>(profile)].buttons[static_cast<size_t>(button)].record;
+    ButtonSettingsDialog dlg(strings_, this);
+    dlg.setKeyboardLayout(settings::loadKeyboardLayout(keyboardFile(), strings_));
+    if (macroRows_) dlg.setMacroRows(macroRows_());
+    dlg.setMaxDpiStep(model_->maxDpiStep);
+    dlg.setDeviceButton(button);
+    connect(&dlg, &ButtonSettingsDialog::macroEditorRequested, this, &MainWindow::macroEditRequested);
+    const device::DeviceSettings* model = model_;
+    dlg.setMacroNameLookup([model](const device::ButtonRecord& r) {
+        const auto address = static_cast<uint16_t>(r.p1 | (r.p2 << 8));
+        for (const device::MacroSlot& slot : model->macroSlots) {
+            if (slot.start != 0 && slot.dataAddress == address) return toQString(slot.name);
+        }
+        return QString();
+    });
+    openDialog_ = &dlg;
+    editedButton_ = uiButton;
+    update();
+    const bool ok = dlg.exec(current, buttonName(uiButton));
+    editedButton_ = -1;
+    update();
+    if (!ok) return;
+    const ButtonDialogResult& result = dlg.result();
+    if (!result.macroFile.empty()) {
+        emit macroFileAssigned(profile, uiButton, QString::fromStdString(result.macroFile.string()), result.record);
+    } else {
+        emit buttonAssigned(profile, uiButton, result.record);
+    }
+}
+
+}  // namespace qkal::ui
