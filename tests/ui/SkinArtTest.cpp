@@ -22,12 +22,30 @@ TEST(SkinArt, EveryArtNumberLoadsWithTheSizeOfTheTable) {
 
 TEST(SkinArt, NamedSizesOfTheLayouts) {
     const std::pair<int, QSize> fixed[] = {
-        {370, {1024, 768}}, {190, {1024, 768}}, {387, {1024, 768}}, {233, {1024, 768}},
-        {375, {154, 49}},   {384, {154, 49}},   {350, {154, 45}},   {351, {154, 45}},
-        {166, {42, 42}},    {196, {42, 42}},    {171, {24, 24}},    {172, {24, 24}},
-        {332, {24, 24}},    {334, {120, 11}},   {385, {318, 67}},   {386, {318, 67}},
-        {400, {640, 400}},  {451, {640, 400}},  {404, {640, 400}},  {433, {640, 400}},
-        {398, {1000, 316}}, {399, {1000, 316}}, {129, {120, 120}},  {165, {120, 120}},
+        {art::MainBackground, {1024, 768}},
+        {art::PanelOverlay, {1024, 768}},
+        {art::SettingsBackground, {1024, 768}},
+        {art::EditorBackground, {1024, 768}},
+        {art::LiftButton, {154, 49}},
+        {art::MacroButtonOn, {154, 49}},
+        {art::SmallButton, {154, 45}},
+        {art::SmallButtonOn, {154, 45}},
+        {art::CloseNormal, {42, 42}},
+        {art::MinimiseHover, {42, 42}},
+        {art::CheckTicked, {24, 24}},
+        {art::CheckUnticked, {24, 24}},
+        {art::SliderKnob, {24, 24}},
+        {art::SliderTrack, {120, 11}},
+        {art::LevelPlate, {318, 67}},
+        {art::LevelPlateCurrent, {318, 67}},
+        {art::QKal10Mouse, {640, 400}},
+        {art::QKal20MouseLit, {640, 400}},
+        {art::QKal10ButtonGlow1, {640, 400}},
+        {art::QKal20ButtonGlow1 + art::QKal20ButtonGlowCount - 1, {640, 400}},
+        {art::KeyboardKeys, {1000, 316}},
+        {art::KeyboardKeysLit, {1000, 316}},
+        {art::LeftClick, {120, 120}},
+        {art::AngleSnapping, {120, 120}},
     };
     for (const auto& [number, size] : fixed) {
         EXPECT_EQ(skinImage(number).size(), size) << number;
@@ -39,15 +57,15 @@ TEST(SkinArt, UnknownNumbersGiveNoPicture) {
         EXPECT_TRUE(skinImage(number).isNull()) << number;
         EXPECT_FALSE(hasSkinImage(number)) << number;
     }
-    EXPECT_TRUE(hasSkinImage(370));
+    EXPECT_TRUE(hasSkinImage(art::MainBackground));
 }
 
 TEST(SkinArt, CachedPictureSharesItsPixels) {
-    const QImage a = skinImage(370);
-    const QImage b = skinImage(370);
+    const QImage a = skinImage(art::MainBackground);
+    const QImage b = skinImage(art::MainBackground);
     EXPECT_EQ(a.constBits(), b.constBits());
     clearSkinImageCache();
-    EXPECT_EQ(skinImage(370).size(), QSize(1024, 768));
+    EXPECT_EQ(skinImage(art::MainBackground).size(), QSize(1024, 768));
 }
 
 TEST(SkinArt, ApplicationIconHasTheUsualSizes) {
@@ -123,8 +141,9 @@ TEST(SkinArt, OverlayNumbersCoverTheOverlayRangeOnce) {
         }
     }
     EXPECT_EQ(seen.size(), 30u);
-    EXPECT_EQ(*seen.begin(), 404);
-    EXPECT_EQ(*seen.rbegin(), 433);
+    // One run of numbers: the Q-KAL10 glows, then the Q-KAL20 glows.
+    EXPECT_EQ(*seen.begin(), art::QKal10ButtonGlow1);
+    EXPECT_EQ(*seen.rbegin(), art::QKal10ButtonGlow1 + 29);
     EXPECT_EQ(mouseModelFor(0), MouseModel::QKal10);
     EXPECT_EQ(mouseModelFor(1), MouseModel::QKal20);
     EXPECT_EQ(mouseModelFor(2), MouseModel::QKal20);

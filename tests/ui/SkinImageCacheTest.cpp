@@ -24,7 +24,8 @@ QImage decodedPng(int number) {
 // Cases: button overlays of both mice (mostly transparent), the panel overlay, an opaque
 // background, a caption button, a tile drawn scaled.
 TEST(SkinImageCache, KeptPicturesDrawLikeThePng) {
-    for (int number : {404, 415, 433, art::PanelOverlay, art::MainBackground, art::CloseNormal, art::LeftClick}) {
+    for (int number : {qkal10Art.buttons.front().overlay, qkal10Art.buttons.back().overlay,
+                       qkal20Art.buttons.back().overlay, art::PanelOverlay, art::MainBackground, art::CloseNormal, art::LeftClick}) {
         SCOPED_TRACE(number);
         const QImage png = decodedPng(number);
         ASSERT_FALSE(png.isNull());

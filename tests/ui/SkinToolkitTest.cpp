@@ -1,3 +1,4 @@
+#include "ui/skin/ArtCatalog.h"
 #include "ui/skin/PillLabel.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinPaths.h"
@@ -56,7 +57,7 @@ TEST(RegionFromImage, TransparentOrNullImageGivesEmptyRegion) {
 }
 
 TEST(RegionFromImage, CircleButtonPictureExcludesItsCorners) {
-    const QRegion region = regionFromImage(skinImage(166));
+    const QRegion region = regionFromImage(skinImage(art::CloseNormal));
     ASSERT_FALSE(region.isEmpty());
     EXPECT_TRUE(region.contains(QPoint(21, 21)));
     EXPECT_FALSE(region.contains(QPoint(0, 0)));

@@ -8,7 +8,8 @@
 
 namespace qkal::ui {
 
-// Art numbers of the skin by role. Windows refer to their pictures only by these numbers.
+// Art numbers of the skin by what the pictures show. Each number is written here once; windows,
+// the mouse pictures and the range table below refer to the pictures only by these names.
 namespace art {
 inline constexpr int MainBackground = 370;
 inline constexpr int PanelOverlay = 190;      // main window while a mouse is connected; level pop-up
@@ -28,6 +29,7 @@ inline constexpr int ReportRateButton = 381, ReportRateButtonOn = 382;
 inline constexpr int MacroButton = 383, MacroButtonOn = 384;
 inline constexpr int LevelPlate = 385, LevelPlateCurrent = 386;
 inline constexpr int KeyboardKeys = 398, KeyboardKeysLit = 399;
+inline constexpr int ProfileTabCount = 5;
 inline constexpr int ProfileTab1 = 435;        // 435..439 profiles 1..5
 inline constexpr int ProfileTabCurrent1 = 440; // 440..444 current or hovered profile 1..5
 inline constexpr int PopupWide = 191, PopupWideHover = 192;     // pop-up text button wider than 150
@@ -35,6 +37,16 @@ inline constexpr int PopupNarrow = 353, PopupNarrowHover = 354; // pop-up text b
 inline constexpr int PopupClose = 445, PopupCloseHover = 446;
 inline constexpr int DialogButton = 461, DialogButtonHover = 462, DialogButtonOn = 463;
 inline constexpr int MacroEditorShortcut = 323, MacroEditorShortcutHover = 324;
+
+// The mice seen from above (640 x 400): normal, darkened while a button of it is being edited,
+// and with its lights on.
+inline constexpr int QKal10Mouse = 400, QKal10MouseDimmed = 401, QKal10MouseLit = 449;
+inline constexpr int QKal20Mouse = 402, QKal20MouseDimmed = 403, QKal20MouseLit = 451;
+// The glow over one button of the mouse picture (640 x 400, transparent elsewhere), one picture
+// per button in user-interface order from these numbers on.
+inline constexpr int QKal10ButtonGlowCount = 12, QKal20ButtonGlowCount = 18;
+inline constexpr int QKal10ButtonGlow1 = 404;  // 404..415 UI buttons 0..11
+inline constexpr int QKal20ButtonGlow1 = 416;  // 416..433 UI buttons 0..17
 
 // 120 x 120 pictures of the button functions.
 inline constexpr int LeftClick = 129, RightClick = 130, WheelClick = 131, Backward = 132, Forward = 133;
@@ -58,42 +70,45 @@ struct ArtRange {
 };
 
 inline constexpr std::array<ArtRange, 36> artRanges{{
-    {129, 165, 120, 120, "function pictures of the button settings dialog"},
-    {166, 166, 42, 42, "close caption button"},
-    {171, 172, 24, 24, "check box ticked, unticked"},
-    {190, 190, 1024, 768, "main window panels while a mouse is connected; level pop-up background"},
-    {191, 192, 262, 45, "wide pop-up text button, normal / hover"},
-    {194, 194, 42, 42, "close caption button, hover"},
-    {195, 196, 42, 42, "minimise caption button, normal / hover"},
-    {233, 233, 1024, 768, "macro editor background"},
-    {323, 324, 165, 147, "macro editor shortcut, normal / hover"},
-    {332, 332, 24, 24, "slider knob"},
-    {334, 334, 120, 11, "slider track fill"},
-    {350, 351, 154, 45, "small text button, normal / selected and hover"},
-    {353, 354, 136, 45, "narrow pop-up text button, normal / hover"},
-    {370, 370, 1024, 768, "main window background"},
-    {375, 376, 154, 49, "Lift Adjust button, normal / selected"},
-    {377, 378, 154, 49, "Mouse manager button, normal / selected"},
-    {379, 380, 154, 49, "Other button, normal / selected"},
-    {381, 382, 154, 49, "Report rate button, normal / selected"},
-    {383, 384, 154, 49, "Macro edit button, normal / selected"},
-    {385, 386, 318, 67, "sensitivity level plate, normal / current"},
-    {387, 387, 1024, 768, "button settings dialog and macro list background"},
-    {398, 399, 1000, 316, "on-screen keyboard, normal keys / lit keys"},
-    {400, 401, 640, 400, "Q-KAL10 mouse, normal / dimmed"},
-    {402, 403, 640, 400, "Q-KAL20 mouse, normal / dimmed"},
-    {404, 415, 640, 400, "Q-KAL10 button overlays, UI buttons 0..11"},
-    {416, 433, 640, 400, "Q-KAL20 button overlays, UI buttons 0..17"},
-    {434, 434, 260, 46, "logo"},
-    {435, 439, 120, 36, "profile tabs 1..5"},
-    {440, 444, 120, 36, "profile tabs 1..5, current or hovered"},
-    {445, 446, 32, 32, "pop-up close button, normal / hover"},
-    {449, 449, 640, 400, "Q-KAL10 mouse with its lights on"},
-    {451, 451, 640, 400, "Q-KAL20 mouse with its lights on"},
-    {457, 457, 700, 20, "title strip"},
-    {461, 461, 170, 45, "dialog button"},
-    {462, 462, 170, 45, "dialog button, hover"},
-    {463, 463, 170, 45, "dialog button, selected"},
+    {art::LeftClick, art::AngleSnapping, 120, 120, "function pictures of the button settings dialog"},
+    {art::CloseNormal, art::CloseNormal, 42, 42, "close caption button"},
+    {art::CheckTicked, art::CheckUnticked, 24, 24, "check box ticked, unticked"},
+    {art::PanelOverlay, art::PanelOverlay, 1024, 768, "main window panels while a mouse is connected; level pop-up background"},
+    {art::PopupWide, art::PopupWideHover, 262, 45, "wide pop-up text button, normal / hover"},
+    {art::CloseHover, art::CloseHover, 42, 42, "close caption button, hover"},
+    {art::MinimiseNormal, art::MinimiseHover, 42, 42, "minimise caption button, normal / hover"},
+    {art::EditorBackground, art::EditorBackground, 1024, 768, "macro editor background"},
+    {art::MacroEditorShortcut, art::MacroEditorShortcutHover, 165, 147, "macro editor shortcut, normal / hover"},
+    {art::SliderKnob, art::SliderKnob, 24, 24, "slider knob"},
+    {art::SliderTrack, art::SliderTrack, 120, 11, "slider track fill"},
+    {art::SmallButton, art::SmallButtonOn, 154, 45, "small text button, normal / selected and hover"},
+    {art::PopupNarrow, art::PopupNarrowHover, 136, 45, "narrow pop-up text button, normal / hover"},
+    {art::MainBackground, art::MainBackground, 1024, 768, "main window background"},
+    {art::LiftButton, art::LiftButtonOn, 154, 49, "Lift Adjust button, normal / selected"},
+    {art::ManagerButton, art::ManagerButtonOn, 154, 49, "Mouse manager button, normal / selected"},
+    {art::OtherButton, art::OtherButtonOn, 154, 49, "Other button, normal / selected"},
+    {art::ReportRateButton, art::ReportRateButtonOn, 154, 49, "Report rate button, normal / selected"},
+    {art::MacroButton, art::MacroButtonOn, 154, 49, "Macro edit button, normal / selected"},
+    {art::LevelPlate, art::LevelPlateCurrent, 318, 67, "sensitivity level plate, normal / current"},
+    {art::SettingsBackground, art::SettingsBackground, 1024, 768, "button settings dialog and macro list background"},
+    {art::KeyboardKeys, art::KeyboardKeysLit, 1000, 316, "on-screen keyboard, normal keys / lit keys"},
+    {art::QKal10Mouse, art::QKal10MouseDimmed, 640, 400, "Q-KAL10 mouse, normal / dimmed"},
+    {art::QKal20Mouse, art::QKal20MouseDimmed, 640, 400, "Q-KAL20 mouse, normal / dimmed"},
+    {art::QKal10ButtonGlow1, art::QKal10ButtonGlow1 + art::QKal10ButtonGlowCount - 1, 640, 400,
+     "Q-KAL10 button overlays, UI buttons 0..11"},
+    {art::QKal20ButtonGlow1, art::QKal20ButtonGlow1 + art::QKal20ButtonGlowCount - 1, 640, 400,
+     "Q-KAL20 button overlays, UI buttons 0..17"},
+    {art::Logo, art::Logo, 260, 46, "logo"},
+    {art::ProfileTab1, art::ProfileTab1 + art::ProfileTabCount - 1, 120, 36, "profile tabs 1..5"},
+    {art::ProfileTabCurrent1, art::ProfileTabCurrent1 + art::ProfileTabCount - 1, 120, 36,
+     "profile tabs 1..5, current or hovered"},
+    {art::PopupClose, art::PopupCloseHover, 32, 32, "pop-up close button, normal / hover"},
+    {art::QKal10MouseLit, art::QKal10MouseLit, 640, 400, "Q-KAL10 mouse with its lights on"},
+    {art::QKal20MouseLit, art::QKal20MouseLit, 640, 400, "Q-KAL20 mouse with its lights on"},
+    {art::TitleStrip, art::TitleStrip, 700, 20, "title strip"},
+    {art::DialogButton, art::DialogButton, 170, 45, "dialog button"},
+    {art::DialogButtonHover, art::DialogButtonHover, 170, 45, "dialog button, hover"},
+    {art::DialogButtonOn, art::DialogButtonOn, 170, 45, "dialog button, selected"},
 }};
 
 // Every art number, in increasing order.

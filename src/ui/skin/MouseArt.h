@@ -4,6 +4,7 @@
 #include <span>
 
 #include "device/Models.h"
+#include "ui/skin/ArtCatalog.h"
 
 namespace qkal::ui {
 
@@ -31,44 +32,46 @@ struct MouseModelArt {
     std::span<const MouseButtonArt> buttons;  // in user-interface order (UI button k)
 };
 
-inline constexpr std::array<MouseButtonArt, 12> qkal10Buttons{{
-    {404, "left button"},
-    {405, "right button"},
-    {406, "wheel click"},
-    {407, "scroll up (arrow above the wheel)"},
-    {408, "scroll down (arrow below the wheel)"},
-    {409, "top button behind the wheel"},
-    {410, "thumb grid, front row, outer"},
-    {411, "thumb grid, front row, inner"},
-    {412, "thumb grid, middle row, outer"},
-    {413, "thumb grid, middle row, inner"},
-    {414, "thumb grid, rear row, outer"},
-    {415, "thumb grid, rear row, inner"},
+inline constexpr std::array<MouseButtonArt, art::QKal10ButtonGlowCount> qkal10Buttons{{
+    {art::QKal10ButtonGlow1 + 0, "left button"},
+    {art::QKal10ButtonGlow1 + 1, "right button"},
+    {art::QKal10ButtonGlow1 + 2, "wheel click"},
+    {art::QKal10ButtonGlow1 + 3, "scroll up (arrow above the wheel)"},
+    {art::QKal10ButtonGlow1 + 4, "scroll down (arrow below the wheel)"},
+    {art::QKal10ButtonGlow1 + 5, "top button behind the wheel"},
+    {art::QKal10ButtonGlow1 + 6, "thumb grid, front row, outer"},
+    {art::QKal10ButtonGlow1 + 7, "thumb grid, front row, inner"},
+    {art::QKal10ButtonGlow1 + 8, "thumb grid, middle row, outer"},
+    {art::QKal10ButtonGlow1 + 9, "thumb grid, middle row, inner"},
+    {art::QKal10ButtonGlow1 + 10, "thumb grid, rear row, outer"},
+    {art::QKal10ButtonGlow1 + 11, "thumb grid, rear row, inner"},
 }};
 
-inline constexpr std::array<MouseButtonArt, 18> qkal20Buttons{{
-    {416, "left button"},
-    {417, "right button"},
-    {418, "wheel click"},
-    {419, "wheel tilt left"},
-    {420, "wheel tilt right"},
-    {421, "top, upper button behind the wheel (DPI up)"},
-    {422, "top, lower button behind the wheel (DPI down)"},
-    {423, "top, mode button"},
-    {424, "top, round button on the palm (profile)"},
-    {425, "thumb side, rear (back)"},
-    {426, "thumb side, front (forward)"},
-    {427, "thumb side, red sniper button"},
-    {428, "left edge of the left button, front"},
-    {429, "left edge of the left button, rear"},
-    {430, "right flank, front"},
-    {431, "right flank, rear"},
-    {432, "scroll down (arrow below the wheel)"},
-    {433, "scroll up (arrow above the wheel)"},
+inline constexpr std::array<MouseButtonArt, art::QKal20ButtonGlowCount> qkal20Buttons{{
+    {art::QKal20ButtonGlow1 + 0, "left button"},
+    {art::QKal20ButtonGlow1 + 1, "right button"},
+    {art::QKal20ButtonGlow1 + 2, "wheel click"},
+    {art::QKal20ButtonGlow1 + 3, "wheel tilt left"},
+    {art::QKal20ButtonGlow1 + 4, "wheel tilt right"},
+    {art::QKal20ButtonGlow1 + 5, "top, upper button behind the wheel (DPI up)"},
+    {art::QKal20ButtonGlow1 + 6, "top, lower button behind the wheel (DPI down)"},
+    {art::QKal20ButtonGlow1 + 7, "top, mode button"},
+    {art::QKal20ButtonGlow1 + 8, "top, round button on the palm (profile)"},
+    {art::QKal20ButtonGlow1 + 9, "thumb side, rear (back)"},
+    {art::QKal20ButtonGlow1 + 10, "thumb side, front (forward)"},
+    {art::QKal20ButtonGlow1 + 11, "thumb side, red sniper button"},
+    {art::QKal20ButtonGlow1 + 12, "left edge of the left button, front"},
+    {art::QKal20ButtonGlow1 + 13, "left edge of the left button, rear"},
+    {art::QKal20ButtonGlow1 + 14, "right flank, front"},
+    {art::QKal20ButtonGlow1 + 15, "right flank, rear"},
+    {art::QKal20ButtonGlow1 + 16, "scroll down (arrow below the wheel)"},
+    {art::QKal20ButtonGlow1 + 17, "scroll up (arrow above the wheel)"},
 }};
 
-inline constexpr MouseModelArt qkal10Art{"Q-KAL10", 400, 401, 449, qkal10Buttons};
-inline constexpr MouseModelArt qkal20Art{"Q-KAL20", 402, 403, 451, qkal20Buttons};
+inline constexpr MouseModelArt qkal10Art{"Q-KAL10", art::QKal10Mouse, art::QKal10MouseDimmed,
+                                           art::QKal10MouseLit, qkal10Buttons};
+inline constexpr MouseModelArt qkal20Art{"Q-KAL20", art::QKal20Mouse, art::QKal20MouseDimmed,
+                                           art::QKal20MouseLit, qkal20Buttons};
 
 constexpr const MouseModelArt& mouseModelArt(MouseModel model) {
     return model == MouseModel::QKal10 ? qkal10Art : qkal20Art;
