@@ -319,7 +319,7 @@ void Controller::onLevelClicked(int level) {
   if (prefs_.osd && window_.levelPopup()) {
     const auto& pair = view_.levels[static_cast<size_t>(level)];
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
-    window_.levelPopup()->showChange(ui::LevelOsd::kLevel,
+    window_.levelPopup()->showChange(ui::LevelOsd::Change::Level,
                                      {level, pair.x, pair.y, std::max(1, view_.maxDpiStep), view_.currentProfile,
                                       QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
   }
@@ -614,7 +614,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   // followed; the selection value in the report already tells them apart, the path makes sure.
   if (!st || session_->sync().bulkWriteBusy().load() || !deviceCurrent() || lowerAscii(path) != lowerAscii(view_.currentDevicePath))
     return;
-  int changed = 0;
+  ui::LevelOsd::Changes changed;
   int modelType = 0;
   if (auto rec = link_.record(view_.currentDevicePath)) modelType = rec->modelType;
   const uint16_t lift = device::decodeLiftValue(st->liftValue, modelType);
@@ -626,11 +626,11 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     view_.currentProfile = st->profile;
     view_.soleLeftClickButton = device::soleLeftClickButton(view_.profiles[static_cast<size_t>(st->profile)]);
     closeEditingDialogs();
-    changed |= ui::LevelOsd::kProfile;
+    changed |= ui::LevelOsd::Change::Profile;
   }
   if (st->level != view_.currentLevel) {
     view_.currentLevel = st->level;
-    changed |= ui::LevelOsd::kLevel;
+    changed |= ui::LevelOsd::Change::Level;
   }
   // The X and Y the mouse uses for the reported level: a change made on the mouse (scrolling to
   // change the sensitivity) is shown on that level's sliders, beside the stored values. Not while
@@ -640,7 +640,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     const device::LevelPair& stored = view_.levels[static_cast<size_t>(st->level)];
     const int shownX = r.shown ? r.x : stored.x;
     const int shownY = r.shown ? r.y : stored.y;
-    if (st->x != shownX || st->y != shownY) changed |= ui::LevelOsd::kLevel;
+    if (st->x != shownX || st->y != shownY) changed |= ui::LevelOsd::Change::Level;
     r = (st->x != stored.x || st->y != stored.y) ? ReportedLevel{true, st->x, st->y} : ReportedLevel{};
   }
   const device::DeviceSettings& v = view_;
@@ -659,7 +659,8 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     ui::LevelOsd::Shown shown{st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
                               QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))};
     shown.angleSnapping = st->angleSnapping ? 1 : 0;
-    window_.levelPopup()->showChange(changed | (st->scrollChangesSensitivity ? ui::LevelOsd::kHint : 0), shown);
+    if (st->scrollChangesSensitivity) changed |= ui::LevelOsd::Change::Hint;
+    window_.levelPopup()->showChange(changed, shown);
   }
 }
 

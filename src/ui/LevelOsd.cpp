@@ -54,9 +54,9 @@ void LevelOsd::setRunning(bool running) {
     }
 }
 
-void LevelOsd::showChange(int changeBits, const Shown& values) {
+void LevelOsd::showChange(Changes changes, const Shown& values) {
     shown_ = values;
-    changeBits_ |= changeBits;
+    changes_ |= changes;
     countdown_ = kDisplaySteps;
     repaintPending_ = true;
 }
@@ -81,7 +81,7 @@ bool LevelOsd::step() {
         repaintPending_ = true;
     } else if (isVisible()) {
         hide();
-        changeBits_ = 0;
+        changes_ = {};
     }
     return pending;
 }
@@ -136,7 +136,7 @@ void LevelOsd::paintContent(QPainter& painter) const {
     painter.drawLine(QPointF(Card.left() + 18, Card.top() + 1), QPointF(Card.left() + 120, Card.top() + 1));
 
     const QRectF head(Card.left() + 18, Card.top() + 14, 150, 40);
-    if (changeBits_ & kLevel || changeBits_ == 0) {
+    if (changes_.testFlag(Change::Level) || !changes_) {
         painter.setFont(uiFonts()[9]);
         painter.setPen(colours::argb(colours::LightText));
         painter.drawText(head, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Lv.%1").arg(shown_.level + 1));
@@ -171,7 +171,7 @@ void LevelOsd::paintContent(QPainter& painter) const {
                                  (shown_.angleSnapping ? QStringLiteral(": ON") : QStringLiteral(": OFF")));
         }
     }
-    if (changeBits_ & kProfile) {
+    if (changes_.testFlag(Change::Profile)) {
         const int p = std::clamp(shown_.profile, 0, 4);
         const QRectF tab(Card.right() - 18 - 120, Card.top() + 16, 120, 36);
         const QImage picture = skinImage(art::ProfileTabCurrent1 + p);
@@ -185,7 +185,7 @@ void LevelOsd::paintContent(QPainter& painter) const {
         painter.drawText(tab.adjusted(30, 0, -6, 0), Qt::AlignLeft | Qt::AlignVCenter,
                          painter.fontMetrics().elidedText(shown_.profileName, Qt::ElideRight, 84));
     }
-    if (changeBits_ & kHint) {
+    if (changes_.testFlag(Change::Hint)) {
         painter.setFont(uiFonts()[4]);
         painter.setPen(QColor(0x9E, 0xF6, 0xF6));
         painter.drawText(QRectF(Card.center().x() - 110, BarYRowY + 24, 220, 61), Qt::AlignCenter | Qt::TextWordWrap,

@@ -4,6 +4,7 @@
 //
 // The fade runs as a small state machine stepped every 20 ms (60 ms while idle) by a timer on the
 // window's own thread, so the painting stays on that thread.
+#include <QtCore/QFlags>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
@@ -16,10 +17,10 @@ namespace qkal::ui {
 class LevelOsd : public QWidget {
     Q_OBJECT
 public:
-    // Change bits.
-    static constexpr int kLevel = 1;
-    static constexpr int kProfile = 2;
-    static constexpr int kHint = 4;
+    // What a display shows: the level with its X and Y, the profile tab, and the hint that the
+    // wheel now changes the sensitivity.
+    enum class Change { Level = 0x1, Profile = 0x2, Hint = 0x4 };
+    Q_DECLARE_FLAGS(Changes, Change)
     static constexpr int kDisplaySteps = 80;  // 20 ms steps at full or rising opacity
     static constexpr int kFadeStep = 25;
 
@@ -38,7 +39,7 @@ public:
 
     // Starts (or restarts) a display of what changed: sets the countdown to 80 steps. A change
     // while the window fades out fades it back in without hiding it.
-    void showChange(int changeBits, const Shown& values);
+    void showChange(Changes changes, const Shown& values);
 
     // One step of the display: returns true when it asked for a repaint.
     bool step();
@@ -47,7 +48,7 @@ public:
 
     int countdown() const { return countdown_; }
     int fade() const { return fade_; }
-    int changeBits() const { return changeBits_; }
+    Changes changes() const { return changes_; }
     const Shown& shown() const { return shown_; }
     // The picture as it is shown at full opacity, for tests and screenshots.
     QImage render() const;
@@ -63,9 +64,11 @@ private:
     QTimer* timer_ = nullptr;
     int countdown_ = 0;
     int fade_ = 0;
-    int changeBits_ = 0;
+    Changes changes_;
     bool repaintPending_ = false;
     Shown shown_;
 };
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(LevelOsd::Changes)
 
 }  // namespace qkal::ui

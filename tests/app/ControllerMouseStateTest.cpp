@@ -188,7 +188,7 @@ TEST(ControllerLiveValues, SensitivityChangedOnTheMouseStaysOnTheSlidersAndPopsU
     ui::LevelOsd* popup = rig.window().levelPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_GT(popup->countdown(), 0);
-    EXPECT_TRUE(popup->changeBits() & ui::LevelOsd::kLevel);
+    EXPECT_TRUE(popup->changes().testFlag(ui::LevelOsd::Change::Level));
     EXPECT_EQ(popup->shown().x, x);
     EXPECT_EQ(popup->shown().y, y);
     EXPECT_EQ(popup->shown().angleSnapping, rig.model().angleSnapping ? 1 : 0);

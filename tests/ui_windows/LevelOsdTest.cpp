@@ -11,7 +11,7 @@ TEST(LevelOsd, ShowsFadesAndRestartsWithoutFlicker) {
     osd.setRunning(false);
     LevelOsd::Shown values;
     values.level = 2;
-    osd.showChange(LevelOsd::kLevel, values);
+    osd.showChange(LevelOsd::Change::Level, values);
     EXPECT_EQ(osd.countdown(), LevelOsd::kDisplaySteps);
     // Fades in by 25 per step up to 255.
     for (int i = 0; i < 11; ++i) osd.step();
@@ -19,9 +19,9 @@ TEST(LevelOsd, ShowsFadesAndRestartsWithoutFlicker) {
     EXPECT_TRUE(osd.isVisible());
     // 500 ms (25 steps) into the display a second change restarts the countdown.
     for (int i = 0; i < 14; ++i) osd.step();
-    osd.showChange(LevelOsd::kProfile, values);
+    osd.showChange(LevelOsd::Change::Profile, values);
     EXPECT_EQ(osd.countdown(), LevelOsd::kDisplaySteps);
-    EXPECT_EQ(osd.changeBits(), LevelOsd::kLevel | LevelOsd::kProfile);
+    EXPECT_EQ(osd.changes(), LevelOsd::Change::Level | LevelOsd::Change::Profile);
     int hiddenSteps = 0;
     for (int i = 0; i < LevelOsd::kDisplaySteps; ++i) {
         osd.step();
@@ -35,7 +35,7 @@ TEST(LevelOsd, ShowsFadesAndRestartsWithoutFlicker) {
     EXPECT_TRUE(osd.isVisible());
     osd.step();
     EXPECT_FALSE(osd.isVisible());
-    EXPECT_EQ(osd.changeBits(), 0);
+    EXPECT_EQ(osd.changes(), LevelOsd::Changes{});
 }
 
 }  // namespace

@@ -63,11 +63,7 @@ void grabPopup(Shots& shots, const QString& objectName, const QString& file) {
     whenShown(objectName, [&shots, file](QWidget* w) {
         QApplication::processEvents();
         shots.save(file, w);
-        if (auto* option = qobject_cast<OptionPopup*>(w)) {
-            option->closeDialog();
-        } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
-            dialog->reject();
-        }
+        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
     });
 }
 
@@ -152,7 +148,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
             QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(2).center().toPoint());
             QApplication::processEvents();
             shots.save(QStringLiteral("popup-list"), popup);
-            dlg->closeDialog();
+            dlg->reject();
         });
         list.exec();
     }
@@ -205,7 +201,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         values.maxDpiStep = 64;
         values.profile = 2;
         values.profileName = QStringLiteral("Shooter");
-        osd.showChange(LevelOsd::kLevel | LevelOsd::kProfile | LevelOsd::kHint, values);
+        osd.showChange(LevelOsd::Change::Level | LevelOsd::Change::Profile | LevelOsd::Change::Hint, values);
         shots.save(QStringLiteral("level-popup"), osd.render());
     }
     {
@@ -220,9 +216,10 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
                 if (steps) steps(dialog);
                 QApplication::processEvents();
                 shots.save(file, d);
-                dialog->closeDialog();
+                dialog->reject();
             });
-            dlg.exec(current, w.buttonName(9));
+            dlg.setButton(current, w.buttonName(9));
+            dlg.exec();
         };
         shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"), [](ButtonSettingsDialog* d) {
             QTest::mouseMove(d, d->tiles()[3].rect.center().toPoint());
