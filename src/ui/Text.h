@@ -68,6 +68,47 @@ enum class TextId : uint8_t {
     AutoLiftAdjust,
     AutoLiftGuide,
     ManualLiftAdjust,
+    // Headings of the button settings dialog's function groups.
+    MouseButtonGroup,
+    ScrollGroup,
+    DpiGroup,
+    VolumeGroup,
+    MediaGroup,
+    OtherGroup,
+    ProfileGroup,
+    // Mouse-button functions of the button settings dialog.
+    LeftClick,
+    RightClick,
+    WheelClick,
+    Backward,
+    Forward,
+    TiltLeft,
+    TiltRight,
+    ScrollUp,
+    ScrollDown,
+    LockXAxis,
+    LockYAxis,
+    // Main window: the name of the buttons without one of their own, followed by a number; the
+    // word before a profile's number; the version line; the wheel hint of the level display.
+    GamingButton,
+    Profile,
+    SoftwareVersion,
+    FirmwareVersion,
+    AdjustDpiHint,
+    EndOfList,
+    // The notification icon's menu.
+    ShowWindow,
+    Quit,
+    // Tool tips a language file may give the main window's controls (empty by default: the window
+    // then shows its own words).
+    ResetTip,
+    BackupTip,
+    RestoreTip,
+    XYIndependentTip,
+    AngleSnappingTip,
+    EnableOsdTip,
+    MacroEditTip,
+    DisableAccelerationTip,
     EnterProfileName,
 };
 
@@ -76,6 +117,7 @@ struct TextEntry {
     TextId id;
     settings::StringFamily family;
     uint16_t index;
+    bool mayBeEmpty = false;  // the default table leaves it empty; the caller has its own words
 };
 
 inline constexpr TextEntry kTextTable[] = {
@@ -121,6 +163,40 @@ inline constexpr TextEntry kTextTable[] = {
     {TextId::AutoLiftAdjust, settings::StringFamily::AdjustLift, 4},
     {TextId::AutoLiftGuide, settings::StringFamily::AdjustLift, 5},
     {TextId::ManualLiftAdjust, settings::StringFamily::AdjustLift, 6},
+    {TextId::MouseButtonGroup, settings::StringFamily::Title, 5},
+    {TextId::ScrollGroup, settings::StringFamily::Title, 6},
+    {TextId::DpiGroup, settings::StringFamily::Title, 7},
+    {TextId::VolumeGroup, settings::StringFamily::Title, 10},
+    {TextId::MediaGroup, settings::StringFamily::Title, 11},
+    {TextId::OtherGroup, settings::StringFamily::Title, 12},
+    {TextId::ProfileGroup, settings::StringFamily::Title, 13},
+    {TextId::LeftClick, settings::StringFamily::Mouse, 0},
+    {TextId::RightClick, settings::StringFamily::Mouse, 1},
+    {TextId::WheelClick, settings::StringFamily::Mouse, 2},
+    {TextId::Backward, settings::StringFamily::Mouse, 3},
+    {TextId::Forward, settings::StringFamily::Mouse, 4},
+    {TextId::TiltLeft, settings::StringFamily::Mouse, 5},
+    {TextId::TiltRight, settings::StringFamily::Mouse, 6},
+    {TextId::ScrollUp, settings::StringFamily::Mouse, 7},
+    {TextId::ScrollDown, settings::StringFamily::Mouse, 8},
+    {TextId::LockXAxis, settings::StringFamily::Type, 30},
+    {TextId::LockYAxis, settings::StringFamily::Type, 31},
+    {TextId::GamingButton, settings::StringFamily::BtOrder, 12},
+    {TextId::Profile, settings::StringFamily::Profile, 0},
+    {TextId::SoftwareVersion, settings::StringFamily::Version, 0},
+    {TextId::FirmwareVersion, settings::StringFamily::Firmware, 0},
+    {TextId::AdjustDpiHint, settings::StringFamily::AdjustDpi, 0},
+    {TextId::EndOfList, settings::StringFamily::End, 0},
+    {TextId::ShowWindow, settings::StringFamily::Menu, 0},
+    {TextId::Quit, settings::StringFamily::Menu, 1},
+    {TextId::ResetTip, settings::StringFamily::ButtonTip, 3, true},
+    {TextId::BackupTip, settings::StringFamily::ButtonTip, 4, true},
+    {TextId::RestoreTip, settings::StringFamily::ButtonTip, 5, true},
+    {TextId::XYIndependentTip, settings::StringFamily::ButtonTip, 22, true},
+    {TextId::AngleSnappingTip, settings::StringFamily::ButtonTip, 23, true},
+    {TextId::EnableOsdTip, settings::StringFamily::ButtonTip, 26, true},
+    {TextId::MacroEditTip, settings::StringFamily::ButtonTip, 33, true},
+    {TextId::DisableAccelerationTip, settings::StringFamily::ButtonTip, 34, true},
     {TextId::EnterProfileName, settings::StringFamily::CapInput, 1},
 };
 

@@ -14,7 +14,9 @@ TEST(UiText, EveryNamedTextIsAFilledEntryOfItsOwn) {
     for (const TextEntry& e : kTextTable) {
         SCOPED_TRACE(static_cast<int>(e.id));
         EXPECT_LT(e.index, settings::familyInfo(e.family).size);
-        EXPECT_FALSE(localText(strings, e.id).isEmpty());
+        if (!e.mayBeEmpty) {
+            EXPECT_FALSE(localText(strings, e.id).isEmpty());
+        }
         EXPECT_TRUE(seen.insert({e.family, e.index}).second) << "two names for one entry";
     }
 }
@@ -30,6 +32,12 @@ TEST(UiText, NamesReadTheTextsTheySay) {
         {TextId::ManualLiftAdjust, "Manual adjust"},
         {TextId::EnterProfileName, "Enter profile name"},
         {TextId::NoFunction, "No function"},
+        {TextId::MouseButtonGroup, "Mouse button"},
+        {TextId::LockYAxis, "Lock Y-axis"},
+        {TextId::GamingButton, "Gaming"},
+        {TextId::EndOfList, "-- End --"},
+        {TextId::ShowWindow, "Settings"},
+        {TextId::Quit, "Quit"},
     };
     for (const auto& [id, english] : cases) EXPECT_EQ(localText(strings, id), QString::fromUtf8(english));
     EXPECT_EQ(runModeText(strings, 1), QStringLiteral("Loop mode"));
