@@ -67,6 +67,9 @@ class SimFirmware {
   // status left in the reply; Malformed requests change nothing but the reply.
   ReplyStatus handle(std::span<const uint8_t> request);
   const std::vector<uint8_t>& reply() const { return reply_; }
+  // How long the firmware takes to answer a request (ms): the wait the host makes before it
+  // reads the reply. Requests the host reads no reply of take 0 here.
+  int replyDelayMs(std::span<const uint8_t> request) const;
 
   // Power-on: live values from memory, selection, mode and table state cleared.
   void powerOn();

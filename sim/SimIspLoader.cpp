@@ -23,7 +23,8 @@ SimIspLoader::SimIspLoader(const DeviceSetup& setup, platform::Clock& clock)
       clock_(clock),
       identifier_(setup.ispChipIdGiven ? setup.ispChipId : chip_.identifier),
       program_(chip_.programBytes, kErased),
-      reply_(chip_.reportLength, 0) {
+      reply_(chip_.reportLength, 0),
+      earlierReply_(chip_.reportLength, 0) {
   // The chip's password: the device string's, else the one the program ships with.
   std::string text = setup.ispPassword;
   if (text.empty()) text = shippedIspPassword(chip_.chip).value_or("");
@@ -43,6 +44,7 @@ void SimIspLoader::powerOn() {
   erasePending_ = false;
   eraseUntil_ = 0;
   piecesLeft_ = 0;
+  readyAt_ = 0;
   std::fill(reply_.begin(), reply_.end(), 0);
 }
 
@@ -58,8 +60,30 @@ uint16_t SimIspLoader::checksum() const {
   return static_cast<uint16_t>(sum);
 }
 
-std::vector<uint8_t> SimIspLoader::reply() const {
-  if (!erasePending_) return reply_;
+int SimIspLoader::replyDelayMs(std::span<const uint8_t> c) {
+  if (c.size() < 4) return 0;
+  switch (c[0]) {
+    case 0x01:  // read identifier
+    case 0x02:  // unlock
+    case 0x03:  // prepare
+    case 0x05:  // program start
+      return 5;
+    case 0x06:  // checksum
+      return 150;
+    case 0x08:  // write option word: the second one needs 50 ms before its status is read
+      return c[3] == 1 ? 50 : 0;
+    default:
+      return 0;
+  }
+}
+
+std::vector<uint8_t> SimIspLoader::reply() {
+  if (!erasePending_ && clock_.nowMs() < readyAt_) ++earlyReads_;
+  return visible();
+}
+
+std::vector<uint8_t> SimIspLoader::visible() const {
+  if (!erasePending_) return clock_.nowMs() >= readyAt_ ? reply_ : earlierReply_;
   // The completion poll of an erase: accepted once the erase time has passed.
   std::vector<uint8_t> r(chip_.reportLength, 0);
   const std::array<uint8_t, 4> head = {0x04, 0xAA, 0x55, 0x00};
@@ -86,7 +110,10 @@ SimIspLoader::Effect SimIspLoader::handle(std::span<const uint8_t> report) {
     piece(payload.first(pieceSize_));
     return Effect::None;
   }
-  command(payload.first(8));
+  earlierReply_ = visible();
+  const auto c = payload.first(8);
+  command(c);
+  readyAt_ = clock_.nowMs() + replyDelayMs(c);
   return Effect::None;
 }
 

@@ -8,6 +8,11 @@
 // when a request is accepted and 00 00 00 00 when it is refused. A blank chip answers the
 // checksum request with its blank signature; a programmed one with the 16-bit byte sum of the
 // checked area. Not locked: SimMouse serialises every call.
+//
+// Timing: each request's reply is ready only after the boot loader's wait before reading has
+// passed (5 ms for read identifier, unlock, prepare and program start, 150 ms for the
+// checksum, 50 ms for the second option word write, none for the others). A read before that
+// gets the reply that was there before the request, as a chip still working on it answers.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -30,8 +35,12 @@ class SimIspLoader {
   enum class Effect { None, Unplug };
   // One set-feature report (report ID 0 first, reportLength() bytes).
   Effect handle(std::span<const uint8_t> report);
-  // The report a get-feature call reads now (report ID first).
-  std::vector<uint8_t> reply() const;
+  // The report a get-feature call reads now (report ID first). A read before the last
+  // request's reply is ready gets the earlier reply and is counted in earlyReads().
+  std::vector<uint8_t> reply();
+  // The wait before reading of an 8-byte request (ms, 0 for none): what the boot loader needs
+  // before its reply is ready.
+  static int replyDelayMs(std::span<const uint8_t> command);
 
   // Plugged in again: the boot loader starts over (not entered, locked, no transfer pending);
   // program memory and option words keep what was written.
@@ -44,9 +53,11 @@ class SimIspLoader {
   int unlockFailures() const { return unlockFailures_; }
   size_t piecesWritten() const { return piecesWritten_; }
   bool exited() const { return exited_; }
+  uint64_t earlyReads() const { return earlyReads_; }
   bool blank() const;
 
  private:
+  std::vector<uint8_t> visible() const;  // what a read gets now
   void command(std::span<const uint8_t> c);
   void piece(std::span<const uint8_t> data);
   void answer(std::span<const uint8_t> c, uint32_t value);
@@ -76,6 +87,9 @@ class SimIspLoader {
   size_t piecesWritten_ = 0;
   bool unplugSpent_ = false;  // the unplug option acts once
   std::vector<uint8_t> reply_;
+  std::vector<uint8_t> earlierReply_;  // what a read gets until readyAt_
+  int64_t readyAt_ = 0;
+  uint64_t earlyReads_ = 0;
 };
 
 }  // namespace qkal::sim

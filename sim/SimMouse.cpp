@@ -447,6 +447,7 @@ void SimMouse::setPluggedLocked(bool plugged) {
   ++session_;
   if (plugged) {
     firmware_.powerOn();
+    readyAt_ = 0;
     if (isp_) isp_->powerOn();
     transport_.pluggedIn();
   } else {
@@ -539,7 +540,8 @@ void SimMouse::chargeLatency() {
 SimMouse::IspState SimMouse::ispState() const {
   std::lock_guard lock(mutex_);
   if (!isp_) throw std::logic_error("not a device in programming mode");
-  return {isp_->program(), isp_->optionWords(), isp_->exited(), isp_->unlockFailures(), isp_->piecesWritten()};
+  return {isp_->program(),        isp_->optionWords(),   isp_->exited(),
+          isp_->unlockFailures(), isp_->piecesWritten(), isp_->earlyReads()};
 }
 
 bool SimMouse::ispGetFeature(uint64_t session, std::span<uint8_t> report) {
@@ -549,7 +551,9 @@ bool SimMouse::ispGetFeature(uint64_t session, std::span<uint8_t> report) {
     transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
     return false;
   }
+  const uint64_t earlyBefore = isp_->earlyReads();
   const auto reply = isp_->reply();
+  counts.earlyReads += isp_->earlyReads() - earlyBefore;
   const size_t n = std::min(report.size(), reply.size());
   std::copy_n(reply.begin(), n, report.begin());
   ++counts.getFeature;
@@ -601,13 +605,17 @@ bool SimMouse::getFeature(size_t interfaceIndex, uint64_t session, std::span<uin
       ++counts.failedGet;
       transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
     } else {
-      const auto& reply = firmware_.reply();
+      // Read before the reply is ready: the firmware still answers with the earlier reply and
+      // the busy bit, so a host that skips the command's wait polls (and is counted).
+      const bool early = clock_.nowMs() < readyAt_;
+      const auto& reply = early ? earlierReply_ : firmware_.reply();
       const size_t n = std::min(report.size(), reply.size());
       std::copy_n(reply.begin(), n, report.begin());
-      const bool busy = transport_.takeBusy();
+      const bool busy = early || transport_.takeBusy();
       if (busy && n > 1) report[1] |= kStatusBusy;
       ++counts.getFeature;
       if (busy) ++counts.busyReads;
+      if (early) ++counts.earlyReads;
       transport_.record(TransferRecord::Kind::GetFeature, true, busy, report.first(n));
       ok = true;
     }
@@ -640,7 +648,9 @@ bool SimMouse::setFeature(size_t interfaceIndex, uint64_t session, std::span<con
         stateFile_->lock();
         stateFile_->refresh(memory_);
       }
+      if (clock_.nowMs() >= readyAt_) earlierReply_ = firmware_.reply();
       const ReplyStatus status = firmware_.handle(report);
+      readyAt_ = clock_.nowMs() + firmware_.replyDelayMs(report);
       if (stateFile_) {
         try {
           stateFile_->store(memory_);

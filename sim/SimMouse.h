@@ -89,6 +89,7 @@ class SimMouse {
     bool exited = false;           // the exit request arrived
     int unlockFailures = 0;
     size_t piecesWritten = 0;
+    uint64_t earlyReads = 0;       // replies read before the boot loader's wait had passed
   };
   bool inProgrammingMode() const { return isp_ != nullptr; }
   // Throws std::logic_error on a mouse.
@@ -154,6 +155,10 @@ class SimMouse {
   SimFirmware firmware_;
   SimTransport transport_;
   std::unique_ptr<SimIspLoader> isp_;  // the boot loader, for the ISP kinds
+  // The reply of the last request is ready at readyAt_ (clock ms); until then a read gets
+  // earlierReply_ with the busy bit.
+  int64_t readyAt_ = 0;
+  std::vector<uint8_t> earlierReply_;
   bool plugged_ = true;
   uint64_t session_ = 1;
   std::vector<std::pair<size_t, std::weak_ptr<InputQueue>>> inputs_;  // interface index, stream

@@ -17,6 +17,8 @@ struct TransferCounts {
   uint64_t failedGet = 0;    // get-feature calls that failed (fault, unplugged, wrong report)
   uint64_t failedSet = 0;
   uint64_t busyReads = 0;    // reports returned with the busy bit
+  uint64_t earlyReads = 0;   // reads before the last request's reply was ready (answered busy
+                             // with the earlier reply; the boot loader: the earlier reply)
   uint64_t malformed = 0;    // requests ignored for a wrong checksum, length or constant byte
   uint64_t rejected = 0;     // requests answered with Unknown, BadArgument or NotReady
   uint64_t stringReads = 0;  // indexed string reads

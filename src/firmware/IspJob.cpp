@@ -20,6 +20,7 @@ constexpr uint8_t kExit = 0x07;
 constexpr uint8_t kWriteOption = 0x08;
 constexpr uint8_t kReadOption = 0x09;
 constexpr int kEraseSteps = 100;
+constexpr int kOptionWriteDelayMs = 50;
 constexpr int64_t kLongestSleepMs = 50;  // a stop request is seen within this much of a wait
 
 using Command = std::array<uint8_t, 8>;
@@ -97,9 +98,10 @@ class IspJob::Run {
     const uint8_t optionByte = static_cast<uint8_t>(optionsBefore.value_or(chipOptions[0]));
     if (optionByte & p_.optionMask) {
       const std::array<uint32_t, 2> wanted = {job_.image_.dword(p_.optionWord), job_.image_.dword(p_.optionWord + 2)};
+      // The chip needs 50 ms after the second option word before its status can be read.
       for (uint8_t k = 0; k < 2; ++k)
-        if (!accepted(command(kWriteOption, k, wanted[k]), 0)) return IspStatus::OptionWordsFailed;
-      pause(50);
+        if (!accepted(command(kWriteOption, k, wanted[k]), k == 0 ? 0 : kOptionWriteDelayMs))
+          return IspStatus::OptionWordsFailed;
       for (uint8_t k = 0; k < 2; ++k) {
         const auto v = reply(command(kReadOption, k, 0), 0);
         if (!v) return IspStatus::OptionWordsFailed;

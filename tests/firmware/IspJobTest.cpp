@@ -85,6 +85,7 @@ TEST_P(IspJobOnChip, ProgramsAndVerifiesTheWholeImageInVirtualTime) {
   const auto state = rig.state();
   EXPECT_TRUE(state.exited);
   EXPECT_EQ(state.unlockFailures, 0);
+  EXPECT_EQ(state.earlyReads, 0u) << "a reply was read before the boot loader's wait had passed";
   // Everything the chip's checksum covers now equals the image body (the boot loader's own
   // first bytes are erased in both).
   EXPECT_TRUE(std::equal(state.program.begin(), state.program.begin() + model.checksumBytes, image.begin() + 256));

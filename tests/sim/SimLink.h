@@ -1,6 +1,8 @@
 #pragma once
 // A minimal host side for the simulator's tests: frames a request (report ID, checksum),
-// sends it and reads the reply, without the device link's polling and pacing.
+// sends it and reads the reply, without the device link's polling and pacing. ask() waits
+// kReplyWaitMs on the simulator's clock between the two, the longest time the firmware takes to
+// answer a request; send() and read() alone do not wait.
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -29,9 +31,12 @@ inline std::vector<uint8_t> frame(const platform::HidInterfaceInfo& info, std::i
   return r;
 }
 
+inline constexpr int64_t kReplyWaitMs = 15;
+
 class SimLink {
  public:
-  SimLink(platform::HidBackend& backend, const std::string& path) : device_(backend.open(path)) {}
+  SimLink(platform::HidBackend& backend, const std::string& path)
+      : device_(backend.open(path)), clock_(simClock(backend)) {}
   explicit operator bool() const { return device_ != nullptr; }
   platform::HidDevice& device() { return *device_; }
   const platform::HidInterfaceInfo& info() const { return device_->info(); }
@@ -47,11 +52,22 @@ class SimLink {
   }
   std::vector<uint8_t> ask(std::initializer_list<uint8_t> fromByte1) {
     if (!send(fromByte1)) return {};
+    waitReply();
     return read();
+  }
+  // Lets the firmware finish the last request (kReplyWaitMs of the simulator's clock).
+  void waitReply() {
+    if (clock_) clock_->sleepMs(kReplyWaitMs);
   }
 
  private:
+  static platform::Clock* simClock(platform::HidBackend& backend) {
+    auto* sim = dynamic_cast<SimHidBackend*>(&backend);
+    return sim ? &sim->clock() : nullptr;
+  }
+
   std::unique_ptr<platform::HidDevice> device_;
+  platform::Clock* clock_ = nullptr;
 };
 
 }  // namespace qkal::sim::test

@@ -297,6 +297,7 @@ TEST_P(SimProtocol, ApplyConfigurationLoadsWrittenValuesAndClearsTheUnappliedFla
   } else {
     link_.send({0x08, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x12});
   }
+  link_.waitReply();
   EXPECT_EQ(mouse_.live().control, 0x31);
   EXPECT_EQ(mouse_.live().levels[0][0], 77);
   EXPECT_EQ(mouse_.live().levels[0][1], 78);

@@ -40,6 +40,7 @@ TEST(SimTransport, BusyPollsAfterEveryRequest) {
     EXPECT_EQ(link.read().at(1) & 0x80, 0);
     EXPECT_EQ(link.read().at(1) & 0x80, 0);
     ASSERT_TRUE(link.send(kShort9Status));
+    link.waitReply();
   }
   EXPECT_EQ(backend->device(0).counts().busyReads, 6u);
 }
@@ -71,6 +72,7 @@ TEST(SimTransport, GetFeatureFailsWhileRepliesAreDropped) {
   mouse.failGetFeature(-1);
   for (int i = 0; i < 50; ++i) ASSERT_TRUE(link.read().empty());
   EXPECT_TRUE(link.send(kShort9Status));  // requests still arrive
+  link.waitReply();
   mouse.failGetFeature(0);
   EXPECT_EQ(link.read().at(6), 11);
   EXPECT_EQ(mouse.counts().failedGet, 52u);
@@ -88,11 +90,13 @@ TEST(SimTransport, RepliesFailOrReadBusyAfterTheNextRequestOnly) {
   mouse.busyAfterNextRequest(2);
   EXPECT_FALSE(link.read().empty()) << "armed, not yet applied";
   ASSERT_TRUE(link.send(kShort9Status));
+  link.waitReply();
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(link.read().empty());
   EXPECT_EQ(link.read().at(1) & 0x80, 0x80);
   EXPECT_EQ(link.read().at(1) & 0x80, 0x80);
   EXPECT_EQ(link.read().at(6), 11);
   ASSERT_TRUE(link.send(kShort9Status));
+  link.waitReply();
   EXPECT_EQ(link.read().at(1) & 0x80, 0) << "applied to one request only";
 }
 
@@ -100,12 +104,14 @@ TEST(SimTransport, LatencyIsChargedToTheClockPerTransfer) {
   platform::VirtualClock clock;
   auto backend = makeSimBackend("long64:latency=3", clock);
   SimLink link(*backend, backend->device(0).path());
-  link.ask({});
+  link.send({});
+  link.read();
   EXPECT_EQ(clock.nowMs(), 6);
   link.device().indexedString(199, 510);
   EXPECT_EQ(clock.nowMs(), 9);
   backend->device(0).setLatencyMs(0);
-  link.ask({});
+  link.send({});
+  link.read();
   EXPECT_EQ(clock.nowMs(), 9);
 }
 
@@ -258,6 +264,69 @@ TEST(SimTransport, TwoThreadsExchangeAtOnce) {
   EXPECT_EQ(badReplies.load(), 0);
   EXPECT_EQ(mouse.counts().setFeature, 1200u);
   EXPECT_EQ(mouse.counts().malformed, 0u);
+}
+
+
+// Each request of the mouse against the wait its reply needs: read before the wait has passed,
+// the reply is the earlier one with the busy bit (the firmware is still working on the
+// request), counted as an early read; read when the wait has passed, it is the request's own.
+TEST(SimTransport, AReplyReadBeforeTheRequestsWaitIsBusyWithTheEarlierReply) {
+  struct Row {
+    const char* kind;
+    const char* name;
+    std::initializer_list<uint8_t> request;
+    int waitMs;
+  };
+  const Row rows[] = {
+      {"short9", "status", {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}, 15},
+      {"short9", "select", {0x00, 0x01, 0x0D, 0x00, 0x00, 0x00, 0x12}, 5},
+      {"short9", "info", {0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x12}, 10},
+      {"short9", "counts", {0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x12}, 10},
+      {"short9", "factory entry", {0x00, 0x02, 0x04, 0x03, 0x00, 0x00, 0x12}, 0},
+      {"short9", "probe finish", {0x01, 0x01, 0x01, 0x00, 0x00, 0x00, 0x12}, 5},
+      {"short9", "read state", {0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x12}, 10},
+      {"short9", "set level", {0x04, 0x02, 0x01, 0x00, 0x00, 0x00, 0x12}, 10},
+      {"short9", "begin calibration", {0x04, 0x06, 0x00, 0x00, 0x00, 0x00, 0x12}, 10},
+      {"short9", "end calibration", {0x04, 0x07, 0x00, 0x00, 0x00, 0x00, 0x12}, 10},
+      {"short9", "lift value", {0x04, 0x08, 0x34, 0x12, 0x00, 0x00, 0x12}, 10},
+      {"short9", "read memory", {0x05, 0x00, 0x10, 0x00, 0x00, 0x00, 0x12}, 0},
+      {"short9", "commit", {0x05, 0x02, 0x10, 0x00, 0x00, 0x01, 0x12}, 10},
+      {"short9", "apply configuration", {0x08, 0x00, 0x00, 0x00, 0x00, 0x0C, 0x12}, 10},
+      {"long64", "status", {}, 5},
+      {"long64", "status with selection", {0x00, 0x00, 0x00, 0x0D}, 5},
+      {"long64", "mode request", {0x00, 0x12, 0x12}, 0},
+      {"long64", "read memory", {0x01, 0x00, 0x00, 0x10, 0x00}, 0},
+      {"long64", "table open", {0x01, 0x06, 0x02, 0x02}, 0},
+      {"long64", "lift value", {0x01, 0x07, 0x03, 0x02, 0x34, 0x12, 0x00, 0x00, 0x12}, 10},
+      {"long64", "begin calibration", {0x01, 0x07, 0x03, 0x01}, 10},
+      {"long64", "end calibration", {0x01, 0x07, 0x03, 0x00, 0x01}, 10},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.kind) + " " + row.name);
+    platform::VirtualClock clock;
+    auto backend = makeSimBackend(row.kind, clock);
+    SimMouse& mouse = backend->device(0);
+    SimLink link(*backend, mouse.path());
+    const bool long64 = std::string_view(row.kind) == "long64";
+    // A request whose reply differs from every row's: a memory read at 0x20.
+    const auto earlier = long64 ? link.ask({0x01, 0x00, 0x00, 0x20, 0x00})
+                                : link.ask({0x05, 0x00, 0x20, 0x00, 0x00, 0x00, 0x12});
+    ASSERT_FALSE(earlier.empty());
+    ASSERT_TRUE(link.send(row.request));
+    if (row.waitMs > 0) {
+      clock.advance(row.waitMs - 1);
+      const auto early = link.read();
+      ASSERT_EQ(early.size(), earlier.size());
+      EXPECT_EQ(early[1] & 0x80, 0x80) << "busy before the wait has passed";
+      EXPECT_TRUE(std::equal(early.begin() + 2, early.end() - (long64 ? 1 : 0), earlier.begin() + 2));
+      EXPECT_EQ(mouse.counts().earlyReads, 1u);
+      clock.advance(1);
+    }
+    const auto ready = link.read();
+    ASSERT_FALSE(ready.empty());
+    EXPECT_EQ(ready[1] & 0x80, 0) << "ready once the wait has passed";
+    EXPECT_EQ(mouse.counts().earlyReads, row.waitMs > 0 ? 1u : 0u);
+  }
 }
 
 }  // namespace
