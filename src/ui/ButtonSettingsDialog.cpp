@@ -1,7 +1,5 @@
 #include "ui/ButtonSettingsDialog.h"
 
-#include <QtCore/QEventLoop>
-#include <QtGui/QCloseEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -62,14 +60,13 @@ bool chosenOnKeyboard(const ButtonRecord& r) {
 }  // namespace
 
 ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings, QWidget* owner)
-    : SkinWindow(art::SettingsBackground, QSize(1024, 768), owner), strings_(strings) {
+    : SkinDialog(art::SettingsBackground, QSize(1024, 768), owner), strings_(strings) {
     setObjectName(QStringLiteral("ButtonSettings"));
     setWindowTitle(localText(strings_, TextId::ButtonSettingsTitle));
     setDeviceConnected(true);
     setCaptionCommand(commandId(ButtonCommand::Cancel));
     // Modal for its owner only: the macro editor, a window of its own, stays usable beside it.
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    if (owner) setWindowFlag(Qt::Dialog, true);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     popup_ = new OptionPopup(strings_, this);
@@ -433,7 +430,7 @@ void ButtonSettingsDialog::openKeyboard() {
     popup_->setKeyboardForm(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
                             isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
     popup_->addCancelOk();
-    if (!popup_->exec() || popup_->result() != 2) return;
+    if (popup_->exec() != Accepted || popup_->clickedButton() != 2) return;
     if (popup_->keyConsumer() != 0) {
         // A key of the consumer row: a consumer-control function.
         record_ = device::ConsumerKey(popup_->keyConsumer());
@@ -451,7 +448,7 @@ void ButtonSettingsDialog::pickMacro() {
     popup_->setTitle(localText(strings_, TextId::MacroListTitle));
     popup_->setListForm(macroRows_, toQString(strings_.text(StringFamily::End, 0)));
     popup_->addCancelOk();
-    if (!popup_->exec() || popup_->result() != 2 || popup_->listSelection() < 0) return;
+    if (popup_->exec() != Accepted || popup_->clickedButton() != 2 || popup_->listSelection() < 0) return;
     const int32_t id = popup_->listSelection();
     const auto row = std::find_if(macroRows_.begin(), macroRows_.end(),
                                   [id](const macro::MacroListItem& r) { return r.id == id; });
@@ -584,29 +581,23 @@ void ButtonSettingsDialog::onItemClicked(int index) {
 
 // ---- show and close ------------------------------------------------------------------------
 
-bool ButtonSettingsDialog::exec(const ButtonRecord& current, const QString& buttonName) {
+void ButtonSettingsDialog::setButton(const ButtonRecord& current, const QString& buttonName) {
+    current_ = current;
     buttonName_ = buttonName;
-    ok_ = false;
-    reset(current);
+}
+
+void ButtonSettingsDialog::prepareToShow() {
+    reset(current_);
     if (QWidget* owner = parentWidget()) move(owner->window()->frameGeometry().topLeft());
-    show();
-    raise();
-    activateWindow();
-    setFocus();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (isVisible()) loop.exec();
-    loop_ = nullptr;
-    return ok_;
 }
 
-void ButtonSettingsDialog::closeDialog() {
-    if (popup_->isVisible()) popup_->closeDialog();
-    if (isVisible()) finish(false);
-}
+void ButtonSettingsDialog::finish(bool ok) { done(ok ? Accepted : Rejected); }
 
-void ButtonSettingsDialog::finish(bool ok) {
-    ok_ = ok;
+void ButtonSettingsDialog::done(int result) {
+    if (!isVisible()) return;
+    // An open keyboard or macro list closes first, as Cancel.
+    if (popup_->isVisible()) popup_->reject();
+    const bool ok = result == Accepted;
     if (ok) {
         if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;
         result_.record = record_;
@@ -618,8 +609,7 @@ void ButtonSettingsDialog::finish(bool ok) {
     editorOpen_ = false;
     pressTile_ = -1;
     dragging_ = false;
-    hide();
-    if (loop_) loop_->quit();
+    SkinDialog::done(result);
 }
 
 void ButtonSettingsDialog::keyPressEvent(QKeyEvent* event) {
@@ -645,12 +635,7 @@ void ButtonSettingsDialog::keyPressEvent(QKeyEvent* event) {
     }
     default: break;
     }
-    SkinWindow::keyPressEvent(event);
-}
-
-void ButtonSettingsDialog::closeEvent(QCloseEvent* event) {
-    if (loop_) finish(false);
-    event->accept();
+    SkinDialog::keyPressEvent(event);
 }
 
 // ---- pointer -------------------------------------------------------------------------------
@@ -691,7 +676,7 @@ bool ButtonSettingsDialog::pressOnEmpty(QMouseEvent* event) {
         return true;
     }
     // Only the title band drags the window.
-    if (p.y() < 56) return SkinWindow::pressOnEmpty(event);
+    if (p.y() < 56) return SkinDialog::pressOnEmpty(event);
     return true;
 }
 
@@ -714,7 +699,7 @@ void ButtonSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
         hoverTile_ = tile;
         update();
     }
-    SkinWindow::mouseMoveEvent(event);
+    SkinDialog::mouseMoveEvent(event);
 }
 
 void ButtonSettingsDialog::mouseReleaseEvent(QMouseEvent* event) {
@@ -733,7 +718,7 @@ void ButtonSettingsDialog::mouseReleaseEvent(QMouseEvent* event) {
         if (dragged ? PanelRect.contains(p) : tileAt(p) == tile) chooseTile(tile);
         return;
     }
-    SkinWindow::mouseReleaseEvent(event);
+    SkinDialog::mouseReleaseEvent(event);
 }
 
 // ---- painting ------------------------------------------------------------------------------
@@ -854,7 +839,7 @@ void ButtonSettingsDialog::paintContent(QPainter& painter) {
 
 // A tile's tip: its function and how it is chosen.
 QString ButtonSettingsDialog::toolTipAt(QPointF point) const {
-    if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
+    if (QString own = SkinDialog::toolTipAt(point); !own.isEmpty()) return own;
     const int tile = tileAt(point);
     if (tile < 0) return {};
     const Tile& t = tiles_[static_cast<size_t>(tile)];

@@ -13,7 +13,8 @@
 //   ButtonSettingsDialog dlg(strings, window);
 //   dlg.setKeyboardLayout(layout);
 //   dlg.setMacroRows(library.memoryList());
-//   if (dlg.exec(currentRecord, buttonName)) assign(dlg.result());
+//   dlg.setButton(currentRecord, buttonName);
+//   if (dlg.exec() == QDialog::Accepted) assign(dlg.choice());
 #include <QtCore/QPointF>
 #include <QtCore/QRectF>
 #include <QtCore/QString>
@@ -28,9 +29,7 @@
 #include "settings/KeyTables.h"
 #include "settings/Strings.h"
 #include "ui/SliderRow.h"
-#include "ui/skin/SkinWindow.h"
-
-class QEventLoop;
+#include "ui/skin/SkinDialog.h"
 
 namespace qkal::ui {
 
@@ -73,7 +72,7 @@ inline constexpr int EditorSelect = 24, EditorCancel = 25;
 inline constexpr int Count = 26;
 }  // namespace btnitem
 
-class ButtonSettingsDialog : public SkinWindow {
+class ButtonSettingsDialog : public SkinDialog {
     Q_OBJECT
 public:
     // What a tile stands for beyond its record.
@@ -116,12 +115,15 @@ public:
         macroName_ = std::move(lookup);
     }
 
-    // Shows the dialog modally for a button whose record is `current`. True when it closed with
-    // Select, Default or No function; result() then holds the record to assign.
-    bool exec(const device::ButtonRecord& current, const QString& buttonName);
-    // Closes an open dialog as Cancel.
-    void closeDialog();
-    const ButtonDialogResult& result() const { return result_; }
+    // The button the dialog edits: its record now and its name. exec() then shows the dialog
+    // modally: Accepted when it closed with Select, Default or No function, and choice() holds
+    // the record to assign; Rejected on Cancel (a reject() also closes an open pop-up of the
+    // dialog first).
+    void setButton(const device::ButtonRecord& current, const QString& buttonName);
+    void done(int result) override;
+    // The same as reject(); kept until the controller calls reject() itself.
+    void closeDialog() { reject(); }
+    const ButtonDialogResult& choice() const { return result_; }
 
     // ---- state and geometry, for tests ----
     const std::vector<Tile>& tiles() const { return tiles_; }
@@ -149,7 +151,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
+    void prepareToShow() override;
 
 private:
     void buildItems();
@@ -181,6 +183,7 @@ private:
     std::vector<Tile> tiles_;
     std::vector<Heading> headings_;
     QString buttonName_;
+    device::ButtonRecord current_;
     device::ButtonRecord original_;
     device::ButtonRecord record_;
     ButtonDialogResult result_;
@@ -200,9 +203,6 @@ private:
     QPointF pressAt_;
     QPointF dragAt_;
     bool dragging_ = false;
-
-    QEventLoop* loop_ = nullptr;
-    bool ok_ = false;
 };
 
 }  // namespace qkal::ui

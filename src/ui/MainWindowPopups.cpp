@@ -38,7 +38,7 @@ bool MainWindow::confirmRestore() {
     dlg.setTitle(text(StringFamily::Button, 5));   // "Restore"
     dlg.setMessage(text(StringFamily::Msg, 12));   // "Current setting will be overwritten !! continue?"
     dlg.addCancelOk();
-    return dlg.exec() && dlg.result() == 2;
+    return dlg.exec() == QDialog::Accepted && dlg.clickedButton() == 2;
 }
 
 std::filesystem::path MainWindow::keyboardFile() const {
@@ -79,7 +79,7 @@ void MainWindow::runReportRatePopup() {
     row.value = std::clamp(7 - model_->reportRateCode, 0, 7);
     dlg.addSlider(row);
     dlg.addCancelOk();
-    if (dlg.exec() && dlg.result() == 2) emit reportRateMoved(7 - dlg.sliderValue(0));
+    if (dlg.exec() == QDialog::Accepted && dlg.clickedButton() == 2) emit reportRateMoved(7 - dlg.sliderValue(0));
 }
 
 void MainWindow::runManagerPopup() {
@@ -88,7 +88,8 @@ void MainWindow::runManagerPopup() {
     dlg.setObjectName(QStringLiteral("ManagerPopup"));
     dlg.setTitle(item(mainitem::MouseManager).text);
     for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text, item(i).toolTip);
-    if (dlg.exec() && dlg.result() >= 1 && dlg.result() <= 3) dispatchCommand(maincmd::ManagerAction, dlg.result() - 1);
+    if (dlg.exec() == QDialog::Accepted && dlg.clickedButton() >= 1 && dlg.clickedButton() <= 3)
+        dispatchCommand(maincmd::ManagerAction, dlg.clickedButton() - 1);
 }
 
 void MainWindow::runOtherPopup() {
@@ -106,7 +107,7 @@ void MainWindow::runOtherPopup() {
     const bool snapping = device::angleSnappingOffered(model_->protocolRevision, model_->firmwareVersion);
     if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping, item(mainitem::AngleSnapping).toolTip);
     dlg.addCancelOk();
-    if (!dlg.exec() || dlg.result() != 2) return;
+    if (dlg.exec() != QDialog::Accepted || dlg.clickedButton() != 2) return;
     osd_ = dlg.checkValue(0);
     noAcceleration_ = dlg.checkValue(1);
     items()[mainitem::Osd].on = osd_;
@@ -124,9 +125,9 @@ void MainWindow::runLiftPopup() {
     dlg.setTitle(item(mainitem::LiftAdjust).text);
     dlg.addButton(item(mainitem::AutoAdjust).text, item(mainitem::AutoAdjust).toolTip);
     dlg.addButton(item(mainitem::ManualAdjust).text, item(mainitem::ManualAdjust).toolTip);
-    if (!dlg.exec()) return;
-    if (dlg.result() == 1) dispatchCommand(maincmd::AutoLift, 0);
-    if (dlg.result() == 2) dispatchCommand(maincmd::ManualLift, 0);
+    if (dlg.exec() != QDialog::Accepted) return;
+    if (dlg.clickedButton() == 1) dispatchCommand(maincmd::AutoLift, 0);
+    if (dlg.clickedButton() == 2) dispatchCommand(maincmd::ManualLift, 0);
 }
 
 void MainWindow::runManualLift() {
@@ -152,13 +153,7 @@ void MainWindow::runManualLift() {
 void MainWindow::closeDialogs() {
     QWidget* open = openDialog_.data();
     if (!open) return;
-    if (auto* popup = qobject_cast<OptionPopup*>(open)) {
-        popup->closeDialog();
-    } else if (auto* settingsDialog = qobject_cast<ButtonSettingsDialog*>(open)) {
-        settingsDialog->closeDialog();
-    } else if (auto* dialog = qobject_cast<QDialog*>(open)) {
-        dialog->reject();
-    }
+    if (auto* dialog = qobject_cast<QDialog*>(open)) dialog->reject();
 }
 
 bool MainWindow::askYesNo(const QString& question) {
@@ -202,11 +197,12 @@ void MainWindow::openButtonChooser(int profile, int uiButton) {
     openDialog_ = &dlg;
     editedButton_ = uiButton;
     update();
-    const bool ok = dlg.exec(current, buttonName(uiButton));
+    dlg.setButton(current, buttonName(uiButton));
+    const bool ok = dlg.exec() == QDialog::Accepted;
     editedButton_ = -1;
     update();
     if (!ok) return;
-    const ButtonDialogResult& result = dlg.result();
+    const ButtonDialogResult& result = dlg.choice();
     if (!result.macroFile.empty()) {
         emit macroFileAssigned(profile, uiButton, QString::fromStdString(result.macroFile.string()), result.record);
     } else {

@@ -1,6 +1,5 @@
 #include "ui/OptionPopup.h"
 
-#include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
@@ -50,11 +49,10 @@ bool isFolderKind(const macro::MacroListItem& item) {
 }  // namespace
 
 OptionPopup::OptionPopup(const settings::StringTable& strings, QWidget* owner)
-    : SkinWindow(0, QSize(kPlainWidth, 115), owner), strings_(strings) {
+    : SkinDialog(0, QSize(kPlainWidth, 115), owner), strings_(strings) {
     setObjectName(QStringLiteral("OptionPopup"));
     setDeviceConnected(true);
     setWindowModality(Qt::ApplicationModal);
-    if (owner) setWindowFlag(Qt::Dialog, true);
     setFocusPolicy(Qt::StrongFocus);
     scrollTimer_ = new QTimer(this);
     scrollTimer_->setInterval(10);
@@ -236,10 +234,9 @@ void OptionPopup::layoutForm() {
     if (listForm_) rebuildVisibleList();
 }
 
-bool OptionPopup::exec() {
+void OptionPopup::prepareToShow() {
     result_ = -1;
     confirmed_ = false;
-    ok_ = false;
     pressedButton_ = -1;
     dragSlider_ = -1;
     layoutForm();
@@ -248,33 +245,23 @@ bool OptionPopup::exec() {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     scrollTimer_->start();
-    show();
-    raise();
-    activateWindow();
-    setFocus();
-    QEventLoop loop;
-    loop_ = &loop;
-    if (isVisible()) loop.exec();
-    loop_ = nullptr;
-    return ok_;
 }
 
-void OptionPopup::closeDialog() {
-    if (isVisible()) finish(false, 0);
+void OptionPopup::finish(bool ok, int button) {
+    result_ = button;
+    done(ok ? Accepted : Rejected);
 }
 
-void OptionPopup::finish(bool ok, int result) {
-    ok_ = ok;
-    result_ = result;
+void OptionPopup::done(int result) {
+    if (!isVisible()) return;
+    if (result == Rejected) result_ = 0;
     resultSliders_.clear();
     for (const SliderRow& row : sliders_) resultSliders_.push_back(row.value);
     resultChecks_.clear();
     for (const CheckBox& c : checks_) resultChecks_.push_back(c.on);
     scrollTimer_->stop();
-    hide();
+    SkinDialog::done(result);
     clearConfiguration();
-    emit closed(ok);
-    if (loop_) loop_->quit();
 }
 
 void OptionPopup::clearConfiguration() {
@@ -309,7 +296,7 @@ void OptionPopup::onItemClicked(int index) {
 // ---- pointer ----
 
 void OptionPopup::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return SkinWindow::mousePressEvent(event);
+    if (event->button() != Qt::LeftButton) return SkinDialog::mousePressEvent(event);
     const QPointF p = event->position();
     if (listForm_) {
         if (listBarRect().contains(p)) {
@@ -344,7 +331,7 @@ void OptionPopup::mousePressEvent(QMouseEvent* event) {
         repaintItem(index);
         return;
     }
-    if (index >= 0) return SkinWindow::mousePressEvent(event);
+    if (index >= 0) return SkinDialog::mousePressEvent(event);
     for (size_t i = 0; i < sliders_.size(); ++i) {
         // The value text takes its presses (a double click types the value).
         if (sliders_[i].valueTextRect().contains(p) && !sliders_[i].grabs(p)) {
@@ -382,10 +369,10 @@ void OptionPopup::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
-    SkinWindow::mousePressEvent(event);
+    SkinDialog::mousePressEvent(event);
 }
 
-bool OptionPopup::pressOnEmpty(QMouseEvent* event) { return SkinWindow::pressOnEmpty(event); }
+bool OptionPopup::pressOnEmpty(QMouseEvent* event) { return SkinDialog::pressOnEmpty(event); }
 
 void OptionPopup::dragSliderTo(double x) {
     SliderRow& row = sliders_[static_cast<size_t>(dragSlider_)];
@@ -410,7 +397,7 @@ void OptionPopup::mouseMoveEvent(QMouseEvent* event) {
         listTarget_ = static_cast<int>(std::lround(f * last));
         return;
     }
-    SkinWindow::mouseMoveEvent(event);
+    SkinDialog::mouseMoveEvent(event);
 }
 
 void OptionPopup::mouseReleaseEvent(QMouseEvent* event) {
@@ -419,7 +406,7 @@ void OptionPopup::mouseReleaseEvent(QMouseEvent* event) {
         draggingBar_ = false;
         return;
     }
-    SkinWindow::mouseReleaseEvent(event);
+    SkinDialog::mouseReleaseEvent(event);
 }
 
 void OptionPopup::wheelEvent(QWheelEvent* event) {
@@ -471,7 +458,7 @@ void OptionPopup::keyPressEvent(QKeyEvent* event) {
                 return;
             }
         }
-        SkinWindow::keyPressEvent(event);
+        SkinDialog::keyPressEvent(event);
     }
 }
 
@@ -502,11 +489,11 @@ void OptionPopup::mouseDoubleClickEvent(QMouseEvent* event) {
         });
         return;
     }
-    SkinWindow::mouseDoubleClickEvent(event);
+    SkinDialog::mouseDoubleClickEvent(event);
 }
 
 QString OptionPopup::toolTipAt(QPointF point) const {
-    if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
+    if (QString own = SkinDialog::toolTipAt(point); !own.isEmpty()) return own;
     for (const SliderRow& row : sliders_) {
         if (!row.grabs(point) && !row.valueTextRect().contains(point)) continue;
         QString unit;
@@ -516,13 +503,6 @@ QString OptionPopup::toolTipAt(QPointF point) const {
             .arg(row.label, row.valueText(), unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(unit));
     }
     return {};
-}
-
-void OptionPopup::closeEvent(QCloseEvent* event) {
-    if (isVisible() && loop_) {
-        finish(false, 0);
-    }
-    SkinWindow::closeEvent(event);
 }
 
 // ---- list form ----

@@ -8,7 +8,7 @@
 //   dlg.setTitle(text);
 //   dlg.addSlider(row);
 //   dlg.addButton(cancel); dlg.addButton(ok);
-//   if (dlg.exec() && dlg.result() == 2) use(dlg.sliderValue(0));
+//   if (dlg.exec() == QDialog::Accepted && dlg.clickedButton() == 2) use(dlg.sliderValue(0));
 #include <QtCore/QString>
 
 #include <cstdint>
@@ -19,14 +19,13 @@
 #include "settings/Strings.h"
 #include "ui/SliderRow.h"
 #include "ui/WheelSpeed.h"
-#include "ui/skin/SkinWindow.h"
+#include "ui/skin/SkinDialog.h"
 
-class QEventLoop;
 class QTimer;
 
 namespace qkal::ui {
 
-class OptionPopup : public SkinWindow {
+class OptionPopup : public SkinDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxButtons = 3;
@@ -60,14 +59,15 @@ public:
     // List form: the library rows (folders open and close, a macro or function is selected).
     void setListForm(std::vector<macro::MacroListItem> rows, const QString& endText);
 
-    // Shows the pop-up modally. True (OK) when a text button closed it, false (Cancel) when the
-    // close button, Escape or closeDialog() did.
-    bool exec();
-    // Closes an open pop-up as Cancel (the private close message of the owner).
-    void closeDialog();
+    // exec() shows the pop-up modally: Accepted when a text button closed it, Rejected when the
+    // close button, Escape or reject() did (a reject() of a hidden pop-up does nothing).
+    void done(int result) override;
+    // The same as reject(); kept until the controller calls reject() itself.
+    void closeDialog() { reject(); }
 
     // ---- results (valid after exec) ----
-    int result() const { return result_; }
+    // The text button (1..3) that closed the pop-up, 0 when it was cancelled.
+    int clickedButton() const { return result_; }
     int sliderValue(int i) const;
     bool checkValue(int i) const;
     uint8_t keyModifiers() const { return keyModifiers_; }
@@ -96,10 +96,8 @@ public:
     // One step of the smooth list scroll (the 10 ms timer runs this); public for tests.
     void scrollStep();
 
-signals:
-    void closed(bool ok);
-
 protected:
+    void prepareToShow() override;
     void paintBackground(QPainter& painter) override;
     void paintContent(QPainter& painter) override;
     void onItemClicked(int index) override;
@@ -111,7 +109,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     QString toolTipAt(QPointF point) const override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     struct CheckBox {
@@ -120,7 +117,7 @@ private:
         QString toolTip;
     };
     void layoutForm();
-    void finish(bool ok, int result);
+    void finish(bool ok, int button);
     void clearConfiguration();
     void rebuildVisibleList();
     int listRowAt(QPointF point) const;
@@ -167,8 +164,6 @@ private:
     std::vector<int> buttonItem_;    // item index of buttons 0..count
     std::vector<int> resultSliders_;  // values at the last close
     std::vector<bool> resultChecks_;
-    QEventLoop* loop_ = nullptr;
-    bool ok_ = false;
 };
 
 }  // namespace qkal::ui

@@ -76,8 +76,9 @@ struct Outcome {
 Outcome runDialog(ButtonSettingsDialog& dlg, const ButtonRecord& current, std::function<void(ButtonSettingsDialog*)> user) {
     whenShown(QStringLiteral("ButtonSettings"), [user](QWidget* w) { user(static_cast<ButtonSettingsDialog*>(w)); });
     Outcome o;
-    o.ok = dlg.exec(current, QStringLiteral("Button 4"));
-    o.result = dlg.result();
+    dlg.setButton(current, QStringLiteral("Button 4"));
+    o.ok = dlg.exec() == QDialog::Accepted;
+    o.result = dlg.choice();
     return o;
 }
 

@@ -66,8 +66,8 @@ TEST(OptionPopupForm, ReportRateSliderEndsAndTheOkButton) {
         EXPECT_EQ(d->slider(0).valueText(), QStringLiteral("1000Hz"));
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
-    ASSERT_TRUE(dlg.exec());
-    EXPECT_EQ(dlg.result(), 2);
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(dlg.clickedButton(), 2);
     EXPECT_EQ(dlg.sliderValue(0), 7);
     // The configuration is cleared on close.
     EXPECT_TRUE(dlg.buttonRect(1).isEmpty());
@@ -92,7 +92,7 @@ TEST(OptionPopupForm, ReleaseOnAnotherButtonAndEarlyEnterCloseNothing) {
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(1)));
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
-    ASSERT_TRUE(dlg.exec());
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(stillOpen, 2);
     EXPECT_TRUE(dlg.checkValue(0));
     EXPECT_FALSE(dlg.checkValue(1));
@@ -103,8 +103,8 @@ TEST(OptionPopupForm, ReleaseOnAnotherButtonAndEarlyEnterCloseNothing) {
         auto* d = static_cast<OptionPopup*>(w);
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(0)));
     });
-    EXPECT_FALSE(dlg.exec());
-    EXPECT_EQ(dlg.result(), 0);
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.clickedButton(), 0);
 }
 
 TEST(OptionPopupForm, KeyboardSelectsAKeyAndTogglesModifiers) {
@@ -138,7 +138,7 @@ TEST(OptionPopupForm, KeyboardSelectsAKeyAndTogglesModifiers) {
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->keyRect(shift)));
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
-    ASSERT_TRUE(dlg.exec());
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(dlg.keyCode(), 0x04);
     EXPECT_EQ(dlg.keyModifiers(), 0x02);
 }
@@ -182,7 +182,7 @@ TEST(OptionPopupForm, ListOpensFoldersSelectsMacrosAndScrolls) {
         EXPECT_EQ(d->listPosition(), 3 * OptionPopup::kListRowHeight);
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
-    ASSERT_TRUE(dlg.exec());
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(dlg.listSelection(), 12);
 }
 

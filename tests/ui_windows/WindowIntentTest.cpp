@@ -143,7 +143,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
         auto* dlg = static_cast<ButtonSettingsDialog*>(d);
         // Every tile has a tip that names its function.
         for (const auto& tile : dlg->tiles())
-            EXPECT_TRUE(static_cast<SkinWindow*>(dlg)->toolTipAt(tile.rect.center()).startsWith(QString(tile.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed()))
+            EXPECT_TRUE(static_cast<SkinDialog*>(dlg)->toolTipAt(tile.rect.center()).startsWith(QString(tile.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed()))
                 << tile.text.toStdString();
         for (const auto& tile : dlg->tiles()) {
             const QPoint p = w.mapFromGlobal(dlg->mapToGlobal(centre(tile.rect)));
@@ -152,7 +152,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
                 break;
             }
         }
-        dlg->closeDialog();
+        dlg->reject();
     });
     click(w, w.buttonPoint(0));
     QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<ButtonSettingsDialog*>() || !w.findChild<ButtonSettingsDialog*>()->isVisible(), 3000);
@@ -181,7 +181,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
         // A click of its own afterwards works as always.
         QTest::mouseClick(dlg->windowHandle(), Qt::LeftButton, Qt::NoModifier, dlg->mapFromGlobal(w.mapToGlobal(spot)));
         EXPECT_NE(dlg->selectedTile(), selectedBefore);
-        dlg->closeDialog();
+        dlg->reject();
     });
     QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
     QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 3000);
@@ -321,7 +321,7 @@ TEST(SliderFineControl, ReportRatePopupSliderTakesWheelAndKeys) {
         keyValue = dlg.slider(0).value;
         QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, centre(dlg.buttonRect(2)));
     });
-    ASSERT_TRUE(dlg.exec());
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
     EXPECT_EQ(wheelValue, 5);
     EXPECT_EQ(keyValue, 1);
     EXPECT_EQ(dlg.sliderValue(0), 1);

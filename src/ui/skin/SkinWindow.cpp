@@ -17,49 +17,57 @@
 
 namespace qkal::ui {
 
-SkinWindow::SkinWindow(int backgroundImage, QSize size, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), backgroundImage_(backgroundImage) {
-    setFixedSize(size);
-    setMouseTracking(true);
+template <class Base>
+SkinSurface<Base>::SkinSurface(int backgroundImage, QSize size, QWidget* parent, Qt::WindowFlags flags)
+    : Base(parent, flags | Qt::FramelessWindowHint), backgroundImage_(backgroundImage) {
+    this->setFixedSize(size);
+    this->setMouseTracking(true);
     // Every pixel is painted by paintEvent: no need for Qt to clear the background first.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    this->setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-int SkinWindow::addItem(const SkinItem& item) {
+template <class Base>
+int SkinSurface<Base>::addItem(const SkinItem& item) {
     items_.push_back(item);
     return static_cast<int>(items_.size()) - 1;
 }
 
-void SkinWindow::setCurrentPage(int page) {
+template <class Base>
+void SkinSurface<Base>::setCurrentPage(int page) {
     if (page == state_.page) return;
     state_.page = page;
     state_.hoverIndex = -1;
-    update();
+    this->update();
 }
 
-void SkinWindow::setDeviceConnected(bool connected) {
+template <class Base>
+void SkinSurface<Base>::setDeviceConnected(bool connected) {
     if (connected == state_.connected) return;
     state_.connected = connected;
     state_.hoverIndex = -1;
-    update();
+    this->update();
 }
 
-void SkinWindow::setBackgroundImage(int number) {
+template <class Base>
+void SkinSurface<Base>::setBackgroundImage(int number) {
     backgroundImage_ = number;
-    update();
+    this->update();
 }
 
-int SkinWindow::itemAt(QPointF point) {
+template <class Base>
+int SkinSurface<Base>::itemAt(QPointF point) {
     return hitTestItems(items_, state_, point);
 }
 
-void SkinWindow::setRoundedShape(qreal radius) {
+template <class Base>
+void SkinSurface<Base>::setRoundedShape(qreal radius) {
     QPainterPath path;
-    addRoundedRectPath(path, 0, 0, width(), height(), radius);
-    setMask(QRegion(path.toFillPolygon().toPolygon()));
+    addRoundedRectPath(path, 0, 0, this->width(), this->height(), radius);
+    this->setMask(QRegion(path.toFillPolygon().toPolygon()));
 }
 
-QString SkinWindow::toolTipAt(QPointF point) const {
+template <class Base>
+QString SkinSurface<Base>::toolTipAt(QPointF point) const {
     for (const SkinItem& item : items_) {
         if (item.toolTip.isEmpty() || !itemShown(item, state_)) continue;
         QRectF area = item.rect;
@@ -75,7 +83,8 @@ QString SkinWindow::toolTipAt(QPointF point) const {
     return {};
 }
 
-bool SkinWindow::event(QEvent* event) {
+template <class Base>
+bool SkinSurface<Base>::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -113,39 +122,46 @@ bool SkinWindow::event(QEvent* event) {
     default:
         break;
     }
-    return QWidget::event(event);
+    return Base::event(event);
 }
 
-void SkinWindow::showEvent(QShowEvent* event) {
+template <class Base>
+void SkinSurface<Base>::showEvent(QShowEvent* event) {
     awaitingFirstPress_ = true;
     swallowRelease_ = false;
-    QWidget::showEvent(event);
+    Base::showEvent(event);
 }
 
-void SkinWindow::paintBackground(QPainter& painter) {
+template <class Base>
+void SkinSurface<Base>::paintBackground(QPainter& painter) {
     const SkinPicture background = skinPicture(backgroundImage_);
     if (background.isNull()) {
-        painter.fillRect(rect(), QColor(0x30, 0x30, 0x30));
+        painter.fillRect(this->rect(), QColor(0x30, 0x30, 0x30));
     } else if (!background.image.isNull()) {
         painter.drawImage(background.offset, background.image);
     }
 }
 
-void SkinWindow::paintFixedArt(QPainter&) {}
+template <class Base>
+void SkinSurface<Base>::paintFixedArt(QPainter&) {}
 
-void SkinWindow::paintContent(QPainter&) {}
+template <class Base>
+void SkinSurface<Base>::paintContent(QPainter&) {}
 
-void SkinWindow::onItemClicked(int) {}
+template <class Base>
+void SkinSurface<Base>::onItemClicked(int) {}
 
-bool SkinWindow::pressOnEmpty(QMouseEvent* event) {
+template <class Base>
+bool SkinSurface<Base>::pressOnEmpty(QMouseEvent* event) {
     // Prefer the window manager's own move; fall back to moving the window by hand.
-    if (QWindow* handle = window()->windowHandle(); handle && handle->startSystemMove()) return true;
+    if (QWindow* handle = this->window()->windowHandle(); handle && handle->startSystemMove()) return true;
     dragging_ = true;
-    dragOffset_ = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+    dragOffset_ = event->globalPosition().toPoint() - this->window()->frameGeometry().topLeft();
     return true;
 }
 
-void SkinWindow::setHoverIndex(int index) {
+template <class Base>
+void SkinSurface<Base>::setHoverIndex(int index) {
     if (index == state_.hoverIndex) return;
     const int previous = state_.hoverIndex;
     state_.hoverIndex = index;
@@ -153,12 +169,14 @@ void SkinWindow::setHoverIndex(int index) {
     repaintItem(index);
 }
 
-void SkinWindow::repaintItem(int index) {
+template <class Base>
+void SkinSurface<Base>::repaintItem(int index) {
     if (index < 0 || index >= static_cast<int>(items_.size())) return;
-    update(itemPaintBounds(items_[static_cast<size_t>(index)]));
+    this->update(itemPaintBounds(items_[static_cast<size_t>(index)]));
 }
 
-void SkinWindow::paintEvent(QPaintEvent*) {
+template <class Base>
+void SkinSurface<Base>::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
                            QPainter::SmoothPixmapTransform);
@@ -168,17 +186,19 @@ void SkinWindow::paintEvent(QPaintEvent*) {
     paintContent(painter);
 }
 
-void SkinWindow::mouseMoveEvent(QMouseEvent* event) {
+template <class Base>
+void SkinSurface<Base>::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_) {
-        window()->move(event->globalPosition().toPoint() - dragOffset_);
+        this->window()->move(event->globalPosition().toPoint() - dragOffset_);
         return;
     }
     setHoverIndex(itemAt(event->position()));
 }
 
-void SkinWindow::mousePressEvent(QMouseEvent* event) {
+template <class Base>
+void SkinSurface<Base>::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QWidget::mousePressEvent(event);
+        Base::mousePressEvent(event);
         return;
     }
     const int index = itemAt(event->position());
@@ -187,9 +207,10 @@ void SkinWindow::mousePressEvent(QMouseEvent* event) {
     if (index < 0) pressOnEmpty(event);
 }
 
-void SkinWindow::mouseReleaseEvent(QMouseEvent* event) {
+template <class Base>
+void SkinSurface<Base>::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
-        QWidget::mouseReleaseEvent(event);
+        Base::mouseReleaseEvent(event);
         return;
     }
     dragging_ = false;
@@ -199,13 +220,20 @@ void SkinWindow::mouseReleaseEvent(QMouseEvent* event) {
     setHoverIndex(index);
     if (pressed >= 0 && pressed == index) {
         onItemClicked(index);
-        emit itemClicked(index);
+        afterItemClicked(index);
     }
 }
 
-void SkinWindow::leaveEvent(QEvent* event) {
+template <class Base>
+void SkinSurface<Base>::leaveEvent(QEvent* event) {
     setHoverIndex(-1);
-    QWidget::leaveEvent(event);
+    Base::leaveEvent(event);
 }
+
+template class SkinSurface<QWidget>;
+template class SkinSurface<QDialog>;
+
+SkinWindow::SkinWindow(int backgroundImage, QSize size, QWidget* parent)
+    : SkinSurface<QWidget>(backgroundImage, size, parent, Qt::Window) {}
 
 }  // namespace qkal::ui

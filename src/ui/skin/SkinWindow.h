@@ -2,23 +2,25 @@
 
 #include "ui/skin/SkinItem.h"
 
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QWidget>
 
 #include <vector>
 
 namespace qkal::ui {
 
-// Base of every skinned window: a frameless, fixed-size surface that paints a background picture,
+// The skin behaviour of every skinned window, over its Qt base (QWidget for the main window,
+// QDialog for the dialogs): a frameless, fixed-size surface that paints a background picture,
 // the window's fixed art, its SkinItems and its own content in one paint event (Qt composes the
 // paint in the window's back buffer and shows it in one step), and turns pointer events into
 // hover feedback and item clicks.
 //
 // A click dispatches only when the left button goes down and comes up on the same item; a press
 // dragged off the item dispatches nothing. A press on no item drags the window.
-class SkinWindow : public QWidget {
-    Q_OBJECT
+template <class Base>
+class SkinSurface : public Base {
 public:
-    explicit SkinWindow(int backgroundImage, QSize size = QSize(1024, 768), QWidget* parent = nullptr);
+    SkinSurface(int backgroundImage, QSize size, QWidget* parent, Qt::WindowFlags flags);
 
     std::vector<SkinItem>& items() { return items_; }
     const std::vector<SkinItem>& items() const { return items_; }
@@ -51,18 +53,16 @@ public:
     // opened this one) and the release that ends it are ignored.
     bool awaitingFirstPress() const { return awaitingFirstPress_; }
 
-signals:
-    // An item was clicked (pressed and released on it). Emitted after onItemClicked.
-    void itemClicked(int index);
-
 protected:
     // Paint steps, in order. The default background draws the background picture at 0, 0.
     virtual void paintBackground(QPainter& painter);
     virtual void paintFixedArt(QPainter& painter);
     virtual void paintContent(QPainter& painter);
 
-    // Called on a click; the default does nothing. The signal itemClicked follows.
+    // Called on a click; the default does nothing.
     virtual void onItemClicked(int index);
+    // Called after onItemClicked (SkinWindow emits itemClicked from here).
+    virtual void afterItemClicked(int) {}
 
     // A left press on no item. Return true when the window handled it; the default starts a
     // window drag and returns true.
@@ -89,6 +89,23 @@ private:
     QPoint dragOffset_;
     bool awaitingFirstPress_ = false;
     bool swallowRelease_ = false;
+};
+
+extern template class SkinSurface<QWidget>;
+extern template class SkinSurface<QDialog>;
+
+// A skinned top-level window (the main window).
+class SkinWindow : public SkinSurface<QWidget> {
+    Q_OBJECT
+public:
+    explicit SkinWindow(int backgroundImage, QSize size = QSize(1024, 768), QWidget* parent = nullptr);
+
+signals:
+    // An item was clicked (pressed and released on it). Emitted after onItemClicked.
+    void itemClicked(int index);
+
+protected:
+    void afterItemClicked(int index) override { emit itemClicked(index); }
 };
 
 }  // namespace qkal::ui

@@ -1,0 +1,27 @@
+#pragma once
+// Base of the skinned dialogs (the option pop-ups, the button settings dialog): the skin surface
+// on QDialog. A dialog is shown with exec() (or open()) and closed with accept(), reject() or
+// done(); every way of closing it (Escape, the window manager's close, a close from its owner)
+// ends in done(), so a subclass keeps its results in one override of done().
+//
+//   OptionPopup dlg(strings, this);
+//   dlg.addCancelOk();
+//   if (dlg.exec() == QDialog::Accepted && dlg.clickedButton() == 2) ...
+#include "ui/skin/SkinWindow.h"
+
+namespace qkal::ui {
+
+class SkinDialog : public SkinSurface<QDialog> {
+    Q_OBJECT
+public:
+    SkinDialog(int backgroundImage, QSize size, QWidget* owner);
+
+    // Showing runs prepareToShow() first, then raises the dialog and gives it the keyboard.
+    void setVisible(bool visible) override;
+
+protected:
+    // Called each time the dialog is about to show: lay out the form and place the window.
+    virtual void prepareToShow() {}
+};
+
+}  // namespace qkal::ui
