@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <optional>
 
 #include "base/Hex.h"
@@ -162,6 +163,114 @@ ButtonRecord parseButtonFunction(const std::vector<std::string>& words, const de
     return {byteValue(w[1], "F"), byteValue(w[2], "P1"), byteValue(w[3], "P2"), byteValue(w[4], "P3")};
   }
   throw UsageError("unknown button function \"" + words[0] + "\"");
+}
+
+namespace {
+
+std::string maskWords(uint8_t mask) {
+  static constexpr std::pair<uint8_t, const char*> kNames[] = {{device::kMouseLeft, "left"},
+                                                               {device::kMouseRight, "right"},
+                                                               {device::kMouseWheelClick, "middle"},
+                                                               {device::kMouseBackward, "back"},
+                                                               {device::kMouseForward, "forward"}};
+  std::string out;
+  for (const auto& [bit, name] : kNames)
+    if (mask & bit) out += (out.empty() ? "" : "+") + std::string(name);
+  return out;  // empty for no or unknown bits: the caller falls back to raw
+}
+
+std::string number(unsigned v) { return std::to_string(v); }
+
+// "key " and the modifier words the grammar knows (the left-hand modifiers).
+std::string keyPrefix(uint8_t modifiers) {
+  std::string text = "key ";
+  static constexpr std::pair<uint8_t, const char*> kMods[] = {{0x01, "ctrl+"}, {0x02, "shift+"}, {0x04, "alt+"}, {0x08, "win+"}};
+  for (const auto& [bit, word] : kMods)
+    if (modifiers & bit) text += word;
+  return text;
+}
+
+// The readable words, not yet checked against the parser.
+std::string readableWords(const device::ButtonRecord& r, const device::DeviceSettings& s) {
+  using device::ButtonKind;
+  const device::ButtonFunction f = device::DecodeButton(r);
+  switch (f.kind) {
+    case ButtonKind::Simple:
+      switch (r.function) {
+        case device::kFnDefault: return "default";
+        case device::kFnNoFunction: return "none";
+        case device::kFnDpiUp: return "dpi+";
+        case device::kFnDpiDown: return "dpi-";
+        case device::kFnDpiLoop: return "dpi-loop";
+        case device::kFnProfileSwitch: return "profile-switch";
+        default: return {};
+      }
+    case ButtonKind::MouseButtons: return "mouse " + maskWords(f.buttons);
+    case ButtonKind::Wheel:
+      if (f.buttons != 0) return {};
+      return f.wheel == 1 ? "scroll up" : f.wheel == -1 ? "scroll down" : std::string();
+    case ButtonKind::Key: {
+      const std::string text = keyPrefix(f.modifiers);
+      const auto name = settings::keyName(f.usage);
+      const std::string word = name ? toUtf8(*name) : std::string();
+      // Names with line feeds or leading blanks do not survive the cut into words: the number does.
+      if (!word.empty() && word.find_first_of("\n\r\t") == std::string::npos && word.front() != ' ' && word.back() != ' ')
+        return text + word;
+      return text + number(f.usage);
+    }
+    case ButtonKind::Consumer: {
+      for (const auto& entry : settings::consumerKeyTable())
+        if (entry.usage == f.usage) return "consumer " + toUtf8(entry.name);
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "0x%X", static_cast<unsigned>(f.usage));
+      return std::string("consumer ") + hex;
+    }
+    case ButtonKind::Macro:
+      for (size_t i = 0; i < s.macroSlots.size(); ++i)
+        if (s.macroSlots[i].start != 0 && s.macroSlots[i].dataAddress == f.address)
+          return "macro " + number(static_cast<unsigned>(i + 1)) + " " + runModeWord(f.mode);
+      return "default";
+    case ButtonKind::TiltLeft: return "tilt left";
+    case ButtonKind::TiltRight: return "tilt right";
+    case ButtonKind::DpiFirekey: return f.buttons == 0 ? "dpi-firekey " + number(f.xStep) + " " + number(f.yStep) : std::string();
+    case ButtonKind::LockXAxis: return f.buttons == 0 ? "lock-x" : std::string();
+    case ButtonKind::LockYAxis: return f.buttons == 0 ? "lock-y" : std::string();
+    case ButtonKind::FireButton: return "fire " + maskWords(f.buttons) + " " + number(f.interval * 10u) + " " + number(f.repeats);
+    case ButtonKind::Profile: return "profile " + number(f.profile + 1u);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+std::string formatButtonFunction(const device::ButtonRecord& record, const device::DeviceSettings& settings) {
+  const std::string words = readableWords(record, settings);
+  if (words == "default" && record.function != device::kFnDefault) return words;  // a macro no slot holds
+  auto givesRecord = [&](const std::string& candidate) {
+    try {
+      return !candidate.empty() && parseButtonFunction(splitWords(candidate), settings) == record;
+    } catch (const UsageError&) {
+      return false;
+    }
+  };
+  if (givesRecord(words)) return words;
+  // A key whose name another usage shares (or that the cut into words changes): its number.
+  if (const device::ButtonFunction f = device::DecodeButton(record); f.kind == device::ButtonKind::Key) {
+    if (const std::string numbered = keyPrefix(f.modifiers) + number(f.usage); givesRecord(numbered)) return numbered;
+  }
+  return "raw " + number(record.function) + " " + number(record.p1) + " " + number(record.p2) + " " + number(record.p3);
+}
+
+std::vector<std::string> splitWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    const size_t from = i;
+    while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    if (i > from) words.emplace_back(text.substr(from, i - from));
+  }
+  return words;
 }
 
 }  // namespace qkal::cli

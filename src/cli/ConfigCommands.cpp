@@ -10,6 +10,7 @@
 #include "base/Hex.h"
 #include "base/Utf.h"
 #include "cli/ButtonGrammar.h"
+#include "cli/ConfigFileCommands.h"
 #include "cli/ConfigSession.h"
 #include "cli/CommandWords.h"
 #include "device/ButtonFunctions.h"
@@ -331,6 +332,9 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   resetCmd->add_flag("--yes", *yes, "Confirm: the whole configuration and every stored macro are replaced");
   resetCmd->add_option("--data-dir", *dataDir, "Folder of set.ini (default: the documents folder's \"KORVEN Q-KAL10 20\")");
   resetCmd->callback([&ctx, yes, dataDir] { reset(ctx, *yes, *dataDir); });
+
+  // The whole configuration as a file: export and import.
+  registerConfigFileCommands(app, ctx);
 }
 
 }  // namespace qkal::cli
