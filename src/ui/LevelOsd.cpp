@@ -189,7 +189,7 @@ void LevelOsd::paintContent(QPainter& painter) const {
         painter.setFont(uiFonts()[4]);
         painter.setPen(QColor(0x9E, 0xF6, 0xF6));
         painter.drawText(QRectF(Card.center().x() - 110, BarYRowY + 24, 220, 61), Qt::AlignCenter | Qt::TextWordWrap,
-                         localText(strings_, settings::StringFamily::AdjustDpi));
+                         localText(strings_, TextId::AdjustDpiHint));
     }
 }
 

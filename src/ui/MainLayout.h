@@ -53,6 +53,5 @@ inline constexpr QRectF VersionBox(23, 92, 1016 - 23, 664);
 // ("Gaming" and a running number).
 inline constexpr std::array<int, 12> Short9ButtonNames{0, 1, 2, 10, 11, -1, -1, -1, -1, -1, -1, -1};
 inline constexpr std::array<int, 18> Long64ButtonNames{0, 1, 2, 8, 9, 5, 6, 7, -1, 3, 4, -1, -1, -1, -1, -1, 11, 10};
-inline constexpr int GamingNameIndex = 12;  // bt_order entry "Gaming"
 
 }  // namespace qkal::ui::layout

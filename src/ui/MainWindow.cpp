@@ -75,6 +75,8 @@ QString MainWindow::text(StringFamily family, int index) const {
     return localText(strings_, family, static_cast<size_t>(index));
 }
 
+QString MainWindow::text(TextId id) const { return localText(strings_, id); }
+
 void MainWindow::buildItems() {
     using namespace mainitem;
     std::vector<SkinItem>& list = items();
@@ -101,20 +103,20 @@ void MainWindow::buildItems() {
     list.push_back(makeItem(maincmd::AutoLift, 0, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27}, 2, 4));
     list.push_back(makeItem(maincmd::ManualLift, 0, button, art::SmallButton, art::SmallButtonOn, {443, 254, 140, 27}, 2, 4));
 
-    list[ReportRate].text = text(StringFamily::Button, 24);
-    list[MouseManager].text = text(StringFamily::Msg, 37);
-    list[Other].text = text(StringFamily::Button, 2);
-    list[XYIndependent].text = text(StringFamily::Button, 22);
-    list[AngleSnapping].text = text(StringFamily::Button, 23);
-    list[Backup].text = text(StringFamily::Button, 4);
-    list[Restore].text = text(StringFamily::Button, 5);
-    list[Reset].text = text(StringFamily::Button, 3);
-    list[LiftAdjust].text = text(StringFamily::Msg, 38);
-    list[Osd].text = text(StringFamily::Button, 26);
-    list[MacroEdit].text = text(StringFamily::Button, 33);
-    list[Acceleration].text = text(StringFamily::Button, 34);
-    list[AutoAdjust].text = text(StringFamily::AdjustLift, 4);
-    list[ManualAdjust].text = text(StringFamily::AdjustLift, 6);
+    list[ReportRate].text = text(TextId::ReportRate);
+    list[MouseManager].text = text(TextId::MouseManager);
+    list[Other].text = text(TextId::Other);
+    list[XYIndependent].text = text(TextId::XYIndependent);
+    list[AngleSnapping].text = text(TextId::AngleSnapping);
+    list[Backup].text = text(TextId::Backup);
+    list[Restore].text = text(TextId::Restore);
+    list[Reset].text = text(TextId::Reset);
+    list[LiftAdjust].text = text(TextId::LiftAdjust);
+    list[Osd].text = text(TextId::EnableOsd);
+    list[MacroEdit].text = text(TextId::MacroEdit);
+    list[Acceleration].text = text(TextId::DisableAcceleration);
+    list[AutoAdjust].text = text(TextId::AutoLiftAdjust);
+    list[ManualAdjust].text = text(TextId::ManualLiftAdjust);
     for (int i : {ReportRate, MouseManager, Other, XYIndependent, AngleSnapping, LiftAdjust, Osd, MacroEdit, Acceleration}) {
         list[static_cast<size_t>(i)].textColour = colours::LightText;
     }
@@ -138,25 +140,25 @@ void MainWindow::buildItems() {
     }
 
     // Tips: the language table's tips where it has them, else a short description.
-    const auto tip = [this](int buttonText, const QString& fallback) {
-        const QString own = buttonText >= 0 ? text(StringFamily::ButtonTip, buttonText) : QString();
-        return own.isEmpty() ? fallback : own;
+    const auto tip = [this](TextId own, const QString& fallback) {
+        const QString given = text(own);
+        return given.isEmpty() ? fallback : given;
     };
     list[ReportRate].toolTip = QStringLiteral("How often the mouse reports its movement (125 to 1000 Hz)");
     list[MouseManager].toolTip = QStringLiteral("Back up the mouse's settings to a file, restore them, or reset them");
     list[Other].toolTip = QStringLiteral("On-screen display, pointer acceleration and angle snapping");
     list[Close].toolTip = QStringLiteral("Hide the window (the program stays in the notification area)");
     list[Minimise].toolTip = QStringLiteral("Minimise the window");
-    list[XYIndependent].toolTip = tip(22, QStringLiteral("Ticked: X and Y of each level are set separately.\n"
+    list[XYIndependent].toolTip = tip(TextId::XYIndependentTip, QStringLiteral("Ticked: X and Y of each level are set separately.\n"
                                                          "Unticked: Y takes the value of X on every level."));
-    list[AngleSnapping].toolTip = tip(23, QStringLiteral("Straightens nearly straight movements of the mouse"));
-    list[Backup].toolTip = tip(4, QStringLiteral("Save every setting of the mouse to a backup file"));
-    list[Restore].toolTip = tip(5, QStringLiteral("Write a backup file back into the mouse"));
-    list[Reset].toolTip = tip(3, QStringLiteral("Put every setting of the mouse back to its factory state"));
+    list[AngleSnapping].toolTip = tip(TextId::AngleSnappingTip, QStringLiteral("Straightens nearly straight movements of the mouse"));
+    list[Backup].toolTip = tip(TextId::BackupTip, QStringLiteral("Save every setting of the mouse to a backup file"));
+    list[Restore].toolTip = tip(TextId::RestoreTip, QStringLiteral("Write a backup file back into the mouse"));
+    list[Reset].toolTip = tip(TextId::ResetTip, QStringLiteral("Put every setting of the mouse back to its factory state"));
     list[LiftAdjust].toolTip = QStringLiteral("Adjust the lift-off distance, automatically or by a number");
-    list[Osd].toolTip = tip(26, QStringLiteral("Show a short pop-up when the level or profile changes"));
-    list[MacroEdit].toolTip = tip(33, QStringLiteral("Open the macro editor"));
-    list[Acceleration].toolTip = tip(34, QStringLiteral("Turn the desktop's pointer acceleration off while the program runs"));
+    list[Osd].toolTip = tip(TextId::EnableOsdTip, QStringLiteral("Show a short pop-up when the level or profile changes"));
+    list[MacroEdit].toolTip = tip(TextId::MacroEditTip, QStringLiteral("Open the macro editor"));
+    list[Acceleration].toolTip = tip(TextId::DisableAccelerationTip, QStringLiteral("Turn the desktop's pointer acceleration off while the program runs"));
     list[AutoAdjust].toolTip = QStringLiteral("The mouse measures the surface while you move it");
     list[ManualAdjust].toolTip = QStringLiteral("Type the lift value yourself");
 
@@ -167,7 +169,7 @@ void MainWindow::buildItems() {
     rate.minimum = 0;
     rate.maximum = 7;
     rate.step = 1;
-    rate.label = text(StringFamily::Button, 24);
+    rate.label = text(TextId::ReportRate);
     rate.page = 2;
     rate.track = QRectF(300, 156, 360, 12);
     SliderRow& lift = rows_[kLiftRow];
@@ -176,7 +178,7 @@ void MainWindow::buildItems() {
     lift.minimum = 0;
     lift.maximum = 7;
     lift.step = 1;
-    lift.label = text(StringFamily::AdjustLift, 0);
+    lift.label = text(TextId::LiftAdjustTitle);
     lift.page = 1;
     lift.visible = false;
     lift.track = QRectF(744, 534, 200, 12);
@@ -228,7 +230,7 @@ void MainWindow::setNoDeviceText(const QString& text) {
 }
 
 QString MainWindow::noDeviceText() const {
-    return noDeviceText_.isEmpty() ? localText(strings_, settings::StringFamily::Msg, 10) : noDeviceText_;
+    return noDeviceText_.isEmpty() ? text(TextId::NoDevice) : noDeviceText_;
 }
 
 void MainWindow::refresh() {
@@ -335,10 +337,10 @@ QString MainWindow::reportRateText() const {
 }
 
 QString MainWindow::versionLine() const {
-    const std::u16string software = std::u16string(strings_.text(StringFamily::Version));
+    const std::u16string software(tableText(strings_, TextId::SoftwareVersion));
     if (!connected()) return toQString(settings::formatTemplate(u"%s:%s", software, std::u16string(u"1.2")));
     return toQString(settings::formatTemplate(u"%s:%s , %s:%d.%d", software, std::u16string(u"1.2"),
-                                              std::u16string(strings_.text(StringFamily::Firmware)), 1,
+                                              std::u16string(tableText(strings_, TextId::FirmwareVersion)), 1,
                                               device::displayedFirmware(model_->generation(), model_->firmwareVersion)));
 }
 
@@ -374,8 +376,7 @@ QString MainWindow::buttonName(int uiButton) const {
         const int e = short9 ? layout::Short9ButtonNames[static_cast<size_t>(k)] : layout::Long64ButtonNames[static_cast<size_t>(k)];
         if (e < 0) ++number;
     }
-    return toQString(settings::formatTemplate(u"%s%d", std::u16string(strings_.text(StringFamily::BtOrder, layout::GamingNameIndex)),
-                                              number));
+    return toQString(settings::formatTemplate(u"%s%d", std::u16string(tableText(strings_, TextId::GamingButton)), number));
 }
 
 QString MainWindow::buttonFunctionText(int uiButton) const {
@@ -683,7 +684,7 @@ QString MainWindow::toolTipAt(QPointF point) const {
     if (const int button = pictureButtonAt(point); button >= 0) {
         return QStringLiteral("%1: %2\n%3")
             .arg(buttonName(button), buttonFunctionText(button).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed(),
-                 text(StringFamily::Msg, 35));
+                 text(TextId::ClickToChangeFunction));
     }
     return {};
 }
@@ -741,8 +742,8 @@ void MainWindow::dispatchCommand(int command, int sub) {
                 const QString proposed =
                     QDir(folder).filePath(QString::fromStdU16String(settings::BackupFileName(macro::Today())) +
                                           QStringLiteral(".bf"));
-                path = save ? QFileDialog::getSaveFileName(this, text(StringFamily::Button, 4), proposed, filter)
-                            : QFileDialog::getOpenFileName(this, text(StringFamily::Button, 5), folder, filter);
+                path = save ? QFileDialog::getSaveFileName(this, text(TextId::Backup), proposed, filter)
+                            : QFileDialog::getOpenFileName(this, text(TextId::Restore), folder, filter);
                 if (save && !path.isEmpty() && !path.endsWith(QStringLiteral(".bf"), Qt::CaseInsensitive)) {
                     path += QStringLiteral(".bf");
                 }

@@ -22,6 +22,7 @@
 #include "macro/MacroListItem.h"
 #include "settings/Strings.h"
 #include "ui/SliderRow.h"
+#include "ui/Text.h"
 #include "ui/WheelSpeed.h"
 #include "ui/skin/SkinWindow.h"
 
@@ -257,6 +258,7 @@ private:
     // "Current setting will be overwritten !! continue?" before a restore; true on OK.
     bool confirmRestore();
     QString text(settings::StringFamily family, int index) const;
+    QString text(TextId id) const;
 
     const settings::StringTable& strings_;
     const device::DeviceSettings* model_ = nullptr;

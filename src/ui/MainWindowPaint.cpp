@@ -85,7 +85,7 @@ void MainWindow::paintProfileTabs(QPainter& painter) {
         drawPicture(painter, (lit ? art::ProfileTabCurrent1 : art::ProfileTab1) + p, tab);
         const device::ProfileSettings& profile = model_->profiles[static_cast<size_t>(p)];
         QString name = toQString(profile.name);
-        if (name.isEmpty()) name = QStringLiteral("%1 %2").arg(localText(strings_, settings::StringFamily::Profile)).arg(p + 1);
+        if (name.isEmpty()) name = QStringLiteral("%1 %2").arg(text(TextId::Profile)).arg(p + 1);
         painter.setFont(uiFonts()[current ? 16 : 5]);
         painter.setPen(current ? colours::argb(colours::LightText) : QColor(0xC8, 0xCC, 0xD0));
         const QRectF label = tab.adjusted(30, 0, -22, 0);
@@ -126,11 +126,11 @@ void MainWindow::paintButtonList(QPainter& painter) {
     painter.setFont(uiFonts()[9]);
     painter.setPen(colours::argb(colours::LightText));
     painter.drawText(layout::ListCaption, Qt::AlignLeft | Qt::AlignVCenter,
-                     localText(strings_, settings::StringFamily::Msg, 36));
+                     text(TextId::ButtonList));
     const device::ProfileSettings& profile = model_->profiles[static_cast<size_t>(std::clamp(model_->currentProfile, 0, 4))];
     QString profileName = toQString(profile.name);
     if (profileName.isEmpty()) {
-        profileName = QStringLiteral("%1 %2").arg(localText(strings_, settings::StringFamily::Profile)).arg(model_->currentProfile + 1);
+        profileName = QStringLiteral("%1 %2").arg(text(TextId::Profile)).arg(model_->currentProfile + 1);
     }
     painter.setFont(uiFonts()[5]);
     painter.setPen(colours::argb(colours::MissingNormal));
@@ -143,7 +143,7 @@ void MainWindow::paintButtonList(QPainter& painter) {
     painter.setFont(uiFonts()[16]);
     painter.setPen(Cyan);
     painter.drawText(layout::CommandCaption.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
-                     localText(strings_, settings::StringFamily::Button, 24) + QStringLiteral("  ") + reportRateText());
+                     text(TextId::ReportRate) + QStringLiteral("  ") + reportRateText());
 
     // The rows.
     const QRectF area = layout::ListRect;

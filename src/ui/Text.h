@@ -211,10 +211,13 @@ constexpr bool textTableInOrder() {
 static_assert(textTableInOrder(), "kTextTable lists every TextId once, in order");
 static_assert(std::size(kTextTable) == static_cast<size_t>(TextId::EnterProfileName) + 1);
 
-inline QString localText(const settings::StringTable& strings, TextId id) {
+// The named text as the string table holds it (for the safe formatter), and as a Qt string.
+inline std::u16string_view tableText(const settings::StringTable& strings, TextId id) {
     const TextEntry& e = textEntry(id);
-    return toQString(strings.text(e.family, e.index));
+    return strings.text(e.family, e.index);
 }
+
+inline QString localText(const settings::StringTable& strings, TextId id) { return toQString(tableText(strings, id)); }
 
 // The run-mode label of a macro: 0 one time, 1 loop, 2 firekey.
 inline QString runModeText(const settings::StringTable& strings, int mode) {
