@@ -1,6 +1,8 @@
 // The configuration codec over any bytes, without a device: byte 0 picks the generation and the
 // model type, byte 1 onwards is the block (and the factory table's first bytes). Every block of
-// the generation's size decodes, into values the model allows; a shorter one is refused.
+// the generation's size decodes, into values the model allows; a shorter one is refused. What a
+// block decodes to encodes back onto it without changing a byte, and onto a block of zeros into
+// bytes that decode to the same settings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -45,5 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t b = 0; b < out.profiles[p].buttons.size(); ++b)
       if (!(out.profiles[p].buttons[b].record == again.profiles[p].buttons[b].record)) std::abort();
   }
+
+  std::vector<uint8_t> encoded = block;
+  if (!EncodeConfiguration(out, g, modelType, table, encoded) || encoded != block) std::abort();
+  std::vector<uint8_t> fresh(configBlockSize(g), 0);
+  if (!EncodeConfiguration(out, g, modelType, table, fresh)) std::abort();
+  DeviceSettings back;
+  if (!DecodeConfiguration(fresh, g, modelType, table, back)) std::abort();
+  if (back.levels != out.levels || back.liftValue != out.liftValue || back.enableFlags != out.enableFlags ||
+      back.angleSnapping != out.angleSnapping || back.liftLevel != out.liftLevel ||
+      back.reportRateCode != out.reportRateCode || back.profiles != out.profiles || back.macroSlots != out.macroSlots)
+    std::abort();
   return 0;
 }

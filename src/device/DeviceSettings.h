@@ -16,7 +16,6 @@
 namespace qkal::device {
 
 inline constexpr int kMaxButtons = 32;        // entries per profile; 16 or 24 are used
-inline constexpr int kFactoryButtons = 16;    // factory records kept per profile
 inline constexpr int kMaxProfiles = 5;
 inline constexpr int kMaxLevels = 4;          // levels the user edits
 
@@ -34,6 +33,7 @@ struct ProfileColour {
 
 struct ButtonEntry {
   ButtonRecord record;  // function 0 is kept as the factory default it stands for
+  friend bool operator==(const ButtonEntry&, const ButtonEntry&) = default;
 };
 
 struct ProfileSettings {
@@ -41,7 +41,8 @@ struct ProfileSettings {
   ProfileColour colour;
   int profileSkip = 0;
   std::array<ButtonEntry, kMaxButtons> buttons{};
-  std::array<ButtonRecord, kFactoryButtons> factoryButtons{};
+  std::array<ButtonRecord, kMaxButtons> factoryButtons{};  // the mouse's factory default per button
+  friend bool operator==(const ProfileSettings&, const ProfileSettings&) = default;
 };
 
 // Host copy of one entry of the mouse's macro directory.
@@ -51,6 +52,7 @@ struct MacroSlot {
   uint16_t dataAddress = 0;  // start + name field + 1
   uint16_t totalLength = 0;
   uint8_t mode = 8;          // 8, 9 or 10
+  friend bool operator==(const MacroSlot&, const MacroSlot&) = default;
 };
 
 struct DeviceSettings {

@@ -25,11 +25,6 @@ constexpr std::array<ProfileColour, kProfileCount> kLong64ResetColours{
 // Buttons a reset sets to "No function" on Long64 devices (unless that is their default).
 constexpr std::array<int, 10> kLong64ResetNoFunction{3, 4, 5, 6, 10, 11, 12, 13, 14, 15};
 constexpr int kShort9ResetNoFunction = 3;
-constexpr uint8_t kShort9ColourScale = 85;
-
-uint16_t le16(std::span<const uint8_t> bytes, size_t at) {
-  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
 
 }  // namespace
 
@@ -346,11 +341,13 @@ SyncResult SettingsSync::CalibrateLift() {
     uint8_t bytes[2] = {};
     if (Status s = ReadMemory(link_, memoryMap(settings_.generation()).liftValue, bytes, false, path); !ok(s))
       return SyncResult::from(s);
-    settings_.liftValue = decodeLiftValue(static_cast<uint16_t>(bytes[0] | bytes[1] << 8), model);
+    settings_.liftValue = DecodeLiftBytes(bytes, model);
     settings_.levels[kLevelPairCount - 1] = {bytes[0], bytes[1], false};
     return {};
   }
   if (Status s = EndLiftCalibration(link_, 0, path); !ok(s)) return SyncResult::from(s);
+  // The saved value goes back with the marker byte or-ed into it on models that keep the value
+  // in the low byte.
   const uint16_t restore = modelTraits(model).liftInLowByte ? static_cast<uint16_t>(saved | kLiftMarker << 8) : saved;
   settings_.liftValue = saved;
   if (Status s = SetLiftValue(link_, restore, path); !ok(s)) return SyncResult::from(s);
@@ -360,12 +357,13 @@ SyncResult SettingsSync::CalibrateLift() {
 SyncResult SettingsSync::SetManualLiftValue(uint16_t value) {
   if (!deviceCurrent()) return {SyncStatus::NoDevice};
   const std::string path = settings_.currentDevicePath;
-  const uint16_t stored = encodeManualLiftValue(value, modelType());
+  const auto bytes = storedBytes(encodeManualLiftValue(value, modelType()));
   settings_.liftValue = value;
-  settings_.levels[kLevelPairCount - 1] = {static_cast<uint8_t>(stored & 0xFF), static_cast<uint8_t>(stored >> 8), false};
+  settings_.levels[kLevelPairCount - 1] = {bytes[0], bytes[1], false};
+  // Byte by byte: the mouse takes a lift value in two single-byte writes.
   const uint32_t at = memoryMap(settings_.generation()).liftValue;
-  if (Status s = WriteByte(link_, at, static_cast<uint8_t>(stored & 0xFF), path); !ok(s)) return SyncResult::from(s);
-  return SyncResult::from(WriteByte(link_, at + 1, static_cast<uint8_t>(stored >> 8), path));
+  if (Status s = WriteByte(link_, at, bytes[0], path); !ok(s)) return SyncResult::from(s);
+  return SyncResult::from(WriteByte(link_, at + 1, bytes[1], path));
 }
 
 // ---- the store lock and the re-read under it --------------------------------------------------
@@ -404,15 +402,11 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
   const MemoryMap& map = memoryMap(g);
 
   // Another program may have changed any of it since the load: nothing comes from the cache.
-  std::vector<uint8_t> directory(kMacroModeBytesOffset + kMacroSlotCount);
+  std::vector<uint8_t> directory(kMacroDirectoryBytes);
   if (Status s = ReadMemory(link_, map.directoryBase, directory, false, path); !ok(s)) return SyncResult::from(s);
   for (int slot = 0; slot < kMacroSlotCount; ++slot) {
     MacroSlot& ms = settings_.macroSlots[static_cast<size_t>(slot)];
-    const uint32_t at = kMacroDirectoryEntrySize * static_cast<uint32_t>(slot);
-    MacroSlot fresh;
-    fresh.start = le16(directory, at);
-    fresh.totalLength = le16(directory, at + 2);
-    fresh.mode = normaliseMacroMode(directory[kMacroModeBytesOffset + static_cast<uint32_t>(slot)]);
+    MacroSlot fresh = DecodeDirectoryEntry(directory, slot);
     if (fresh.start != 0 && fresh.start >= map.macroAreaStart && fresh.start < settings_.macroAreaEnd) {
       uint8_t header[1 + kNameReadLimit] = {};
       const size_t n = std::min<size_t>(sizeof header, std::min<size_t>(fresh.totalLength, 1 + 0x20));
@@ -430,10 +424,7 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
   for (int p = 0; p < kProfileCount; ++p) {
     std::vector<uint8_t> bytes(planes);
     if (Status s = ReadMemory(link_, buttonAddress(map, p, 0, 0), bytes, false, path); !ok(s)) return SyncResult::from(s);
-    for (int b = 0; b < map.profile.buttonCount; ++b) {
-      const auto at = [&](int plane) { return bytes[map.profile.planeStride * static_cast<uint32_t>(plane) + static_cast<uint32_t>(b)]; };
-      storeModelButton(p, b, ButtonRecord{at(0), at(1), at(2), at(3)});
-    }
+    for (int b = 0; b < map.profile.buttonCount; ++b) storeModelButton(p, b, DecodeButtonPlanes(bytes, g, b));
   }
 
   settings_.macroFindings.clear();
@@ -452,8 +443,8 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
   }
   for (const MacroFinding& f : settings_.macroFindings) {
     if (f.kind != MacroFinding::Kind::EntryOutsideArea && f.kind != MacroFinding::Kind::ImageDamaged) continue;
-    const uint8_t empty[kMacroDirectoryEntrySize] = {};
-    if (Status s = WriteMemory(link_, map.directoryBase + kMacroDirectoryEntrySize * static_cast<uint32_t>(f.slot), empty, path);
+    if (Status s = WriteMemory(link_, map.directoryBase + kMacroDirectoryEntrySize * static_cast<uint32_t>(f.slot),
+                               EncodeDirectoryEntry(0, 0), path);
         !ok(s))
       return SyncResult::from(s);
   }
@@ -498,36 +489,26 @@ SyncResult SettingsSync::ResetToDefaults() {
     for (size_t i = 0; i < steps.size(); ++i) settings_.levels[i] = {steps[i], steps[i], false};
     settings_.currentLevel = levelIndex;
 
+    // The factory image up to the macro area: every byte not set here is 0, which leaves the
+    // buttons on their factory defaults and the macro directory empty.
     std::vector<uint8_t> image(map.macroAreaStart, 0);
     image[map.formatMarker] = kFormatMarker;
     image[map.currentLevel] = static_cast<uint8_t>(levelIndex);
-    for (size_t i = 0; i < steps.size(); ++i) {
-      image[levelAddress(map, static_cast<int>(i))] = steps[i];
-      image[levelAddress(map, static_cast<int>(i)) + 1] = steps[i];
-    }
-    const uint16_t lift = defaultLiftValue(g, model);
-    image[map.liftValue] = static_cast<uint8_t>(lift & 0xFF);
-    image[map.liftValue + 1] = static_cast<uint8_t>(lift >> 8);
-    image[map.controlByte] = kResetControlByte;
+    for (size_t i = 0; i < steps.size(); ++i) EncodeLevel(image, g, static_cast<int>(i), steps[i], steps[i]);
+    EncodeStoredLift(image, g, defaultLiftValue(g, model));
+    EncodeControl(image, g, ControlByte::decode(kResetControlByte));
     const FactoryTable& table = rec->table();
     for (int p = 0; p < kProfileCount; ++p) {
-      const uint32_t base = profileAddress(map, p);
       if (g == Generation::Long64) {
-        image[base + map.profile.lightingOffset] = kLong64LightingReset;
-        const ProfileColour& c = kLong64ResetColours[static_cast<size_t>(p)];
-        image[base + map.profile.colourOffset] = c.r;
-        image[base + map.profile.colourOffset + 1] = c.g;
-        image[base + map.profile.colourOffset + 2] = c.b;
+        image[profileAddress(map, p) + map.profile.lightingOffset] = kLong64LightingReset;
+        EncodeProfileColour(image, g, p, kLong64ResetColours[static_cast<size_t>(p)]);
         for (int b : kLong64ResetNoFunction)
-          if (table.button(b, g).function != 1) image[buttonAddress(map, p, b, 0)] = 1;
+          if (table.button(b, g).function != 1) EncodeButton(image, g, p, b, NoFunction());
       } else {
-        image[base] = kFormatMarker;
-        image[base + 1] = kFormatMarker;
-        image[buttonAddress(map, p, kShort9ResetNoFunction, 0)] = 1;
-        const ProfileColour& c = settings_.profiles[static_cast<size_t>(p)].colour;
-        image[base + map.profile.colourOffset] =
-            static_cast<uint8_t>((c.r / kShort9ColourScale) | (c.g / kShort9ColourScale) << 2 |
-                                 (c.b / kShort9ColourScale) << 4);
+        EncodeProfileSkip(image, g, p, 0);
+        EncodeButton(image, g, p, kShort9ResetNoFunction, NoFunction());
+        // A Short9 keeps the colours the user chose.
+        EncodeProfileColour(image, g, p, settings_.profiles[static_cast<size_t>(p)].colour);
       }
     }
 
