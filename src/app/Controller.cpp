@@ -41,7 +41,6 @@ namespace qkal::app {
 using device::SyncResult;
 using device::SyncStatus;
 using device::SettingsSync;
-using settings::StringFamily;
 
 namespace {
 
@@ -69,10 +68,6 @@ constexpr int kShowRetryMs = 20;    // the window is raised once it shows
 constexpr int kFirstLoadMs = 10;
 constexpr int kLoadAfterRemovalMs = 500;
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
-
-// The two entries of the string table's menu family: the notification icon's menu.
-constexpr size_t kMenuShowWindow = 0;
-constexpr size_t kMenuQuit = 1;
 
 std::string lowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -762,8 +757,8 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
 
 void Controller::setUpTray() {
   if (!opts_.trayIcon || !QSystemTrayIcon::isSystemTrayAvailable()) return;
-  tray_ = new TrayIcon(QString::fromLatin1(kWindowTitle), ui::localText(strings_, StringFamily::Menu, kMenuShowWindow),
-                       ui::localText(strings_, StringFamily::Menu, kMenuQuit), &window_, this);
+  tray_ = new TrayIcon(QString::fromLatin1(kWindowTitle), ui::localText(strings_, ui::TextId::ShowWindow),
+                       ui::localText(strings_, ui::TextId::Quit), &window_, this);
   connect(tray_, &TrayIcon::showRequested, this, &Controller::showWindow);
   connect(tray_, &TrayIcon::quitRequested, this, &Controller::requestQuit);
   tray_->show();
