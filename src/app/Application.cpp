@@ -1,6 +1,7 @@
 #include "app/Application.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "device/DeviceLink.h"
+#include "host/Autostart.h"
 #include "macro/MacroLibrary.h"
 #include "platform/lock/ProcessLock.h"
 #include "settings/Strings.h"
@@ -96,6 +98,11 @@ int runApplication(int argc, char** argv) {
   if (messageOnly) app = std::make_unique<QCoreApplication>(argc, argv);
   else app = std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qkal-config"));
+  // The desktop entry's name: Wayland compositors and task bars use it to find the icon and to
+  // group the window with its menu entry.
+  if (!messageOnly)
+    QGuiApplication::setDesktopFileName(
+        QString::fromUtf8(host::kDesktopId.data(), static_cast<qsizetype>(host::kDesktopId.size())));
 
   const AppPaths paths = resolveAppPaths();
   // The language given on the command line is stored before it is read back below.
