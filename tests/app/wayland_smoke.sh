@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Smoke test on Wayland: starts qkal-config natively on Wayland (Qt's wayland platform, no X
+# server reachable) under weston's headless backend with a simulated Q-KAL20, waits until the
+# window shows the loaded mouse, checks that a second start hands over to the running instance
+# and ends, and ends the program with /close. Skips (exit 77) when weston or Qt's wayland
+# platform plugin is not installed.
+set -uo pipefail
+exe=${1:?usage: wayland_smoke.sh path/to/qkal-config}
+command -v weston >/dev/null || { echo "SKIP: weston is not installed"; exit 77; }
+plugin=$(find /usr/lib/*/qt6/plugins/platforms -name 'libqwayland-generic.so' 2>/dev/null | head -n1)
+[ -n "$plugin" ] || { echo "SKIP: Qt's wayland platform plugin (qt6-wayland) is not installed"; exit 77; }
+
+work=$(mktemp -d)
+weston_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$weston_pid" ] && kill "$weston_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "-- program log:"; cat "$work/app.log" 2>/dev/null; exit 1; }
+
+mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=qkal-smoke
+unset DISPLAY QKAL_SIMULATE QKAL_TRACE
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --width=1280 --height=1024 --idle-time=0 \
+  >"$work/weston.log" 2>&1 &
+weston_pid=$!
+for _ in $(seq 200); do
+  [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
+  kill -0 "$weston_pid" 2>/dev/null || { echo "SKIP: weston's headless backend did not start: $(tail -3 "$work/weston.log")"; exit 77; }
+  sleep 0.05
+done
+[ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] || fail "no Wayland socket"
+
+"$exe" --simulate=long64 >"$work/app.log" 2>&1 &
+app_pid=$!
+status=
+for _ in $(seq 300); do
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended on its own"
+  status=$("$exe" --status 2>/dev/null) && [[ $status == *"visible=1"* && $status == *"device=\\\\?\\hid"* && $status == *"loading=0"* ]] && break
+  status=
+  sleep 0.05
+done
+[ -n "$status" ] || fail "the window did not show the loaded mouse"
+echo "running: $status"
+
+# A second start finds the first instance, asks it to show its window and ends at once.
+timeout 20 "$exe" >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended after the second start"
+s=$("$exe" --status 2>/dev/null) && [[ $s == *"visible=1"* ]] || fail "status after the second start: $s"
+
+"$exe" /close >/dev/null 2>&1 || fail "/close was not delivered"
+for _ in $(seq 200); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.05
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the program did not end after /close"
+wait "$app_pid"
+rc=$?
+app_pid=
+[ "$rc" = 0 ] || fail "the program ended with status $rc"
+echo "PASS: started on Wayland, answered a second start and /close"
