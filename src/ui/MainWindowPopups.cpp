@@ -2,10 +2,14 @@
 // rate, mouse manager, other options, lift adjustment), the entry dialogs (typed slider value,
 // manual lift, yes/no question, lift calibration guide) and the button settings dialog. Each
 // runner builds its dialog, runs it modally and turns the answer into a signal of the window.
+#include <QtCore/QCoreApplication>
+
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 #include "device/Models.h"
+#include "host/Autostart.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/EntryDialog.h"
@@ -16,6 +20,17 @@
 namespace qkal::ui {
 
 using settings::StringFamily;
+
+namespace {
+
+// Writes or removes the desktop's autostart entry for this program (started with --hide, in the
+// notification area). An empty string on success, otherwise what failed.
+std::string setAutostart(const std::filesystem::path& folder, bool on) {
+    if (!on) return host::disableAutostart(folder);
+    return host::enableAutostart(folder, QCoreApplication::applicationFilePath().toStdString());
+}
+
+}  // namespace
 
 void MainWindow::showMessage(const QString& message) {
     OptionPopup dlg(strings_, this);
@@ -106,8 +121,21 @@ void MainWindow::runOtherPopup() {
                     noAcceleration_, item(mainitem::Acceleration).toolTip);
     const bool snapping = device::angleSnappingOffered(model_->protocolRevision, model_->firmwareVersion);
     if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping, item(mainitem::AngleSnapping).toolTip);
+    // Starting with the desktop session: the user's XDG autostart entry, offered when the
+    // environment names the folder it belongs in.
+    const std::optional<std::filesystem::path> autostartFolder = host::autostartFolder();
+    const bool autostart = autostartFolder && host::autostartEnabled(*autostartFolder);
+    const int autostartBox = snapping ? 3 : 2;
+    if (autostartFolder) {
+        dlg.addCheckBox(QStringLiteral("Start with the desktop"), autostart,
+                        QStringLiteral("Start qkal-config in the notification area when you log in"));
+    }
     dlg.addCancelOk();
     if (dlg.exec() != QDialog::Accepted || dlg.clickedButton() != 2) return;
+    if (autostartFolder && dlg.checkValue(autostartBox) != autostart) {
+        if (const std::string error = setAutostart(*autostartFolder, !autostart); !error.empty())
+            showNotice(QString::fromStdString(error));
+    }
     osd_ = dlg.checkValue(0);
     noAcceleration_ = dlg.checkValue(1);
     items()[mainitem::Osd].on = osd_;

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "device/MemoryMap.h"
+#include "host/Autostart.h"
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
@@ -25,6 +29,27 @@ void click(QWidget& w, QPoint at) {
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, at);
 }
+
+// XDG_CONFIG_HOME pointed at a temporary folder while it lives, so that the desktop's autostart
+// entry the Other options pop-up shows and writes is a test's own.
+class TemporaryConfigHome {
+public:
+    TemporaryConfigHome() : saved_(qgetenv("XDG_CONFIG_HOME")), wasSet_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", dir_.path().toLocal8Bit());
+    }
+    ~TemporaryConfigHome() {
+        if (wasSet_) qputenv("XDG_CONFIG_HOME", saved_);
+        else qunsetenv("XDG_CONFIG_HOME");
+    }
+    std::filesystem::path autostartEntry() const {
+        return host::autostartEntryPath(std::filesystem::path(dir_.path().toStdString()) / "autostart");
+    }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray saved_;
+    bool wasSet_;
+};
 
 // The number of pixels of `image` inside `box` whose colour is close to `colour`.
 int pixelsNear(const QImage& image, const QRect& box, QRgb colour) {
@@ -437,7 +462,9 @@ TEST(MainWindowCommands, CloseDialogsCancelsTheOpenPopup) {
 }
 
 TEST(MainWindowCommands, OtherOptionsOfferAngleSnappingOnlyToNewerMice) {
-    for (const auto& [devices, boxes] : {std::pair{"long64", 2}, std::pair{"long64:firmware=36", 3}, std::pair{"long64:revision=2", 3}}) {
+    const TemporaryConfigHome config;
+    // OSD, acceleration, [angle snapping,] start with the desktop.
+    for (const auto& [devices, boxes] : {std::pair{"long64", 3}, std::pair{"long64:firmware=36", 4}, std::pair{"long64:revision=2", 4}}) {
         SCOPED_TRACE(devices);
         WindowRig rig(devices);
         MainWindow& w = rig.window();
@@ -456,6 +483,50 @@ TEST(MainWindowCommands, OtherOptionsOfferAngleSnappingOnlyToNewerMice) {
         EXPECT_TRUE(options.at(0).at(0).toBool());  // OSD ticked
         EXPECT_TRUE(w.osdEnabled());
     }
+}
+
+// "Start with the desktop" shows whether the autostart entry is there; OK with a changed tick
+// writes it (starting this program with --hide) or removes it, Cancel changes nothing.
+TEST(MainWindowCommands, StartWithTheDesktopWritesAndRemovesTheAutostartEntry) {
+    const TemporaryConfigHome config;
+    const std::filesystem::path entry = config.autostartEntry();
+    WindowRig rig("long64:firmware=36");
+    MainWindow& w = rig.window();
+    // Opens the pop-up, notes the tick it shows, clicks the item and closes with `button`.
+    auto toggle = [&w](int button) {
+        int shown = -1;
+        whenShown(QStringLiteral("OtherPopup"), [&shown, button](QWidget* p) {
+            auto* d = static_cast<OptionPopup*>(p);
+            int box = 0;
+            for (const SkinItem& i : d->items()) {
+                if (i.kind != SkinItem::CheckBox) continue;
+                if (i.text == QStringLiteral("Start with the desktop")) {
+                    shown = i.on ? 1 : 0;
+                    QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(box)));
+                    break;
+                }
+                ++box;
+            }
+            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(button)));
+        });
+        click(w, centre(w.item(mainitem::Other).rect));
+        return shown;
+    };
+    constexpr int Cancel = 1, Ok = 2;
+    EXPECT_EQ(toggle(Cancel), 0);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(toggle(Ok), 0);
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    std::ifstream file(entry);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_NE(text.str().find("Exec=" + QCoreApplication::applicationFilePath().toStdString() + " --hide\n"), std::string::npos)
+        << text.str();
+    EXPECT_EQ(toggle(Cancel), 1);
+    EXPECT_TRUE(std::filesystem::exists(entry));
+    EXPECT_EQ(toggle(Ok), 1);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(toggle(Cancel), 0);
 }
 
 }  // namespace
