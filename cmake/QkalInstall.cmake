@@ -2,6 +2,7 @@
 #
 #   <prefix>/bin/qkalctl, qkal-config
 #   <prefix>/share/qkal-config/          the data files (found by base/DataFolder from ../share)
+#   <prefix>/lib/qkal-config/qkal-capture-x11.so   the X11 input capture, loaded at run time
 #   <prefix>/lib/udev/rules.d/70-qkal.rules
 #   <prefix>/share/applications/, metainfo/, icons/hicolor/, man/man1/, bash-completion/completions/
 #
@@ -22,6 +23,8 @@ set(QKAL_INSTALL_DATA_DIR ${CMAKE_INSTALL_DATADIR}/qkal-config)
 
 # ---- programs and data ---------------------------------------------------------------------------
 install(TARGETS qkalctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The X11 input capture module, found by the programs as ../lib/qkal-config/ from their folder.
+install(TARGETS qkal-capture-x11 LIBRARY DESTINATION lib/qkal-config)
 if(TARGET qkal-config)
   install(TARGETS qkal-config RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -6,6 +6,7 @@
 #include "cli/DeviceCommands.h"
 #include "cli/FirmwareCommands.h"
 #include "cli/MacroFileCommands.h"
+#include "cli/MacroRecordCommand.h"
 #include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
 #include "cli/TextCommands.h"
@@ -20,6 +21,7 @@ void registerAllCommands(CLI::App& app, CliContext& ctx) {
   registerTextCommands(app, ctx);
   registerMacroTextCommands(app, ctx);
   registerMacroFileCommands(app, ctx);
+  registerMacroRecordCommand(app, ctx);
   registerDeviceCommands(app, ctx);
   registerConfigCommands(app, ctx);
   registerMacroSlotCommands(app, ctx);

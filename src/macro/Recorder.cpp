@@ -153,6 +153,14 @@ RecorderOutput Recorder::startEventCapture() {
   return out;
 }
 
+RecorderOutput Recorder::startRecording() {
+  RecorderOutput out = arm();
+  state_ = RecorderState::Recording;
+  status_ = RecorderStatus::PressToStop;
+  ++recordingNumber_;
+  return out;
+}
+
 RecorderOutput Recorder::endCapture(RecorderOutput out) {
   state_ = RecorderState::Idle;
   out.restartStatusTimer = true;

@@ -86,6 +86,9 @@ class Recorder {
   // "Insert keyboard / mouse or scroll instruction": the next key press, button press or wheel
   // event is inserted at the cursor.
   RecorderOutput startEventCapture();
+  // Starts a recording at once, without waiting for the hotkey (qkalctl macro record): the
+  // hotkey's press still ends it, as it ends one started by the hotkey.
+  RecorderOutput startRecording();
 
   RecorderOutput onKey(const KeyEvent& event);
   RecorderOutput onMouse(const MouseEvent& event);

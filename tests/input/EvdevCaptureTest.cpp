@@ -1,0 +1,127 @@
+// The evdev capture: against a uinput device where the test may create one, and its reasons when
+// it cannot start.
+#include <fcntl.h>
+#include <libevdev/libevdev-uinput.h>
+#include <libevdev/libevdev.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/input/EvdevInputCapture.h"
+
+namespace qkal::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("qkal-evdev-" + std::to_string(::getpid()));
+  TempDir() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+TEST(EvdevCapture, CaptureThatCannotStartSaysWhy) {
+  TempDir dir;
+  SystemClock clock;
+  std::string error;
+  EXPECT_FALSE(makeEvdevInputCapture(clock, error, dir.path.string()));
+  EXPECT_EQ(error, "no input devices in " + dir.path.string());
+
+  // A node that is no evdev device (here a plain file).
+  std::ofstream(dir.path / "event0") << "x";
+  error.clear();
+  EXPECT_FALSE(makeEvdevInputCapture(clock, error, dir.path.string()));
+  EXPECT_EQ(error, "the input devices in " + dir.path.string() + " could not be opened as evdev devices");
+
+  error.clear();
+  EXPECT_FALSE(makeEvdevInputCapture(clock, error, (dir.path / "missing").string()));
+  EXPECT_EQ(error.rfind("cannot read " + (dir.path / "missing").string() + ":", 0), 0u) << error;
+}
+
+TEST(EvdevCapture, UinputDeviceInputArrives) {
+  const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+  if (uinput < 0) GTEST_SKIP() << "no /dev/uinput here (or no permission to it): the evdev capture needs a real device";
+  libevdev* dev = libevdev_new();
+  libevdev_set_name(dev, "qkal test keyboard and mouse");
+  for (const unsigned key : {KEY_A, KEY_RIGHTCTRL, KEY_PAUSE, KEY_HANGEUL, BTN_LEFT, BTN_SIDE})
+    libevdev_enable_event_code(dev, EV_KEY, key, nullptr);
+  for (const unsigned rel : {REL_X, REL_Y, REL_WHEEL}) libevdev_enable_event_code(dev, EV_REL, rel, nullptr);
+  libevdev_uinput* device = nullptr;
+  const int rc = libevdev_uinput_create_from_device(dev, uinput, &device);
+  libevdev_free(dev);
+  if (rc != 0) {
+    ::close(uinput);
+    GTEST_SKIP() << "cannot create a uinput device: " << std::strerror(-rc);
+  }
+  const fs::path node = libevdev_uinput_get_devnode(device);
+  // udev may still be setting the node's permissions.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  SystemClock clock;
+  std::string error;
+  auto capture = makeEvdevInputCapture(clock, error, node.parent_path().string());
+  ASSERT_TRUE(capture) << error;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<InputEvent> events;
+  ASSERT_TRUE(capture->start([&](const InputEvent& e) {
+    std::lock_guard lock(mutex);
+    events.push_back(e);
+    changed.notify_all();
+  }));
+  auto send = [&](unsigned type, unsigned code, int value) {
+    libevdev_uinput_write_event(device, type, code, value);
+    libevdev_uinput_write_event(device, EV_SYN, SYN_REPORT, 0);
+  };
+  send(EV_KEY, KEY_RIGHTCTRL, 1);
+  send(EV_KEY, KEY_RIGHTCTRL, 0);
+  send(EV_KEY, KEY_PAUSE, 1);
+  send(EV_KEY, KEY_HANGEUL, 1);  // release-only key: its press is not passed on
+  send(EV_KEY, KEY_HANGEUL, 0);
+  send(EV_KEY, BTN_SIDE, 1);
+  send(EV_REL, REL_WHEEL, -2);
+  libevdev_uinput_write_event(device, EV_REL, REL_X, 5);
+  send(EV_REL, REL_Y, -3);
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return events.size() >= 7; }));
+  }
+  capture->stop();
+  libevdev_uinput_destroy(device);
+  ::close(uinput);
+
+  std::lock_guard lock(mutex);
+  ASSERT_GE(events.size(), 7u);
+  EXPECT_EQ(events[0].kind, InputEvent::Kind::Key);
+  EXPECT_EQ(events[0].scanCode, 0x1D);
+  EXPECT_EQ(events[0].prefix, ScanPrefix::E0);
+  EXPECT_TRUE(events[0].down);
+  EXPECT_FALSE(events[1].down);
+  EXPECT_EQ(events[2].prefix, ScanPrefix::E1);
+  EXPECT_EQ(events[2].virtualKey, 0x13);
+  EXPECT_EQ(events[3].scanCode, 0x72);
+  EXPECT_FALSE(events[3].down);
+  EXPECT_EQ(events[4].kind, InputEvent::Kind::Button);
+  EXPECT_EQ(events[4].button, MouseButton::Back);
+  EXPECT_EQ(events[5].kind, InputEvent::Kind::Wheel);
+  EXPECT_EQ(events[5].wheelDelta, -2 * kWheelNotch);
+  EXPECT_EQ(events[6].kind, InputEvent::Kind::Motion);
+  EXPECT_EQ(events[6].x, 5);
+  EXPECT_EQ(events[6].y, -3);
+  EXPECT_FALSE(events[6].positionKnown);
+}
+
+}  // namespace
+}  // namespace qkal::platform
