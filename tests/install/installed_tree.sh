@@ -17,7 +17,7 @@ prefix=$root/usr
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 id=io.github.qkalconfig.QkalConfig
-for f in bin/qkalctl bin/qkal-config lib/udev/rules.d/70-qkal.rules \
+for f in bin/qkalctl bin/qkal-config lib/udev/rules.d/70-qkal.rules lib/qkal-config/qkal-capture-x11.so \
          share/qkal-config/language.ini share/qkal-config/keyboard.ini share/qkal-config/keyboard_us.ini \
          share/qkal-config/bulitin.ini share/qkal-config/firmware.ini share/qkal-config/library/everyday.ini \
          share/applications/$id.desktop share/metainfo/$id.metainfo.xml \
@@ -36,6 +36,11 @@ grep -q '^Profile 1: ' <<<"$out" || bad "qkalctl dump printed no profile: $out"
 out=$("$prefix/bin/qkalctl" --simulate=long64 --lang 1041 dump) || bad "qkalctl --lang 1041 dump failed"
 grep -q '左クリック' <<<"$out" || bad "installed qkalctl did not read share/qkal-config/language.ini"
 "$prefix/bin/qkalctl" --version | grep -q '^qkalctl [0-9]' || bad "qkalctl --version"
+# macro record finds the installed X11 capture module: the X server is what it then misses
+# (unless this user may read the kernel's input devices, which it then records from).
+if ! out=$(DISPLAY=:97531 WAYLAND_DISPLAY= XDG_SESSION_TYPE= "$prefix/bin/qkalctl" macro record "$root/r.mf" --duration 1 2>&1); then
+  grep -q "X11: cannot open the X display ':97531'" <<<"$out" || bad "qkalctl macro record: $out"
+fi
 "$prefix/bin/qkal-config" --version | grep -qi 'qkal-config' || bad "qkal-config --version"
 
 desktop-file-validate "$prefix/share/applications/$id.desktop" || bad "desktop entry does not validate"
@@ -76,8 +81,9 @@ done
 comp=$(bash -c '
   source "$1"
   c() { COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMPREPLY=(); _qkalctl; echo "${COMPREPLY[*]}"; }
-  c "$2" d; c "$2" set report-; c "$2" autostart ""' _ "$prefix/share/bash-completion/completions/qkalctl" "$prefix/bin/qkalctl")
-[ "$comp" = $'describe-button dump\nreport-rate\non off' ] || bad "bash completion gave: $comp"
+  c "$2" d; c "$2" set report-; c "$2" autostart ""; c "$2" macro record x.mf --mode ""' _ \
+  "$prefix/share/bash-completion/completions/qkalctl" "$prefix/bin/qkalctl")
+[ "$comp" = $'describe-button dump\nreport-rate\non off\nonce loop fire' ] || bad "bash completion gave: $comp"
 
 [ $fail -eq 0 ] && echo "installed tree OK: $prefix"
 exit $fail
