@@ -23,6 +23,7 @@
 #include "cli/ConfigSession.h"
 #include "cli/TerminalText.h"
 #include "device/Commands.h"
+#include "device/ConfigCodec.h"
 #include "device/MemoryMap.h"
 #include "device/Models.h"
 #include "macro/DeviceMacroStore.h"
@@ -242,41 +243,37 @@ class Planner {
   }
 
   void writeName(int p, const std::u16string& name) {
-    const auto units = static_cast<size_t>(map_.profile.nameUnits);
-    std::vector<uint8_t> bytes(2 * units, 0);
-    for (size_t k = 0; k < name.size() && k < units; ++k) {
-      bytes[2 * k] = static_cast<uint8_t>(name[k] & 0xFF);
-      bytes[2 * k + 1] = static_cast<uint8_t>(name[k] >> 8);
-    }
-    writeProfileBytes(p, map_.profile.nameOffset, bytes, "writing the name of profile " + std::to_string(p + 1));
+    writeProfileField(p, "writing the name of profile " + std::to_string(p + 1),
+                      [&](std::span<uint8_t> image) { device::EncodeProfileName(image, s_.generation(), p, name); });
     session_.settings().profiles[static_cast<size_t>(p)].name = name;
   }
 
   void writeColour(int p, const device::ProfileColour& c) {
-    const std::string what = "writing the colour of profile " + std::to_string(p + 1);
-    if (s_.generation() == device::Generation::Short9) {
-      // One byte: two bits per component, the top two bits kept as the mouse has them.
-      const std::string& path = s_.currentDevicePath;
-      uint8_t packed = 0;
-      checkDevice(device::ReadMemory(session_.sync().link(), device::profileAddress(map_, p) + map_.profile.colourOffset,
-                                     std::span(&packed, 1), true, path),
-                  what);
-      packed = static_cast<uint8_t>((packed & 0xC0) | (c.r / kShort9ColourScale) | (c.g / kShort9ColourScale) << 2 |
-                                    (c.b / kShort9ColourScale) << 4);
-      writeProfileBytes(p, map_.profile.colourOffset, std::vector<uint8_t>{packed}, what);
-    } else {
-      writeProfileBytes(p, map_.profile.colourOffset, std::vector<uint8_t>{c.r, c.g, c.b}, what);
-    }
+    writeProfileField(p, "writing the colour of profile " + std::to_string(p + 1),
+                      [&](std::span<uint8_t> image) { device::EncodeProfileColour(image, s_.generation(), p, c); });
     session_.settings().profiles[static_cast<size_t>(p)].colour = c;
   }
 
-  // Writes bytes of a profile block and has the mouse apply its configuration, as a button
-  // assignment does.
-  void writeProfileBytes(int p, uint32_t offset, const std::vector<uint8_t>& bytes, const std::string& what) {
+  // Reads the profile's block, lets `encode` change its field in a memory image, writes the bytes
+  // that changed and has the mouse apply its configuration, as a button assignment does.
+  void writeProfileField(int p, const std::string& what, const std::function<void(std::span<uint8_t>)>& encode) {
     auto& link = session_.sync().link();
     const std::string& path = s_.currentDevicePath;
+    const uint32_t base = device::profileAddress(map_, p);
+    std::vector<uint8_t> image(base + map_.profile.size, 0);
+    const auto block = std::span(image).subspan(base);
+    checkDevice(device::ReadMemory(link, base, block, true, path), what);
+    const std::vector<uint8_t> before(block.begin(), block.end());
+    encode(image);
+    size_t first = before.size(), last = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+      if (block[i] != before[i]) {
+        first = std::min(first, i);
+        last = i;
+      }
+    if (first > last) return;
     checkDevice(device::ModeRequest(link, path), what);
-    checkDevice(device::WriteMemory(link, device::profileAddress(map_, p) + offset, bytes, path), what);
+    checkDevice(device::WriteMemory(link, base + static_cast<uint32_t>(first), block.subspan(first, last - first + 1), path), what);
     checkDevice(device::ApplyConfiguration(link, path), what);
   }
 

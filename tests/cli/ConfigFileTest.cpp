@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ButtonGrammar.h"
 #include "cli/CliContext.h"
 #include "cli/ConfigCommands.h"
 #include "cli/ConfigFile.h"
@@ -224,6 +225,39 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
   const std::string out = run("long64", "m.bin", {"import", path("good.json")});
   EXPECT_TRUE(contains(out, "changed profile 2 button 2: macro 1 once")) << out;
   EXPECT_TRUE(contains(out, "changed profile 1 name: \"Work\"")) << out;
+}
+
+TEST(ButtonWords, EveryRecordComesBackFromTheWordsItIsWrittenIn) {
+  device::DeviceSettings s;
+  s.macroSlots[2] = {u"Jump", 0x460, 0x481, 40, 9};
+  const struct {
+    device::ButtonRecord record;
+    const char* words;
+  } readable[] = {
+      {{4, 0x03, 0, 0}, "mouse left+right"},
+      {{4, 0, 0xFF, 0}, "scroll down"},
+      {{5, 0x03, 0x04, 0}, "key ctrl+shift+A"},
+      {{5, 0x10, 0x04, 0}, "raw 5 16 4 0"},  // a right-hand Ctrl has no word
+      {{6, 0xE2, 0, 0}, "consumer Mute"},
+      {{9, 0x81, 0x04, 0}, "macro 3 loop"},
+      {{8, 0x00, 0x05, 0}, "default"},  // runs no stored macro
+      {{8, 10, 0, 0xFF}, "tilt right"},
+      {{15, 20, 30, 0}, "dpi-firekey 20 30"},
+      {{15, 20, 30, 1}, "raw 15 20 30 1"},
+      {{27, 1, 5, 3}, "fire left 50 3"},
+      {{36, 1, 0, 0}, "profile 2"},
+      {{2, 1, 0, 0}, "raw 2 1 0 0"},
+  };
+  for (const auto& c : readable) EXPECT_EQ(formatButtonFunction(c.record, s), c.words);
+  // Every other record is given back exactly by its words.
+  for (int f = 0; f < 256; ++f)
+    for (const std::array<uint8_t, 3> p : {std::array<uint8_t, 3>{0, 0, 0}, {1, 0, 0}, {0x13, 0x2C, 0}, {0x81, 0x04, 0},
+                                           {0xFF, 0xFF, 0xFF}, {7, 200, 9}}) {
+      const device::ButtonRecord r{static_cast<uint8_t>(f), p[0], p[1], p[2]};
+      const std::string words = formatButtonFunction(r, s);
+      if (words == "default" && f != 0) continue;  // a macro record no slot holds
+      EXPECT_EQ(parseButtonFunction(splitWords(words), s), r) << words;
+    }
 }
 
 TEST(ConfigFile, LineOfPointerFindsNestedValues) {
