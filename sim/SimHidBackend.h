@@ -40,6 +40,7 @@ class SimHidBackend final : public platform::HidBackend {
   std::unique_ptr<platform::HidInputStream> openInput(const std::string& path) override;
   std::unique_ptr<platform::HotplugSubscription> watchHotplug(
       std::function<void(const platform::HotplugEvent&)> callback) override;
+  bool simulated() const override { return true; }
 
  private:
   // The mouse and interface index of a path (compared without regard to case).

@@ -41,7 +41,8 @@ std::vector<uint8_t> makeSyntheticImage(SimKind kind, const SyntheticImageOption
   const IspChipModel& chip = ispChipOf(kind);
   std::vector<uint8_t> body(chip.programBytes, 0xFF);
   for (size_t i = chip.firstWritable; i < chip.checksumBytes; ++i)
-    body[i] = static_cast<uint8_t>(kBodyText[(i + options.seed) % kBodyText.size()]);
+    body[i] = options.unmarked ? static_cast<uint8_t>(i * 7 + options.seed)
+                               : static_cast<uint8_t>(kBodyText[(i + options.seed) % kBodyText.size()]);
   const uint32_t id = options.identifierGiven ? options.identifier : chip.identifier;
   putWord(body, chip.identifierWord, static_cast<uint16_t>(id));
   putWord(body, chip.identifierWord + 1, static_cast<uint16_t>(id >> 16));
@@ -63,6 +64,7 @@ std::vector<uint8_t> makeSyntheticImage(SimKind kind, const SyntheticImageOption
   putText(image, 48, hex8(static_cast<uint32_t>(chip.programBytes / 2)));
   putText(image, 56, chip.headerFourthField);
   putText(image, 64, chip.headerFifthField);
+  if (!options.unmarked) putText(image, 128, "SYNTHETIC TEST IMAGE - NOT FIRMWARE");  // refused on real chips
   image.insert(image.end(), body.begin(), body.end());
   return image;
 }

@@ -3,7 +3,9 @@
 // header and option words for one simulated chip, and a body that is plainly not firmware (the
 // text "SYNTHETIC TEST IMAGE - NOT FIRMWARE " repeated). The boot loader's own first bytes of a
 // chip (below IspChipModel::firstWritable) stay erased (0xFF) in the image, as on the chip, so
-// the chip's final checksum matches the image's. No real firmware is ever used.
+// the chip's final checksum matches the image's. The header's zero part carries the text
+// "SYNTHETIC TEST IMAGE - NOT FIRMWARE" at offset 128, the mark by which the program refuses to
+// program such an image into anything but a simulated boot loader. No real firmware is used.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ struct SyntheticImageOptions {
   uint32_t seed = 0;                   // varies the body text's offset, for distinct images
   bool identifierGiven = false;        // default: the simulated chip's identifier
   uint32_t identifier = 0;
+  // Without the mark and with a body of counting bytes: an image the checks cannot tell from
+  // firmware, for the tests that show a synthetic one is refused where this one is not.
+  bool unmarked = false;
 };
 
 // A whole image (256-byte header and body) for the chip of `kind` (Isp7500 or Isp7B00).

@@ -9,6 +9,7 @@ import argparse
 import struct
 
 BODY_TEXT = b"SYNTHETIC TEST IMAGE - NOT FIRMWARE "
+MARK = b"SYNTHETIC TEST IMAGE - NOT FIRMWARE"
 
 CHIPS = {
     # chip: (program bytes, boot loader bytes, checked bytes, identifier, identifier word,
@@ -35,6 +36,8 @@ def make_image(chip, version="0.01:0001", seed=0):
     header[0:16] = field(chip)
     header[16:32] = field(version)
     header[32:72] = (f1 + "%08X" % (0x00060000 | last) + "%08X" % (size // 2) + f4 + f5).encode("ascii")
+    # The mark by which the program refuses this image for anything but a simulated boot loader.
+    header[128:128 + len(MARK)] = MARK
     return bytes(header + body)
 
 

@@ -79,6 +79,8 @@ void runInfo(const FirmwareArgs& a) {
     for (uint16_t w : r.optionWords) std::cout << " " << hex(w, 4);
     std::cout << "\n";
   }
+  if (r.synthetic)
+    std::cout << "note:          a synthetic test image, not firmware: programmed only into a simulated boot loader\n";
   if (r.ok()) {
     std::cout << "checks:        ok\n";
     return;
@@ -107,10 +109,15 @@ void runFlash(CliContext& ctx, const FirmwareArgs& a) {
   const auto product = family ? firmware::ispProductId(*family) : std::nullopt;
   if (!product) throw UsageError("--chip: " + a.chip + " is not a chip this program can program (SN8F2288 or SN8F22E88B)");
   const auto bytes = readImageFile(a.file);
-  // The image is checked completely before any device is touched.
+  // The image is checked completely before any device is touched; a synthetic test image goes
+  // only into a simulated boot loader.
   firmware::PreparedImage prepared;
-  if (const auto s = firmware::prepareImage(bytes, a.chip, prepared); s != firmware::IspStatus::Ok)
-    failed("firmware image " + a.file + " refused for " + a.chip, s);
+  const auto checked = firmware::checkImageFor(bytes, a.chip, ctx.backend().simulated(), prepared);
+  if (checked == firmware::IspStatus::SyntheticImage)
+    throw CommandError("firmware image " + a.file +
+                       " is a synthetic test image, not firmware: it is programmed only into a simulated boot "
+                       "loader (--simulate=isp7500 or isp7b00), never into a real mouse");
+  if (checked != firmware::IspStatus::Ok) failed("firmware image " + a.file + " refused for " + a.chip, checked);
   const auto password = firmware::ispPassword(firmware::firmwareSettingsPath(), a.chip);
   if (!password) throw CommandError("firmware.ini beside qkalctl has no ISP password for " + a.chip);
 

@@ -65,6 +65,11 @@ uint16_t byteSum(std::span<const uint8_t> bytes) {
   return static_cast<uint16_t>(sum);
 }
 
+bool markAt(std::span<const uint8_t> bytes, size_t offset) {
+  return offset + kSyntheticMark.size() <= bytes.size() &&
+         asText(bytes.subspan(offset, kSyntheticMark.size())) == kSyntheticMark;
+}
+
 uint16_t wordAt(std::span<const uint8_t> body, size_t offset) {
   if (offset + 2 > body.size()) return 0;
   return static_cast<uint16_t>(body[offset] | body[offset + 1] << 8);
@@ -92,6 +97,14 @@ std::string_view describe(ImageStatus status) {
   return "unknown problem";
 }
 
+bool isSyntheticImage(std::span<const uint8_t> bytes) {
+  if (markAt(bytes, kSyntheticMarkAt)) return true;
+  // The body text repeats from the first writable byte, shifted by the image's seed: it shows
+  // within the first 64 body bytes.
+  const auto start = slice(bytes, kImageHeaderSize, 64 + kSyntheticMark.size());
+  return asText(start).find(kSyntheticMark) != std::string_view::npos;
+}
+
 ImageHeader parseHeader(std::span<const uint8_t> bytes) {
   ImageHeader h;
   const auto printableOnly = [](std::span<const uint8_t> field) {
@@ -117,7 +130,10 @@ ImageReport inspectImage(std::span<const uint8_t> bytes) {
   if (bytes.size() > kMaxImageSize) problem(ImageStatus::TooLong);
 
   const auto header = slice(bytes, 0, kImageHeaderSize);
+  const bool headerMark = markAt(header, kSyntheticMarkAt);
+  r.synthetic = isSyntheticImage(bytes);
   for (size_t i = 0; i < header.size(); ++i) {
+    if (headerMark && i >= kSyntheticMarkAt && i < kSyntheticMarkAt + kSyntheticMark.size()) continue;
     const bool text = i < kZeroPart;
     if (text ? !printable(header[i]) : header[i] != 0) {
       problem(ImageStatus::HeaderNotText);
@@ -184,9 +200,19 @@ IspStatus prepareImage(std::span<const uint8_t> bytes, std::string_view chip, Pr
   const ImageReport report = inspectImage(bytes);
   if (!report.ok() || report.family != family) return IspStatus::ImageMismatch;
   PreparedImage image;
+  image.synthetic = report.synthetic;
   image.body.assign(bytes.begin() + kImageHeaderSize, bytes.end());
   image.checksum = byteSum(image.body);
   for (size_t i = 0; i < 4; ++i) image.optionWords[i] = wordAt(image.body, image.body.size() - 8 + 2 * i);
+  out = std::move(image);
+  return IspStatus::Ok;
+}
+
+IspStatus checkImageFor(std::span<const uint8_t> bytes, std::string_view chip, bool simulatedTarget,
+                        PreparedImage& out) {
+  PreparedImage image;
+  if (const IspStatus s = prepareImage(bytes, chip, image); s != IspStatus::Ok) return s;
+  if (image.synthetic && !simulatedTarget) return IspStatus::SyntheticImage;
   out = std::move(image);
   return IspStatus::Ok;
 }

@@ -29,6 +29,12 @@ inline constexpr size_t kImageHeaderSize = 256;
 inline constexpr size_t kMaxImageSize = 0x8400;  // longer images are cut to this length
 inline constexpr size_t kHeaderFieldCount = 5;
 
+// Synthetic test images (the ones the test tools write) carry this text at kSyntheticMarkAt of
+// the header's zero part, and their body is this text repeated. They are refused for any device
+// but a simulated boot loader.
+inline constexpr std::string_view kSyntheticMark = "SYNTHETIC TEST IMAGE - NOT FIRMWARE";
+inline constexpr size_t kSyntheticMarkAt = 128;
+
 enum class ImageStatus {
   Ok,
   TooShort,             // 256 bytes or less: no body
@@ -65,13 +71,19 @@ struct ImageReport {
   uint16_t bodySum = 0;                  // 16-bit sum of all body bytes
   std::optional<uint16_t> programSum;    // sum over the bytes the chip's final checksum covers
   std::array<uint16_t, 4> optionWords{}; // the body's last four words
+  bool synthetic = false;                // a synthetic test image (isSyntheticImage)
   bool ok() const { return status == ImageStatus::Ok; }
 };
 
 // Reads the header fields of the first 256 bytes (fewer when the input is shorter).
 ImageHeader parseHeader(std::span<const uint8_t> bytes);
 
-// Checks an image as a whole: header text, chip, size, fields and option words.
+// Whether `bytes` is a synthetic test image: the mark in its header, or the mark's text at the
+// start of its body (images written before the header carried the mark).
+bool isSyntheticImage(std::span<const uint8_t> bytes);
+
+// Checks an image as a whole: header text, chip, size, fields and option words. The header's
+// zero part may hold the synthetic mark and nothing else.
 ImageReport inspectImage(std::span<const uint8_t> bytes);
 
 // An image accepted for one chip: the body the job writes and what it checks against.
@@ -79,6 +91,7 @@ struct PreparedImage {
   std::vector<uint8_t> body;
   uint16_t checksum = 0;  // 16-bit sum of all body bytes
   std::array<uint16_t, 4> optionWords{};
+  bool synthetic = false;  // a synthetic test image
 
   uint16_t word(size_t wordAddress) const;     // 0 beyond the body
   uint32_t dword(size_t wordAddress) const;    // two words, low word first
@@ -92,5 +105,11 @@ struct PreparedImage {
 // check of inspectImage() (or whose chip field names another family) is ImageMismatch too, so
 // nothing is programmed that `firmware info` rejects. On Ok `out` holds the body.
 IspStatus prepareImage(std::span<const uint8_t> bytes, std::string_view chip, PreparedImage& out);
+
+// prepareImage() and then the refusal of a synthetic test image for a device that is not a
+// simulated boot loader (SyntheticImage). Every front end checks an image with this before it
+// touches a device.
+IspStatus checkImageFor(std::span<const uint8_t> bytes, std::string_view chip, bool simulatedTarget,
+                        PreparedImage& out);
 
 }  // namespace qkal::firmware

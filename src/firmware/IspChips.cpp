@@ -124,6 +124,8 @@ std::string_view describe(IspStatus status) {
     case IspStatus::ExitFailed: return "exit command failed";
     case IspStatus::OptionWordsUnreadable: return "option words could not be read after programming";
     case IspStatus::Stopped: return "stopped before it finished";
+    case IspStatus::SyntheticImage:
+      return "a synthetic test image, not firmware: it is programmed only into a simulated boot loader";
   }
   return "unknown status";
 }

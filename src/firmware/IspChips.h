@@ -39,6 +39,8 @@ enum class IspStatus : uint16_t {
   ExitFailed = 27,              // family 2
   OptionWordsUnreadable = 35,   // family 12, after programming
   Stopped = 40,                 // the job was stopped before it finished
+  SyntheticImage = 41,          // a synthetic test image, refused for anything but a simulated
+                                // boot loader
 };
 
 // One English line for a status ("password rejected").

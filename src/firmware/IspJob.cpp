@@ -329,7 +329,8 @@ bool IspJob::setImage(std::span<const uint8_t> image) {
     refuse(IspStatus::UnknownChip);
     return false;
   }
-  const IspStatus s = prepareImage(image, chip_.empty() ? std::string_view(" ") : chip_, image_);
+  // A synthetic test image is refused here unless the boot loader is a simulated one.
+  const IspStatus s = checkImageFor(image, chip_.empty() ? std::string_view(" ") : chip_, backend_.simulated(), image_);
   if (s != IspStatus::Ok) {
     refuse(s);
     return false;

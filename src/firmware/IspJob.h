@@ -60,7 +60,8 @@ class IspJob {
   // The number of boot-loader devices of that vendor and product (found earlier, or searched
   // now); 0 when there is none. At most kMaxIspDevices.
   int findDevices(uint16_t vendor, uint16_t product);
-  // Checks the whole image (header and body) against the selected chip; see prepareImage().
+  // Checks the whole image (header and body) against the selected chip; see prepareImage(). A
+  // synthetic test image is refused (SyntheticImage) unless the backend is the simulator's.
   bool setImage(std::span<const uint8_t> image);
 
   // Starts the worker thread: Ok when it runs, otherwise the status that prevented it.

@@ -97,5 +97,22 @@ TEST_F(FirmwareCommands, FlashFailuresAndUsageErrors) {
   EXPECT_THROW(run("isp7500", {"firmware", "flash", image}), CLI::ParseError);
 }
 
+
+// On the system's devices (no --simulate) a synthetic image is refused before any device is
+// looked for; `firmware info` says what it is.
+TEST_F(FirmwareCommands, FlashRefusesASyntheticImageForRealDevices) {
+  const std::string image = file("synthetic.bin", sim::makeSyntheticImage(sim::SimKind::Isp7500));
+  try {
+    run("", {"firmware", "flash", image, "--chip", "SN8F2288"});
+    ADD_FAILURE() << "a synthetic image was not refused";
+  } catch (const CommandError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "firmware image " + image +
+                  " is a synthetic test image, not firmware: it is programmed only into a simulated boot loader "
+                  "(--simulate=isp7500 or isp7b00), never into a real mouse");
+  }
+  EXPECT_NE(run("", {"firmware", "info", image}).find("note:          a synthetic test image"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qkal::cli

@@ -29,6 +29,8 @@ class HookedBackend : public platform::HidBackend {
   // Maps a path the test made up back to the inner backend's path when it is opened.
   std::function<std::string(std::string)> innerPath;
   std::vector<std::string> opened;  // read it only when no other thread is opening
+  // Presents the simulated devices behind it as real hardware (simulated() answers false).
+  bool presentAsReal = false;
 
   std::vector<platform::HidInterfaceInfo> enumerate() override {
     auto list = inner_.enumerate();
@@ -48,6 +50,7 @@ class HookedBackend : public platform::HidBackend {
     if (!dev) return nullptr;
     return std::make_unique<Device>(*this, std::move(dev));
   }
+  bool simulated() const override { return !presentAsReal && inner_.simulated(); }
   std::unique_ptr<platform::HidInputStream> openInput(const std::string& path) override {
     return inner_.openInput(path);
   }

@@ -135,5 +135,45 @@ TEST(FirmwareImage, InspectionNamesTheFirstProblemOfEachBadInput) {
   }
 }
 
+
+// A synthetic test image is marked as such (in its header, and by its body for images without
+// the header mark) and is refused for anything but a simulated boot loader; an unmarked image
+// passes the same check for either target.
+TEST(FirmwareImage, SyntheticImagesAreRefusedForRealDevices) {
+  struct Case {
+    sim::SimKind kind;
+    const char* chip;
+  };
+  for (const Case c : {Case{sim::SimKind::Isp7500, "SN8F2288"}, Case{sim::SimKind::Isp7B00, "SN8F22E88B"}}) {
+    SCOPED_TRACE(c.chip);
+    const Bytes synthetic = sim::makeSyntheticImage(c.kind, {.seed = 5});
+    Bytes bodyOnly = synthetic;  // the header mark removed: the body still shows what it is
+    std::fill(bodyOnly.begin() + kSyntheticMarkAt, bodyOnly.begin() + kSyntheticMarkAt + kSyntheticMark.size(), 0);
+    const Bytes plain = sim::makeSyntheticImage(c.kind, {.unmarked = true});
+
+    EXPECT_TRUE(inspectImage(synthetic).ok());
+    EXPECT_TRUE(inspectImage(synthetic).synthetic);
+    EXPECT_TRUE(inspectImage(bodyOnly).synthetic);
+    EXPECT_TRUE(inspectImage(plain).ok());
+    EXPECT_FALSE(inspectImage(plain).synthetic);
+
+    PreparedImage out;
+    EXPECT_EQ(checkImageFor(synthetic, c.chip, false, out), IspStatus::SyntheticImage);
+    EXPECT_TRUE(out.body.empty()) << "nothing handed out";
+    EXPECT_EQ(checkImageFor(bodyOnly, c.chip, false, out), IspStatus::SyntheticImage);
+    EXPECT_EQ(checkImageFor(synthetic, c.chip, true, out), IspStatus::Ok);
+    EXPECT_TRUE(out.synthetic);
+    EXPECT_EQ(checkImageFor(plain, c.chip, false, out), IspStatus::Ok);
+    EXPECT_FALSE(out.synthetic);
+    // The image checks come first: a synthetic image of the other chip is a mismatch.
+    EXPECT_EQ(checkImageFor(synthetic, c.kind == sim::SimKind::Isp7500 ? "SN8F22E88B" : "SN8F2288", false, out),
+              IspStatus::ImageMismatch);
+  }
+  // Anything else in the header's zero part is still junk.
+  Bytes junk = sim::makeSyntheticImage(sim::SimKind::Isp7500);
+  junk[kSyntheticMarkAt + kSyntheticMark.size()] = 'X';
+  EXPECT_EQ(inspectImage(junk).status, ImageStatus::HeaderNotText);
+}
+
 }  // namespace
 }  // namespace qkal::firmware

@@ -412,5 +412,24 @@ TEST(IspJob, TheTraceNeverShowsThePassword) {
   EXPECT_NE(trace.find(" 00 01 aa 55 00 00 00 00 00"), std::string::npos) << "other requests are traced as sent";
 }
 
+
+// A synthetic test image never reaches a device that is not simulated: the job refuses it at
+// setImage and no transfer is made; the same chip behind the simulator takes it.
+TEST(IspJob, RefusesASyntheticImageForADeviceThatIsNotSimulated) {
+  for (const Chip* chip : {&kSn8f2288, &kSn8f22e88b}) {
+    SCOPED_TRACE(chip->name);
+    Rig rig(*chip);
+    rig.hooks.presentAsReal = true;
+    EXPECT_FALSE(rig.configure(sim::makeSyntheticImage(chip->kind)));
+    EXPECT_EQ(rig.job.status(), IspStatus::SyntheticImage);
+    EXPECT_NE(rig.job.start(), IspStatus::Ok);
+    EXPECT_EQ(rig.backend->device(0).counts().transfers, 0u) << "the boot loader was touched";
+    EXPECT_EQ(rig.state().piecesWritten, 0u);
+
+    // An image without the mark is programmed into the same device.
+    EXPECT_EQ(rig.run(sim::makeSyntheticImage(chip->kind, {.unmarked = true})), IspStatus::Ok);
+  }
+}
+
 }  // namespace
 }  // namespace qkal::firmware

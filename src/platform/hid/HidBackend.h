@@ -92,6 +92,9 @@ class HidBackend {
   // Calls `callback` (on a thread of the backend's) for every arrival and removal of a HID
   // interface until the subscription is destroyed.
   virtual std::unique_ptr<HotplugSubscription> watchHotplug(std::function<void(const HotplugEvent&)> callback) = 0;
+  // True only for the simulator's devices (and decorators over it): what is programmed there
+  // never reaches a real chip, so test images may be written into it.
+  virtual bool simulated() const { return false; }
 };
 
 }  // namespace qkal::platform

@@ -41,6 +41,7 @@ class TracingHidBackend final : public HidBackend {
   std::unique_ptr<HidDevice> open(const std::string& path) override;
   std::unique_ptr<HidInputStream> openInput(const std::string& path) override;
   std::unique_ptr<HotplugSubscription> watchHotplug(std::function<void(const HotplugEvent&)> callback) override;
+  bool simulated() const override { return inner_.simulated(); }
 
  private:
   friend std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend>, const std::string&, std::string*,
