@@ -18,6 +18,7 @@ namespace {
 constexpr std::u16string_view kLanguageKey = u"language";
 constexpr std::u16string_view kOsdKey = u"osd";
 constexpr std::u16string_view kDisableAccKey = u"disable_acc";
+constexpr std::u16string_view kVirtualTouchKey = u"virtual_touch";
 constexpr std::u16string_view kHotkeyKey = u"hotkey";
 // The exact key code of the hotkey, which the make code in "hotkey" cannot always tell.
 constexpr std::u16string_view kHotkeyCodeKey = u"hotkey_code";
@@ -218,6 +219,7 @@ Preferences LoadPreferences(const IniDocument& file, const StringTable& strings,
   }
   p.osd = file.readInt(S, kOsdKey, 1);
   p.disableAcceleration = file.readInt(S, kDisableAccKey, 1);
+  p.virtualTouch = file.readInt(S, kVirtualTouchKey, 1);
   for (int i = 0; i < kAppEntryCount; ++i) {
     AppEntry& e = p.apps[static_cast<size_t>(i)];
     e.enabled = file.readInt(S, indexedKey(u"app_enable", i), 0);

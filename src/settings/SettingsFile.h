@@ -49,6 +49,9 @@ struct Preferences {
   int32_t osd = 1;                          // "osd": the level pop-up is shown
   int32_t disableAcceleration = 1;          // "disable_acc"
   int32_t hotkey = kDefaultHotkey;          // "hotkey": a key code (above), stored as its make code
+  // "virtual_touch": 0 turns the virtual-touch button off. Only read: no window offers it, and a
+  // save keeps the line the user wrote.
+  int32_t virtualTouch = 1;
   AppEntries apps;                          // "app_enable%d", "app%d", "app_name%d"
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };

@@ -224,5 +224,15 @@ TEST(VersionResource, ReadsTheDescriptionAndRefusesDamage) {
   EXPECT_EQ(FileDescriptionOf(std::span<const uint8_t>(other)), std::nullopt);
 }
 
+TEST_F(SettingsFileTest, VirtualTouchIsOnUnlessTheFileTurnsItOffAndASaveKeepsThatLine) {
+  EXPECT_EQ(LoadPreferences(dir_ / "set.ini", defaultStrings(), names_).virtualTouch, 1);
+  write(dir_ / "set.ini", "[VUV]\r\nVirtual_Touch=0\r\n");
+  Preferences p = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
+  EXPECT_EQ(p.virtualTouch, 0);
+  p.osd = 0;
+  ASSERT_EQ(SavePreferences(dir_ / "set.ini", p), IniStatus::Ok);
+  EXPECT_EQ(LoadPreferences(dir_ / "set.ini", defaultStrings(), names_).virtualTouch, 0);
+}
+
 }  // namespace
 }  // namespace qkal::settings

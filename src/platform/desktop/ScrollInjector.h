@@ -2,8 +2,9 @@
 // Horizontal scrolling injected into the desktop as if the mouse had a horizontal wheel: the
 // host-side half of the wheel tilt, whose counts the mouse reports in a vendor event report.
 //
-// Implementations: the X server's horizontal wheel buttons through XTest
-// (makeX11ScrollInjector) and a fake that records what it was asked to deliver (tests).
+// Implementations: a virtual mouse's horizontal wheel through uinput (makeUinputScrollInjector,
+// any desktop), the X server's horizontal wheel buttons through XTest (makeX11ScrollInjector) and
+// a fake that records what it was asked to deliver (tests). HostInput.h picks one.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,14 @@ class ScrollInjector {
   // to the right, 0 does nothing. False when the input could not be injected.
   virtual bool scrollHorizontal(int steps) = 0;
 };
+
+class Uinput;
+
+// A virtual mouse named "qkal-config horizontal scroll" whose horizontal wheel turns by one
+// detent (REL_HWHEEL 1, REL_HWHEEL_HI_RES 120) per step, positive to the right. The desktop
+// delivers it like any mouse's wheel to the window under the pointer. Null, with the reason in
+// `error`, when the device cannot be created.
+std::unique_ptr<ScrollInjector> makeUinputScrollInjector(Uinput& uinput, std::string* error);
 
 // The X server's horizontal wheel: one press and release of button 6 (left) or 7 (right) per
 // step, injected through XTest where the pointer is. `display` names the server; empty means
