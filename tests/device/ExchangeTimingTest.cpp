@@ -42,5 +42,21 @@ TEST_P(WaitsOfEveryModel, NoReplyIsReadBeforeItsCommandsWait) {
 
 INSTANTIATE_TEST_SUITE_P(AllModels, WaitsOfEveryModel, sim::allSimModels(), sim::SimModelName{});
 
+// The same in real time: the link's sleeps and the mouse's clock are the system's.
+TEST(Waits, NoReplyIsReadBeforeItsCommandsWaitInRealTime) {
+  for (const char* kind : {"short9", "long64"}) {
+    SCOPED_TRACE(kind);
+    platform::SystemClock clock;
+    auto backend = sim::makeSimBackend(kind, clock);
+    DeviceLink link(*backend, clock);
+    DeviceSettings settings;
+    SettingsSync sync(link, settings);
+    ASSERT_TRUE(sync.RunLoader().ok());
+    EXPECT_TRUE(sync.SelectLevel(1).ok());
+    EXPECT_TRUE(sync.WriteReportRate().ok());
+    EXPECT_EQ(backend->device(0).counts().earlyReads, 0u);
+  }
+}
+
 }  // namespace
 }  // namespace qkal::device
