@@ -29,15 +29,12 @@
 
 namespace qkal::ui {
 
-using settings::StringFamily;
 
 namespace {
 
-SkinItem makeItem(int command, int sub, int kind, int normal, int on, QRectF rect, int page, int font) {
+SkinItem makeItem(MainCommand command, int kind, int normal, int on, QRectF rect, int page, int font) {
     SkinItem item;
-    item.command = command;
-    item.subIndex = sub;
-    item.param1 = sub;
+    item.command = commandId(command);
     item.kind = kind;
     item.imageNormal = normal;
     item.imageOn = on;
@@ -55,7 +52,7 @@ MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
     setObjectName(QStringLiteral("MainWindow"));
     setWindowTitle(QStringLiteral("KORVEN Q-KAL10 20 Config"));
     setWindowIcon(applicationIcon());
-    setCaptionCommand(maincmd::Caption);
+    setCaptionCommand(commandId(MainCommand::Hide));
     appFolder_ = QCoreApplication::applicationDirPath().toStdString();
     setAcceptDrops(true);
     buildItems();
@@ -71,72 +68,70 @@ MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
 
 MainWindow::~MainWindow() { delete levelPopup_; }
 
-QString MainWindow::text(StringFamily family, int index) const {
-    return localText(strings_, family, static_cast<size_t>(index));
-}
-
 QString MainWindow::text(TextId id) const { return localText(strings_, id); }
 
 void MainWindow::buildItems() {
-    using namespace mainitem;
+    using enum MainItem;
+    using Command = MainCommand;
     std::vector<SkinItem>& list = items();
-    list.clear();
-    list.reserve(Count);
+    list.assign(static_cast<size_t>(Count), SkinItem{});
+    const auto at = [&list](MainItem which) -> SkinItem& { return list[static_cast<size_t>(which)]; };
     const int button = SkinItem::ImageButton, check = SkinItem::CheckBox;
-    list.push_back(makeItem(maincmd::ReportRate, 0, button, art::ReportRateButton, art::ReportRateButtonOn,
-                            {646, 579, 154, 49}, -1, 11));
-    list.push_back(makeItem(maincmd::MouseManager, 0, button, art::ManagerButton, art::ManagerButtonOn,
-                            {646, 626, 154, 49}, -1, 11));
-    list.push_back(makeItem(maincmd::OtherOptions, 0, button, art::OtherButton, art::OtherButtonOn,
-                            {646, 673, 154, 49}, -1, 11));
-    list.push_back(makeItem(maincmd::Caption, 0, button, art::CloseNormal, art::CloseHover, {977, 8, 42, 42}, -1, 0));
-    list.push_back(makeItem(maincmd::Caption, 1, button, art::MinimiseNormal, art::MinimiseHover, {930, 8, 42, 42}, -1, 0));
-    list.push_back(makeItem(maincmd::XYIndependent, 0, check, art::CheckUnticked, art::CheckTicked, {185, 534, 24, 24}, -1, 4));
-    list.push_back(makeItem(maincmd::AngleSnapping, 0, check, art::CheckUnticked, art::CheckTicked, {150, 484, 24, 24}, 2, 0));
-    list.push_back(makeItem(maincmd::ManagerAction, 0, button, art::SmallButton, art::SmallButtonOn, {300, 357, 140, 27}, 2, 4));
-    list.push_back(makeItem(maincmd::ManagerAction, 1, button, art::SmallButton, art::SmallButtonOn, {443, 357, 140, 27}, 2, 4));
-    list.push_back(makeItem(maincmd::ManagerAction, 2, button, art::SmallButton, art::SmallButtonOn, {586, 357, 140, 27}, 2, 4));
-    list.push_back(makeItem(maincmd::LiftOrMacro, 0, button, art::LiftButton, art::LiftButtonOn, {812, 626, 154, 49}, -1, 11));
-    list.push_back(makeItem(maincmd::Osd, 0, check, art::CheckUnticked, art::CheckTicked, {150, 420, 24, 24}, 2, 0));
-    list.push_back(makeItem(maincmd::LiftOrMacro, 1, button, art::MacroButton, art::MacroButtonOn, {812, 579, 154, 49}, -1, 11));
-    list.push_back(makeItem(maincmd::Acceleration, 0, check, art::CheckUnticked, art::CheckTicked, {150, 452, 24, 24}, 2, 0));
-    list.push_back(makeItem(maincmd::AutoLift, 0, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27}, 2, 4));
-    list.push_back(makeItem(maincmd::ManualLift, 0, button, art::SmallButton, art::SmallButtonOn, {443, 254, 140, 27}, 2, 4));
+    at(ReportRate) = makeItem(Command::ReportRate, button, art::ReportRateButton, art::ReportRateButtonOn,
+                              {646, 579, 154, 49}, -1, 11);
+    at(MouseManager) = makeItem(Command::MouseManager, button, art::ManagerButton, art::ManagerButtonOn,
+                                {646, 626, 154, 49}, -1, 11);
+    at(Other) = makeItem(Command::OtherOptions, button, art::OtherButton, art::OtherButtonOn, {646, 673, 154, 49}, -1, 11);
+    // The caption buttons also work while no mouse is connected.
+    at(Close) = makeItem(Command::Hide, button, art::CloseNormal, art::CloseHover, {977, 8, 42, 42}, -1, 0);
+    at(Close).alwaysShown = true;
+    at(Minimise) = makeItem(Command::Minimise, button, art::MinimiseNormal, art::MinimiseHover, {930, 8, 42, 42}, -1, 0);
+    at(Minimise).alwaysShown = true;
+    at(XYIndependent) = makeItem(Command::XYIndependent, check, art::CheckUnticked, art::CheckTicked, {185, 534, 24, 24}, -1, 4);
+    at(AngleSnapping) = makeItem(Command::AngleSnapping, check, art::CheckUnticked, art::CheckTicked, {150, 484, 24, 24}, 2, 0);
+    at(Backup) = makeItem(Command::Backup, button, art::SmallButton, art::SmallButtonOn, {300, 357, 140, 27}, 2, 4);
+    at(Restore) = makeItem(Command::Restore, button, art::SmallButton, art::SmallButtonOn, {443, 357, 140, 27}, 2, 4);
+    at(Reset) = makeItem(Command::Reset, button, art::SmallButton, art::SmallButtonOn, {586, 357, 140, 27}, 2, 4);
+    at(LiftAdjust) = makeItem(Command::LiftAdjust, button, art::LiftButton, art::LiftButtonOn, {812, 626, 154, 49}, -1, 11);
+    at(Osd) = makeItem(Command::Osd, check, art::CheckUnticked, art::CheckTicked, {150, 420, 24, 24}, 2, 0);
+    at(MacroEdit) = makeItem(Command::MacroEdit, button, art::MacroButton, art::MacroButtonOn, {812, 579, 154, 49}, -1, 11);
+    at(Acceleration) = makeItem(Command::Acceleration, check, art::CheckUnticked, art::CheckTicked, {150, 452, 24, 24}, 2, 0);
+    at(AutoAdjust) = makeItem(Command::AutoLift, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27}, 2, 4);
+    at(ManualAdjust) = makeItem(Command::ManualLift, button, art::SmallButton, art::SmallButtonOn, {443, 254, 140, 27}, 2, 4);
 
-    list[ReportRate].text = text(TextId::ReportRate);
-    list[MouseManager].text = text(TextId::MouseManager);
-    list[Other].text = text(TextId::Other);
-    list[XYIndependent].text = text(TextId::XYIndependent);
-    list[AngleSnapping].text = text(TextId::AngleSnapping);
-    list[Backup].text = text(TextId::Backup);
-    list[Restore].text = text(TextId::Restore);
-    list[Reset].text = text(TextId::Reset);
-    list[LiftAdjust].text = text(TextId::LiftAdjust);
-    list[Osd].text = text(TextId::EnableOsd);
-    list[MacroEdit].text = text(TextId::MacroEdit);
-    list[Acceleration].text = text(TextId::DisableAcceleration);
-    list[AutoAdjust].text = text(TextId::AutoLiftAdjust);
-    list[ManualAdjust].text = text(TextId::ManualLiftAdjust);
-    for (int i : {ReportRate, MouseManager, Other, XYIndependent, AngleSnapping, LiftAdjust, Osd, MacroEdit, Acceleration}) {
-        list[static_cast<size_t>(i)].textColour = colours::LightText;
+    at(ReportRate).text = text(TextId::ReportRate);
+    at(MouseManager).text = text(TextId::MouseManager);
+    at(Other).text = text(TextId::Other);
+    at(XYIndependent).text = text(TextId::XYIndependent);
+    at(AngleSnapping).text = text(TextId::AngleSnapping);
+    at(Backup).text = text(TextId::Backup);
+    at(Restore).text = text(TextId::Restore);
+    at(Reset).text = text(TextId::Reset);
+    at(LiftAdjust).text = text(TextId::LiftAdjust);
+    at(Osd).text = text(TextId::EnableOsd);
+    at(MacroEdit).text = text(TextId::MacroEdit);
+    at(Acceleration).text = text(TextId::DisableAcceleration);
+    at(AutoAdjust).text = text(TextId::AutoLiftAdjust);
+    at(ManualAdjust).text = text(TextId::ManualLiftAdjust);
+    for (MainItem i : {ReportRate, MouseManager, Other, XYIndependent, AngleSnapping, LiftAdjust, Osd, MacroEdit, Acceleration}) {
+        at(i).textColour = colours::LightText;
     }
-    for (int i : {ReportRate, MouseManager, Other, LiftAdjust, MacroEdit}) {
-        list[static_cast<size_t>(i)].textOffsetX = 36;
+    for (MainItem i : {ReportRate, MouseManager, Other, LiftAdjust, MacroEdit}) {
+        at(i).textOffsetX = 36;
     }
     // The four enable-flag boxes mirror bits 0..3 of the mouse's enable byte. Nothing in the
     // program acts on them, so they are shown as read-only state (dimmed, not clickable) with a
     // tip that says so.
     for (int bit = 0; bit < 4; ++bit) {
-        const QPointF at = layout::EnableFlagPos[static_cast<size_t>(bit)];
-        SkinItem box = makeItem(maincmd::EnableFlag, bit, check, art::CheckUnticked, art::CheckTicked,
-                                {at.x(), at.y(), 24, 24}, -1, 4);
+        const QPointF pos = layout::EnableFlagPos[static_cast<size_t>(bit)];
+        SkinItem& box = at(enableFlagItem(bit));
+        box = makeItem(Command::EnableFlag, check, art::CheckUnticked, art::CheckTicked, {pos.x(), pos.y(), 24, 24}, -1, 4);
         box.text = QStringLiteral("Flag %1").arg(bit + 1);
         box.textColour = colours::MissingNormal;
         box.visible = false;
         box.disabled = true;
         box.toolTip = QStringLiteral("Enable flag %1: bit %2 of the mouse's enable byte, shown as the mouse "
                                      "stores it (read-only)").arg(bit + 1).arg(bit);
-        list.push_back(box);
     }
 
     // Tips: the language table's tips where it has them, else a short description.
@@ -144,23 +139,23 @@ void MainWindow::buildItems() {
         const QString given = text(own);
         return given.isEmpty() ? fallback : given;
     };
-    list[ReportRate].toolTip = QStringLiteral("How often the mouse reports its movement (125 to 1000 Hz)");
-    list[MouseManager].toolTip = QStringLiteral("Back up the mouse's settings to a file, restore them, or reset them");
-    list[Other].toolTip = QStringLiteral("On-screen display, pointer acceleration and angle snapping");
-    list[Close].toolTip = QStringLiteral("Hide the window (the program stays in the notification area)");
-    list[Minimise].toolTip = QStringLiteral("Minimise the window");
-    list[XYIndependent].toolTip = tip(TextId::XYIndependentTip, QStringLiteral("Ticked: X and Y of each level are set separately.\n"
+    at(ReportRate).toolTip = QStringLiteral("How often the mouse reports its movement (125 to 1000 Hz)");
+    at(MouseManager).toolTip = QStringLiteral("Back up the mouse's settings to a file, restore them, or reset them");
+    at(Other).toolTip = QStringLiteral("On-screen display, pointer acceleration and angle snapping");
+    at(Close).toolTip = QStringLiteral("Hide the window (the program stays in the notification area)");
+    at(Minimise).toolTip = QStringLiteral("Minimise the window");
+    at(XYIndependent).toolTip = tip(TextId::XYIndependentTip, QStringLiteral("Ticked: X and Y of each level are set separately.\n"
                                                          "Unticked: Y takes the value of X on every level."));
-    list[AngleSnapping].toolTip = tip(TextId::AngleSnappingTip, QStringLiteral("Straightens nearly straight movements of the mouse"));
-    list[Backup].toolTip = tip(TextId::BackupTip, QStringLiteral("Save every setting of the mouse to a backup file"));
-    list[Restore].toolTip = tip(TextId::RestoreTip, QStringLiteral("Write a backup file back into the mouse"));
-    list[Reset].toolTip = tip(TextId::ResetTip, QStringLiteral("Put every setting of the mouse back to its factory state"));
-    list[LiftAdjust].toolTip = QStringLiteral("Adjust the lift-off distance, automatically or by a number");
-    list[Osd].toolTip = tip(TextId::EnableOsdTip, QStringLiteral("Show a short pop-up when the level or profile changes"));
-    list[MacroEdit].toolTip = tip(TextId::MacroEditTip, QStringLiteral("Open the macro editor"));
-    list[Acceleration].toolTip = tip(TextId::DisableAccelerationTip, QStringLiteral("Turn the desktop's pointer acceleration off while the program runs"));
-    list[AutoAdjust].toolTip = QStringLiteral("The mouse measures the surface while you move it");
-    list[ManualAdjust].toolTip = QStringLiteral("Type the lift value yourself");
+    at(AngleSnapping).toolTip = tip(TextId::AngleSnappingTip, QStringLiteral("Straightens nearly straight movements of the mouse"));
+    at(Backup).toolTip = tip(TextId::BackupTip, QStringLiteral("Save every setting of the mouse to a backup file"));
+    at(Restore).toolTip = tip(TextId::RestoreTip, QStringLiteral("Write a backup file back into the mouse"));
+    at(Reset).toolTip = tip(TextId::ResetTip, QStringLiteral("Put every setting of the mouse back to its factory state"));
+    at(LiftAdjust).toolTip = QStringLiteral("Adjust the lift-off distance, automatically or by a number");
+    at(Osd).toolTip = tip(TextId::EnableOsdTip, QStringLiteral("Show a short pop-up when the level or profile changes"));
+    at(MacroEdit).toolTip = tip(TextId::MacroEditTip, QStringLiteral("Open the macro editor"));
+    at(Acceleration).toolTip = tip(TextId::DisableAccelerationTip, QStringLiteral("Turn the desktop's pointer acceleration off while the program runs"));
+    at(AutoAdjust).toolTip = QStringLiteral("The mouse measures the surface while you move it");
+    at(ManualAdjust).toolTip = QStringLiteral("Type the lift value yourself");
 
     // The fixed slider rows: the report rate of the option pop-up and the hidden lift level.
     SliderRow& rate = rows_[kReportRateRow];
@@ -243,11 +238,10 @@ void MainWindow::refresh() {
 void MainWindow::syncFromModel() {
     const bool isConnected = connected();
     setDeviceConnected(isConnected);
-    std::vector<SkinItem>& list = items();
-    list[mainitem::Osd].on = osd_;
-    list[mainitem::Acceleration].on = noAcceleration_;
+    item(MainItem::Osd).on = osd_;
+    item(MainItem::Acceleration).on = noAcceleration_;
     if (!isConnected) {
-        for (int i = 0; i < 4; ++i) list[static_cast<size_t>(mainitem::FirstEnableFlag + i)].visible = false;
+        for (int bit = 0; bit < 4; ++bit) item(enableFlagItem(bit)).visible = false;
         for (int r = 0; r < kLevelRows; ++r) rows_[static_cast<size_t>(r)].visible = false;
         hoverButton_ = hoverTab_ = -1;
         return;
@@ -269,13 +263,13 @@ void MainWindow::syncFromModel() {
         if (shown && m.levels[static_cast<size_t>(level)].x != m.levels[static_cast<size_t>(level)].y) differ = true;
     }
     // Levels whose X and Y differ are edited axis by axis.
-    if (differ) list[mainitem::XYIndependent].on = true;
+    if (differ) item(MainItem::XYIndependent).on = true;
     rows_[kReportRateRow].value = std::clamp(7 - m.reportRateCode, 0, 7);
     rows_[kLiftRow].value = std::clamp(m.liftLevel, 0, 7);
-    list[mainitem::AngleSnapping].on = m.angleSnapping;
+    item(MainItem::AngleSnapping).on = m.angleSnapping;
     const bool offered = device::enableFlagsOffered(m.generation(), m.firmwareVersion);
     for (int bit = 0; bit < 4; ++bit) {
-        SkinItem& box = list[static_cast<size_t>(mainitem::FirstEnableFlag + bit)];
+        SkinItem& box = item(enableFlagItem(bit));
         box.visible = offered;
         box.on = (m.enableFlags >> bit) & 1;
     }
@@ -297,12 +291,12 @@ void MainWindow::showNotice(const QString& message) {
 
 void MainWindow::setOsdEnabled(bool on) {
     osd_ = on;
-    items()[mainitem::Osd].on = on;
+    item(MainItem::Osd).on = on;
 }
 
 void MainWindow::setAccelerationDisabled(bool on) {
     noAcceleration_ = on;
-    items()[mainitem::Acceleration].on = on;
+    item(MainItem::Acceleration).on = on;
 }
 
 bool MainWindow::osdEnabled() const { return osd_; }
@@ -369,7 +363,7 @@ QString MainWindow::buttonName(int uiButton) const {
     const bool short9 = model_->protocolRevision == 0;
     int entry = short9 ? layout::Short9ButtonNames[static_cast<size_t>(uiButton)]
                        : layout::Long64ButtonNames[static_cast<size_t>(uiButton)];
-    if (entry >= 0) return text(StringFamily::BtOrder, entry);
+    if (entry >= 0) return localText(strings_, settings::StringFamily::BtOrder, static_cast<size_t>(entry));
     // Buttons without a name of their own: "Gaming" and a running number.
     int number = 0;
     for (int k = 0; k <= uiButton; ++k) {
@@ -606,7 +600,7 @@ void MainWindow::setLevelRow(int index, int value) {
     row.value = value;
     const int level = index / 2;
     // Without "X-Y independent" both axes move together.
-    if (!items()[mainitem::XYIndependent].on) rows_[static_cast<size_t>(index ^ 1)].value = value;
+    if (!item(MainItem::XYIndependent).on) rows_[static_cast<size_t>(index ^ 1)].value = value;
     emit levelSliderMoved(level, rows_[static_cast<size_t>(level * 2)].value, rows_[static_cast<size_t>(level * 2 + 1)].value);
     update();
 }
@@ -691,92 +685,95 @@ QString MainWindow::toolTipAt(QPointF point) const {
 
 // ---- commands ----
 
-void MainWindow::onItemClicked(int index) {
-    const SkinItem& clicked = item(index);
-    dispatchCommand(clicked.command, clicked.subIndex);
-}
+void MainWindow::onItemClicked(int index) { dispatchCommand(static_cast<MainCommand>(item(index).command)); }
 
-void MainWindow::dispatchCommand(int command, int sub) {
-    std::vector<SkinItem>& list = items();
+void MainWindow::dispatchCommand(MainCommand command) {
     switch (command) {
-    case maincmd::ReportRate:
+    case MainCommand::ReportRate:
         runReportRatePopup();
         break;
-    case maincmd::MouseManager:
+    case MainCommand::MouseManager:
         runManagerPopup();
         break;
-    case maincmd::OtherOptions:
+    case MainCommand::OtherOptions:
         runOtherPopup();
         break;
-    case maincmd::Caption:
-        if (sub == 0) {
-            hide();
-            emit hideRequested();
-        } else {
-            showMinimized();
-            emit minimiseRequested();
-        }
+    case MainCommand::LiftAdjust:
+        runLiftPopup();
         break;
-    case maincmd::XYIndependent:
-        list[mainitem::XYIndependent].on = !list[mainitem::XYIndependent].on;
-        if (!list[mainitem::XYIndependent].on) linkAxes();
-        repaintItem(mainitem::XYIndependent);
+    case MainCommand::MacroEdit:
+        emit macroEditRequested();
+        break;
+    case MainCommand::Hide:
+        hide();
+        emit hideRequested();
+        break;
+    case MainCommand::Minimise:
+        showMinimized();
+        emit minimiseRequested();
+        break;
+    case MainCommand::XYIndependent: {
+        SkinItem& box = item(MainItem::XYIndependent);
+        box.on = !box.on;
+        if (!box.on) linkAxes();
+        repaintItem(static_cast<int>(MainItem::XYIndependent));
         update();
         break;
-    case maincmd::AngleSnapping:
-        list[mainitem::AngleSnapping].on = !list[mainitem::AngleSnapping].on;
-        emit angleSnappingChanged(list[mainitem::AngleSnapping].on);
+    }
+    case MainCommand::AngleSnapping: {
+        SkinItem& box = item(MainItem::AngleSnapping);
+        box.on = !box.on;
+        emit angleSnappingChanged(box.on);
         break;
-    case maincmd::ManagerAction:
-        if (sub == 0 || sub == 1) {
-            const bool save = sub == 0;
-            // A restore overwrites the whole mouse: the user confirms before the file is chosen.
-            if (!save && !confirmRestore()) break;
-            QString path;
-            if (fileChooser_) {
-                path = fileChooser_(save);
-            } else {
-                const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-                const QString filter = QStringLiteral("Backup (*.bf)");
-                // A new backup is proposed as "mouse_<today>.bf" in the documents folder.
-                const QString proposed =
-                    QDir(folder).filePath(QString::fromStdU16String(settings::BackupFileName(macro::Today())) +
-                                          QStringLiteral(".bf"));
-                path = save ? QFileDialog::getSaveFileName(this, text(TextId::Backup), proposed, filter)
-                            : QFileDialog::getOpenFileName(this, text(TextId::Restore), folder, filter);
-                if (save && !path.isEmpty() && !path.endsWith(QStringLiteral(".bf"), Qt::CaseInsensitive)) {
-                    path += QStringLiteral(".bf");
-                }
+    }
+    case MainCommand::Backup:
+    case MainCommand::Restore: {
+        const bool save = command == MainCommand::Backup;
+        // A restore overwrites the whole mouse: the user confirms before the file is chosen.
+        if (!save && !confirmRestore()) break;
+        QString path;
+        if (fileChooser_) {
+            path = fileChooser_(save);
+        } else {
+            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString filter = QStringLiteral("Backup (*.bf)");
+            // A new backup is proposed as "mouse_<today>.bf" in the documents folder.
+            const QString proposed =
+                QDir(folder).filePath(QString::fromStdU16String(settings::BackupFileName(macro::Today())) +
+                                      QStringLiteral(".bf"));
+            path = save ? QFileDialog::getSaveFileName(this, text(TextId::Backup), proposed, filter)
+                        : QFileDialog::getOpenFileName(this, text(TextId::Restore), folder, filter);
+            if (save && !path.isEmpty() && !path.endsWith(QStringLiteral(".bf"), Qt::CaseInsensitive)) {
+                path += QStringLiteral(".bf");
             }
-            if (path.isEmpty()) break;
-            if (save) emit backupRequested(path);
-            else emit restoreRequested(path);
-        } else if (sub == 2) {
-            emit resetRequested();
         }
+        if (path.isEmpty()) break;
+        if (save) emit backupRequested(path);
+        else emit restoreRequested(path);
         break;
-    case maincmd::LiftOrMacro:
-        if (sub == 0) runLiftPopup();
-        else emit macroEditRequested();
+    }
+    case MainCommand::Reset:
+        emit resetRequested();
         break;
-    case maincmd::Osd:
+    case MainCommand::Osd:
         osd_ = !osd_;
-        list[mainitem::Osd].on = osd_;
-        emit optionsAccepted(osd_, noAcceleration_, list[mainitem::AngleSnapping].on);
+        item(MainItem::Osd).on = osd_;
+        emit optionsAccepted(osd_, noAcceleration_, item(MainItem::AngleSnapping).on);
         break;
-    case maincmd::Acceleration:
+    case MainCommand::Acceleration:
         noAcceleration_ = !noAcceleration_;
-        list[mainitem::Acceleration].on = noAcceleration_;
-        emit optionsAccepted(osd_, noAcceleration_, list[mainitem::AngleSnapping].on);
+        item(MainItem::Acceleration).on = noAcceleration_;
+        emit optionsAccepted(osd_, noAcceleration_, item(MainItem::AngleSnapping).on);
         break;
-    case maincmd::AutoLift:
+    case MainCommand::AutoLift:
         emit liftCalibrateRequested();
         break;
-    case maincmd::ManualLift:
+    case MainCommand::ManualLift:
         runManualLift();
         break;
-    default:
-        break;  // "X-Y independent" is handled above; the enable-flag boxes only show the mouse's bits
+    case MainCommand::None:
+    case MainCommand::EnableFlag:
+        break;  // the enable-flag boxes only show the mouse's bits
     }
 }
 

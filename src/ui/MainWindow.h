@@ -32,32 +32,54 @@ namespace qkal::ui {
 
 class LevelOsd;
 
-// Commands of the main window's items (the item's `command`).
-namespace maincmd {
-inline constexpr int ReportRate = 1;
-inline constexpr int MouseManager = 2;
-inline constexpr int OtherOptions = 3;
-inline constexpr int Caption = 4;         // sub 0 hide, sub 1 minimise
-inline constexpr int XYIndependent = 5;
-inline constexpr int AngleSnapping = 6;
-inline constexpr int ManagerAction = 7;   // sub 0 backup, 1 restore, 2 reset
-inline constexpr int LiftOrMacro = 8;     // sub 0 lift adjust choice, sub 1 macro editor
-inline constexpr int Osd = 9;
-inline constexpr int Acceleration = 10;
-inline constexpr int AutoLift = 11;
-inline constexpr int ManualLift = 12;
-inline constexpr int EnableFlag = 13;     // items 16..19: shown only, no action
-}  // namespace maincmd
+// What a click on one of the main window's items does (the item's `command`).
+enum class MainCommand : int {
+    None,
+    ReportRate,     // the report rate pop-up
+    MouseManager,   // the backup / restore / reset pop-up
+    OtherOptions,   // the OSD / acceleration / angle snapping pop-up
+    LiftAdjust,     // the automatic / manual lift adjustment pop-up
+    MacroEdit,      // the macro editor
+    Hide,           // caption: hide to the notification area
+    Minimise,       // caption
+    XYIndependent,
+    AngleSnapping,
+    Osd,
+    Acceleration,
+    Backup,
+    Restore,
+    Reset,
+    AutoLift,
+    ManualLift,
+    EnableFlag,     // the enable-flag boxes: shown only, no action
+};
 
-// Item indices of the main window.
-namespace mainitem {
-inline constexpr int ReportRate = 0, MouseManager = 1, Other = 2, Close = 3, Minimise = 4;
-inline constexpr int XYIndependent = 5, AngleSnapping = 6, Backup = 7, Restore = 8, Reset = 9;
-inline constexpr int LiftAdjust = 10, Osd = 11, MacroEdit = 12, Acceleration = 13;
-inline constexpr int AutoAdjust = 14, ManualAdjust = 15;
-inline constexpr int FirstEnableFlag = 16;  // 16..19: bits 0..3 of EnableFlags
-inline constexpr int Count = 20;
-}  // namespace mainitem
+constexpr int commandId(MainCommand command) { return static_cast<int>(command); }
+
+// The main window's items, in the order of its item list.
+enum class MainItem : int {
+    ReportRate,
+    MouseManager,
+    Other,
+    Close,
+    Minimise,
+    XYIndependent,
+    AngleSnapping,
+    Backup,
+    Restore,
+    Reset,
+    LiftAdjust,
+    Osd,
+    MacroEdit,
+    Acceleration,
+    AutoAdjust,
+    ManualAdjust,
+    FirstEnableFlag,  // four boxes: bits 0..3 of the mouse's enable byte
+    Count = FirstEnableFlag + 4,
+};
+
+// The enable-flag box of bit 0..3.
+constexpr MainItem enableFlagItem(int bit) { return static_cast<MainItem>(static_cast<int>(MainItem::FirstEnableFlag) + bit); }
 
 class MainWindow : public SkinWindow {
     Q_OBJECT
@@ -223,7 +245,11 @@ protected:
 
 public:
     // Runs a command as if its item had been clicked (the pop-ups hand their choice on this way).
-    void dispatchCommand(int command, int sub);
+    void dispatchCommand(MainCommand command);
+    // The item by its name (the base class's item(int) takes an index of the list).
+    using SkinWindow::item;
+    SkinItem& item(MainItem which) { return item(static_cast<int>(which)); }
+    const SkinItem& item(MainItem which) const { return items().at(static_cast<size_t>(which)); }
 
 private:
     void buildItems();
@@ -257,7 +283,6 @@ private:
     void runManualLift();
     // "Current setting will be overwritten !! continue?" before a restore; true on OK.
     bool confirmRestore();
-    QString text(settings::StringFamily family, int index) const;
     QString text(TextId id) const;
 
     const settings::StringTable& strings_;

@@ -19,8 +19,6 @@
 
 namespace qkal::ui {
 
-using settings::StringFamily;
-
 namespace {
 
 // Writes or removes the desktop's autostart entry for this program (started with --hide, in the
@@ -37,7 +35,7 @@ void MainWindow::showMessage(const QString& message) {
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("MessagePopup"));
     dlg.setMessage(message);
-    dlg.addButton(text(StringFamily::Button, 7));  // "OK"
+    dlg.addButton(text(TextId::Ok));
     dlg.exec();
 }
 
@@ -50,8 +48,8 @@ bool MainWindow::confirmRestore() {
     OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("RestoreConfirm"));
-    dlg.setTitle(text(StringFamily::Button, 5));   // "Restore"
-    dlg.setMessage(text(StringFamily::Msg, 12));   // "Current setting will be overwritten !! continue?"
+    dlg.setTitle(text(TextId::Restore));
+    dlg.setMessage(text(TextId::OverwriteQuestion));
     dlg.addCancelOk();
     return dlg.exec() == QDialog::Accepted && dlg.clickedButton() == 2;
 }
@@ -89,7 +87,7 @@ void MainWindow::runReportRatePopup() {
     OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ReportRatePopup"));
-    dlg.setTitle(item(mainitem::ReportRate).text);
+    dlg.setTitle(item(MainItem::ReportRate).text);
     SliderRow row = rows_[kReportRateRow];
     row.value = std::clamp(7 - model_->reportRateCode, 0, 7);
     dlg.addSlider(row);
@@ -101,10 +99,17 @@ void MainWindow::runManagerPopup() {
     OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("ManagerPopup"));
-    dlg.setTitle(item(mainitem::MouseManager).text);
-    for (int i : {mainitem::Backup, mainitem::Restore, mainitem::Reset}) dlg.addButton(item(i).text, item(i).toolTip);
+    dlg.setTitle(item(MainItem::MouseManager).text);
+    struct Action {
+        MainItem item;
+        MainCommand command;
+    };
+    constexpr Action kActions[] = {{MainItem::Backup, MainCommand::Backup},
+                                   {MainItem::Restore, MainCommand::Restore},
+                                   {MainItem::Reset, MainCommand::Reset}};
+    for (const Action& a : kActions) dlg.addButton(item(a.item).text, item(a.item).toolTip);
     if (dlg.exec() == QDialog::Accepted && dlg.clickedButton() >= 1 && dlg.clickedButton() <= 3)
-        dispatchCommand(maincmd::ManagerAction, dlg.clickedButton() - 1);
+        dispatchCommand(kActions[dlg.clickedButton() - 1].command);
 }
 
 void MainWindow::runOtherPopup() {
@@ -112,15 +117,15 @@ void MainWindow::runOtherPopup() {
     OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("OtherPopup"));
-    dlg.setTitle(item(mainitem::Other).text);
-    dlg.addCheckBox(item(mainitem::Osd).text, osd_, item(mainitem::Osd).toolTip);
+    dlg.setTitle(item(MainItem::Other).text);
+    dlg.addCheckBox(item(MainItem::Osd).text, osd_, item(MainItem::Osd).toolTip);
     // On a desktop whose acceleration the program cannot switch the option says so; its value
     // is still kept in the settings file.
-    dlg.addCheckBox(accelerationAvailable_ ? item(mainitem::Acceleration).text
-                                           : item(mainitem::Acceleration).text + QStringLiteral(" (not available here)"),
-                    noAcceleration_, item(mainitem::Acceleration).toolTip);
+    dlg.addCheckBox(accelerationAvailable_ ? item(MainItem::Acceleration).text
+                                           : item(MainItem::Acceleration).text + QStringLiteral(" (not available here)"),
+                    noAcceleration_, item(MainItem::Acceleration).toolTip);
     const bool snapping = device::angleSnappingOffered(model_->protocolRevision, model_->firmwareVersion);
-    if (snapping) dlg.addCheckBox(item(mainitem::AngleSnapping).text, model_->angleSnapping, item(mainitem::AngleSnapping).toolTip);
+    if (snapping) dlg.addCheckBox(item(MainItem::AngleSnapping).text, model_->angleSnapping, item(MainItem::AngleSnapping).toolTip);
     // Starting with the desktop session: the user's XDG autostart entry, offered when the
     // environment names the folder it belongs in.
     const std::optional<std::filesystem::path> autostartFolder = host::autostartFolder();
@@ -138,10 +143,10 @@ void MainWindow::runOtherPopup() {
     }
     osd_ = dlg.checkValue(0);
     noAcceleration_ = dlg.checkValue(1);
-    items()[mainitem::Osd].on = osd_;
-    items()[mainitem::Acceleration].on = noAcceleration_;
+    item(MainItem::Osd).on = osd_;
+    item(MainItem::Acceleration).on = noAcceleration_;
     const bool angle = snapping ? dlg.checkValue(2) : model_->angleSnapping;
-    items()[mainitem::AngleSnapping].on = angle;
+    item(MainItem::AngleSnapping).on = angle;
     emit optionsAccepted(osd_, noAcceleration_, angle);
 }
 
@@ -150,12 +155,12 @@ void MainWindow::runLiftPopup() {
     OptionPopup dlg(strings_, this);
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("LiftPopup"));
-    dlg.setTitle(item(mainitem::LiftAdjust).text);
-    dlg.addButton(item(mainitem::AutoAdjust).text, item(mainitem::AutoAdjust).toolTip);
-    dlg.addButton(item(mainitem::ManualAdjust).text, item(mainitem::ManualAdjust).toolTip);
+    dlg.setTitle(item(MainItem::LiftAdjust).text);
+    dlg.addButton(item(MainItem::AutoAdjust).text, item(MainItem::AutoAdjust).toolTip);
+    dlg.addButton(item(MainItem::ManualAdjust).text, item(MainItem::ManualAdjust).toolTip);
     if (dlg.exec() != QDialog::Accepted) return;
-    if (dlg.clickedButton() == 1) dispatchCommand(maincmd::AutoLift, 0);
-    if (dlg.clickedButton() == 2) dispatchCommand(maincmd::ManualLift, 0);
+    if (dlg.clickedButton() == 1) dispatchCommand(MainCommand::AutoLift);
+    if (dlg.clickedButton() == 2) dispatchCommand(MainCommand::ManualLift);
 }
 
 void MainWindow::runManualLift() {
@@ -168,7 +173,7 @@ void MainWindow::runManualLift() {
     dlg.setForm(EntryDialog::Number);
     // The prompt names the allowed range; a stored value beyond it (a fresh mouse keeps a
     // factory value there) is offered at the range's end but only written when the user edits it.
-    dlg.setPrompt(QStringLiteral("%1 (0 - %2)").arg(text(StringFamily::AdjustLift, 6)).arg(maximum));
+    dlg.setPrompt(QStringLiteral("%1 (0 - %2)").arg(text(TextId::ManualLiftAdjust)).arg(maximum));
     dlg.setMaxLength(device::manualLiftDigits(modelType_));
     const int stored = small ? (model_->liftValue & 0xFF) : model_->liftValue;
     const QString offered = QString::number(std::clamp(stored, 0, maximum));
@@ -198,7 +203,7 @@ bool MainWindow::runCalibrationDialog() {
     openDialog_ = &dlg;
     dlg.setObjectName(QStringLiteral("CalibrationDialog"));
     dlg.setForm(EntryDialog::LiftGuide);
-    dlg.setPrompt(text(StringFamily::AdjustLift, 0));
+    dlg.setPrompt(text(TextId::LiftAdjustTitle));
     return dlg.exec() == QDialog::Accepted;
 }
 

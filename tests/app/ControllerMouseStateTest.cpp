@@ -103,14 +103,14 @@ TEST(ControllerDialogs, EditingDialogsCloseWhenTheMouseChangesOrGoes) {
         Trigger trigger;
     } cases[] = {
         {"option pop-up, profile changed", "OtherPopup",
-         [](ui::MainWindow& w) { w.dispatchCommand(ui::maincmd::OtherOptions, 0); }, Trigger::ProfileOnTheMouse},
+         [](ui::MainWindow& w) { w.dispatchCommand(ui::MainCommand::OtherOptions); }, Trigger::ProfileOnTheMouse},
         {"button settings dialog, unplugged", "ButtonSettings",
          [](ui::MainWindow& w) { QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(2)); },
          Trigger::Unplug},
         {"name entry dialog, profile changed", "ManualLiftDialog",
-         [](ui::MainWindow& w) { w.dispatchCommand(ui::maincmd::ManualLift, 0); }, Trigger::ProfileOnTheMouse},
+         [](ui::MainWindow& w) { w.dispatchCommand(ui::MainCommand::ManualLift); }, Trigger::ProfileOnTheMouse},
         {"report rate pop-up, quit", "ReportRatePopup",
-         [](ui::MainWindow& w) { w.dispatchCommand(ui::maincmd::ReportRate, 0); }, Trigger::Quit},
+         [](ui::MainWindow& w) { w.dispatchCommand(ui::MainCommand::ReportRate); }, Trigger::Quit},
     };
     for (const Case& c : cases) {
         Rig rig("long64");

@@ -203,7 +203,7 @@ TEST(MainWindowClicks, PressDraggedOffAnItemDispatchesNothing) {
     QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(1));
     EXPECT_EQ(buttons.count(), 0);
 
-    const QPoint minimise = centre(w.item(mainitem::Minimise).rect);
+    const QPoint minimise = centre(w.item(MainItem::Minimise).rect);
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, minimise);
     QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, minimise + QPoint(0, 60));
     EXPECT_EQ(items.count(), 0);
@@ -227,9 +227,10 @@ TEST(MainWindowClicks, WithoutAMouseOnlyTheCaptionButtonsReact) {
     QSignalSpy minimised(&w, &MainWindow::minimiseRequested);
     QSignalSpy hidden(&w, &MainWindow::hideRequested);
     // Where the items, plates, tabs and the mouse picture are when a mouse is connected.
-    for (int i = 0; i < mainitem::Count; ++i) {
-        if (i == mainitem::Close || i == mainitem::Minimise) continue;
-        click(w, centre(w.item(i).rect));
+    for (int i = 0; i < static_cast<int>(MainItem::Count); ++i) {
+        const auto which = static_cast<MainItem>(i);
+        if (which == MainItem::Close || which == MainItem::Minimise) continue;
+        click(w, centre(w.item(which).rect));
     }
     click(w, QPoint(layout::PlateX + 40, layout::PlateY + 30));
     click(w, QPoint(layout::TabX + 200, layout::TabY + 18));
@@ -238,9 +239,9 @@ TEST(MainWindowClicks, WithoutAMouseOnlyTheCaptionButtonsReact) {
     EXPECT_EQ(items.count(), 0);
     EXPECT_EQ(levels.count() + profiles.count() + buttons.count(), 0);
 
-    click(w, centre(w.item(mainitem::Minimise).rect));
+    click(w, centre(w.item(MainItem::Minimise).rect));
     EXPECT_EQ(minimised.count(), 1);
-    click(w, centre(w.item(mainitem::Close).rect));
+    click(w, centre(w.item(MainItem::Close).rect));
     EXPECT_EQ(hidden.count(), 1);
     EXPECT_FALSE(w.isVisible());
 }
@@ -281,7 +282,7 @@ TEST(MainWindowClicks, LevelSliderSendsStepsAndLinksTheAxesUnlessIndependent) {
     WindowRig rig("long64");
     MainWindow& w = rig.window();
     QSignalSpy moved(&w, &MainWindow::levelSliderMoved);
-    w.item(mainitem::XYIndependent).on = false;
+    w.item(MainItem::XYIndependent).on = false;
     const SliderRow& x = w.sliderRow(0);
     // Far right: the largest step on both axes.
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, x.knobRect().center().toPoint());
@@ -296,7 +297,7 @@ TEST(MainWindowClicks, LevelSliderSendsStepsAndLinksTheAxesUnlessIndependent) {
 
     // Independent axes: only Y moves.
     w.refresh();
-    w.item(mainitem::XYIndependent).on = true;
+    w.item(MainItem::XYIndependent).on = true;
     moved.clear();
     const SliderRow& y = w.sliderRow(1);
     QTest::mousePress(&w, Qt::LeftButton, Qt::NoModifier, y.knobRect().center().toPoint());
@@ -355,7 +356,7 @@ TEST(MainWindowCommands, ReportRatePopupSendsTheRateCode) {
         QTest::mouseRelease(d, Qt::LeftButton, Qt::NoModifier, right);
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
-    click(w, centre(w.item(mainitem::ReportRate).rect));
+    click(w, centre(w.item(MainItem::ReportRate).rect));
     ASSERT_EQ(rate.count(), 1);
     EXPECT_EQ(rate.at(0).at(0).toInt(), 0);  // 1000 Hz
 
@@ -386,7 +387,7 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
         });
     };
     pick(QStringLiteral("ManagerPopup"), 1);
-    click(w, centre(w.item(mainitem::MouseManager).rect));
+    click(w, centre(w.item(MainItem::MouseManager).rect));
     ASSERT_EQ(backup.count(), 1);
     EXPECT_EQ(backup.at(0).at(0).toString(), QStringLiteral("/tmp/mouse.bf"));
     // Restore asks first, in the pop-up, before any file is chosen: refused, no file dialog;
@@ -403,7 +404,7 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     for (int button : {1, 2}) {  // Cancel, OK
         pick(QStringLiteral("ManagerPopup"), 2);
         confirm(button);
-        click(w, centre(w.item(mainitem::MouseManager).rect));
+        click(w, centre(w.item(MainItem::MouseManager).rect));
         EXPECT_EQ(confirmTitle, QStringLiteral("Restore"));
         EXPECT_EQ(confirmMessage, QStringLiteral("Current setting will be overwritten !! continue?"));
         confirmTitle.clear();
@@ -411,11 +412,11 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
     EXPECT_EQ(restore.count(), 0);
     EXPECT_EQ(asked, (std::vector<bool>{true, false}));
     pick(QStringLiteral("ManagerPopup"), 3);
-    click(w, centre(w.item(mainitem::MouseManager).rect));
+    click(w, centre(w.item(MainItem::MouseManager).rect));
     EXPECT_EQ(reset.count(), 1);
 
     pick(QStringLiteral("LiftPopup"), 1);
-    click(w, centre(w.item(mainitem::LiftAdjust).rect));
+    click(w, centre(w.item(MainItem::LiftAdjust).rect));
     EXPECT_EQ(calibrate.count(), 1);
     // Manual: at most 5 digits and 3000 on this model.
     pick(QStringLiteral("LiftPopup"), 2);
@@ -426,7 +427,7 @@ TEST(MainWindowCommands, MouseManagerAndLiftPopupsLeadToTheirActions) {
         EXPECT_EQ(dlg->lineEdit()->text(), QStringLiteral("98765"));
         dlg->okButton()->click();
     });
-    click(w, centre(w.item(mainitem::LiftAdjust).rect));
+    click(w, centre(w.item(MainItem::LiftAdjust).rect));
     ASSERT_EQ(manual.count(), 1);
     EXPECT_EQ(manual.at(0).at(0).toInt(), 3000);
 }
@@ -456,7 +457,7 @@ TEST(MainWindowCommands, CloseDialogsCancelsTheOpenPopup) {
         seen = true;
         w.closeDialogs();
     });
-    click(w, centre(w.item(mainitem::ReportRate).rect));
+    click(w, centre(w.item(MainItem::ReportRate).rect));
     EXPECT_TRUE(seen);
     EXPECT_EQ(rate.count(), 0);
 }
@@ -477,7 +478,7 @@ TEST(MainWindowCommands, OtherOptionsOfferAngleSnappingOnlyToNewerMice) {
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->checkRect(0)));
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
         });
-        click(w, centre(w.item(mainitem::Other).rect));
+        click(w, centre(w.item(MainItem::Other).rect));
         EXPECT_EQ(shownBoxes, boxes);
         ASSERT_EQ(options.count(), 1);
         EXPECT_TRUE(options.at(0).at(0).toBool());  // OSD ticked
@@ -509,7 +510,7 @@ TEST(MainWindowCommands, StartWithTheDesktopWritesAndRemovesTheAutostartEntry) {
             }
             QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(button)));
         });
-        click(w, centre(w.item(mainitem::Other).rect));
+        click(w, centre(w.item(MainItem::Other).rect));
         return shown;
     };
     constexpr int Cancel = 1, Ok = 2;

@@ -65,7 +65,7 @@ TEST(WindowIntent, ManualLiftFormOffersTheRangeAndOkWithoutAnEditWritesNothing) 
             initial = dlg->lineEdit()->text();
             dlg->okButton()->click();
         });
-        w.dispatchCommand(maincmd::ManualLift, 0);
+        w.dispatchCommand(MainCommand::ManualLift);
         EXPECT_TRUE(prompt.contains(QStringLiteral("(0 - %1)").arg(c.maximum))) << prompt.toStdString();
         EXPECT_EQ(initial, c.offered);
         EXPECT_EQ(entered.count(), 0);
@@ -81,17 +81,17 @@ TEST(WindowIntent, UntickingXYIndependentLinksYToXOnEveryLevelAndStaysUnticked) 
     ASSERT_TRUE(rig.sync().SetLevelValues(1, 30, 12).ok());
     ASSERT_TRUE(rig.sync().FlushLevels().ok());
     w.refresh();
-    ASSERT_TRUE(w.item(mainitem::XYIndependent).on);
+    ASSERT_TRUE(w.item(MainItem::XYIndependent).on);
     // Wired as the controller does it: a level change, written by the level flush.
     QObject::connect(&w, &MainWindow::levelSliderMoved, [&rig](int level, int x, int y) {
         EXPECT_TRUE(rig.sync().SetLevelValues(level, static_cast<uint8_t>(x), static_cast<uint8_t>(y)).ok());
     });
     QSignalSpy moved(&w, &MainWindow::levelSliderMoved);
     const int untouched = rig.settings().levels[2].x;
-    click(w, centre(w.item(mainitem::XYIndependent).rect));
+    click(w, centre(w.item(MainItem::XYIndependent).rect));
     ASSERT_TRUE(rig.sync().FlushLevels().ok());
     w.refresh();
-    EXPECT_FALSE(w.item(mainitem::XYIndependent).on);
+    EXPECT_FALSE(w.item(MainItem::XYIndependent).on);
     ASSERT_EQ(moved.count(), 2);  // only the levels that differed
     EXPECT_EQ(rig.settings().levels[0].y, 10);
     EXPECT_EQ(rig.settings().levels[1].y, 30);
@@ -101,7 +101,7 @@ TEST(WindowIntent, UntickingXYIndependentLinksYToXOnEveryLevelAndStaysUnticked) 
     EXPECT_EQ(rig.settings().levels[0].y, 10);
     EXPECT_EQ(rig.settings().levels[1].y, 30);
     w.refresh();
-    EXPECT_FALSE(w.item(mainitem::XYIndependent).on);
+    EXPECT_FALSE(w.item(MainItem::XYIndependent).on);
 }
 
 TEST(WindowIntent, HoldingTheKnobWithoutMovingAcrossANotchChangesNothing) {
@@ -258,7 +258,7 @@ TEST(SliderFineControl, WheelAndKeysMoveTheLevelSliderOneStepAtATime) {
     MainWindow& w = rig.window();
     ASSERT_TRUE(rig.sync().SetLevelValues(1, 20, 20).ok());
     w.refresh();
-    w.item(mainitem::XYIndependent).on = false;
+    w.item(MainItem::XYIndependent).on = false;
     QSignalSpy moved(&w, &MainWindow::levelSliderMoved);
     const SliderRow& x = w.sliderRow(2);  // level 2, X
     wheel(w, centre(x.track), 120);
@@ -275,7 +275,7 @@ TEST(SliderFineControl, WheelAndKeysMoveTheLevelSliderOneStepAtATime) {
     QTest::mouseRelease(&w, Qt::LeftButton, Qt::NoModifier, centre(w.sliderRow(3).knobRect()));
     EXPECT_EQ(w.focusedSliderRow(), 3);
     moved.clear();
-    w.item(mainitem::XYIndependent).on = true;
+    w.item(MainItem::XYIndependent).on = true;
     QTest::keyClick(&w, Qt::Key_Right);
     QTest::keyClick(&w, Qt::Key_End);
     ASSERT_EQ(moved.count(), 2);
@@ -286,7 +286,7 @@ TEST(SliderFineControl, WheelAndKeysMoveTheLevelSliderOneStepAtATime) {
 TEST(SliderFineControl, DoubleClickOnTheValueTypesItRoundedToTheStep) {
     WindowRig rig("long64");
     MainWindow& w = rig.window();
-    w.item(mainitem::XYIndependent).on = false;
+    w.item(MainItem::XYIndependent).on = false;
     QSignalSpy moved(&w, &MainWindow::levelSliderMoved);
     QString initial;
     whenShown(QStringLiteral("SliderValueDialog"), [&](QWidget* d) {
@@ -332,26 +332,26 @@ TEST(SliderFineControl, ReportRatePopupSliderTakesWheelAndKeys) {
 TEST(WindowHelp, TipsOnButtonsSlidersAndPictureAndReadOnlyFlags) {
     WindowRig rig("long64");
     MainWindow& w = rig.window();
-    for (int i : {mainitem::ReportRate, mainitem::MouseManager, mainitem::Other, mainitem::XYIndependent,
-                  mainitem::LiftAdjust, mainitem::MacroEdit, mainitem::Close})
-        EXPECT_FALSE(w.toolTipAt(centre(w.item(i).rect)).isEmpty()) << i;
+    for (MainItem i : {MainItem::ReportRate, MainItem::MouseManager, MainItem::Other, MainItem::XYIndependent,
+                       MainItem::LiftAdjust, MainItem::MacroEdit, MainItem::Close})
+        EXPECT_FALSE(w.toolTipAt(centre(w.item(i).rect)).isEmpty()) << static_cast<int>(i);
     EXPECT_TRUE(w.toolTipAt(centre(w.sliderRow(0).track)).contains(QStringLiteral("DPI")));
     const QString picture = w.toolTipAt(QPointF(w.buttonPoint(0)));
     EXPECT_TRUE(picture.contains(w.buttonName(0))) << picture.toStdString();
     EXPECT_TRUE(picture.contains(QStringLiteral("Click to change function")));
     // The enable flags: shown as the mouse stores them, with a tip, and a click changes nothing.
-    const SkinItem& flag = w.item(mainitem::FirstEnableFlag);
+    const SkinItem& flag = w.item(MainItem::FirstEnableFlag);
     ASSERT_TRUE(flag.visible);
     EXPECT_TRUE(flag.disabled);
     EXPECT_TRUE(w.toolTipAt(centre(flag.rect)).contains(QStringLiteral("read-only")));
     const bool was = flag.on;
     click(w, centre(flag.rect));
-    EXPECT_EQ(w.item(mainitem::FirstEnableFlag).on, was);
+    EXPECT_EQ(w.item(MainItem::FirstEnableFlag).on, was);
     // The language table's own tip wins where it has one.
     settings::StringTable strings = settings::defaultStrings();
     strings.set(settings::StringFamily::ButtonTip, 22, u"Own tip");
     MainWindow localised(strings);
-    EXPECT_EQ(localised.item(mainitem::XYIndependent).toolTip, QStringLiteral("Own tip"));
+    EXPECT_EQ(localised.item(MainItem::XYIndependent).toolTip, QStringLiteral("Own tip"));
 }
 
 TEST(WindowHelp, OnScreenKeyboardFollowsTheLanguage) {
