@@ -157,6 +157,24 @@ TEST(RecorderHotkey, StartsAndStopsWithoutBeingRecorded) {
   EXPECT_EQ(Hex(rig.list), "83 04 | 88 0a | 84 04 | 83 05") << "nothing is recorded when idle";
 }
 
+// Started without the hotkey (qkalctl macro record): a fresh recording at once, and the
+// hotkey's press still ends it without being recorded.
+TEST(RecorderHotkey, StartRecordingAtOnce) {
+  Rig rig;
+  rig.key(Down(kA, 0));  // an unfinished recording state must not leak into the new one
+  rig.take(rig.rec.startRecording());
+  EXPECT_EQ(rig.rec.state(), RecorderState::Recording);
+  EXPECT_EQ(rig.rec.statusText(), u"Press F10 to stop recording.");
+  EXPECT_EQ(rig.rec.recordingNumber(), 1u);
+  rig.key(Down(kA, 100));  // no wait before the first event
+  rig.key(Up(kA, 150));
+  rig.key(Down(kF10, 200));
+  EXPECT_EQ(rig.rec.state(), RecorderState::Armed);
+  rig.key(Up(kF10, 210));
+  EXPECT_EQ(rig.rec.state(), RecorderState::Armed) << "the key-up of the ending press starts nothing";
+  EXPECT_EQ(Hex(rig.list), "83 04 | 88 32 | 84 04");
+}
+
 TEST(RecorderHotkey, ChangingTheHotkey) {
   Rig rig;
   rig.take(rig.rec.startHotkeyCapture());
