@@ -359,7 +359,10 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
     f.angleSnapping = root["angleSnapping"].get<bool>();
   }
   if (root.contains("liftLevel")) f.liftLevel = static_cast<int>(r.integer(root["liftLevel"], "/liftLevel", 0, 7, "the lift level"));
-  if (root.contains("liftValue")) f.liftValue = static_cast<uint16_t>(r.integer(root["liftValue"], "/liftValue", 0, 0xFFFF, "the lift value"));
+  if (root.contains("liftValue")) {
+    f.liftValue = static_cast<uint16_t>(r.integer(root["liftValue"], "/liftValue", 0, 0xFFFF, "the lift value"));
+    f.liftValueLine = r.line("/liftValue");
+  }
   if (root.contains("profiles")) {
     const json& profiles = r.array(root["profiles"], "/profiles", device::kMaxProfiles, "profiles");
     for (size_t p = 0; p < profiles.size(); ++p) f.profiles.push_back(readProfile(r, profiles[p], "/profiles/" + std::to_string(p)));
@@ -367,6 +370,7 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
   if (root.contains("macros")) {
     const json& macros = r.array(root["macros"], "/macros", device::kMacroSlotCount, "macros");
     f.macros.emplace();
+    f.macrosLine = r.line("/macros");
     std::set<int> slots;
     for (size_t k = 0; k < macros.size(); ++k) {
       const std::string at = "/macros/" + std::to_string(k);

@@ -77,6 +77,9 @@ struct ConfigFile {
   std::optional<uint16_t> liftValue;
   std::vector<ConfigProfile> profiles;  // from profile 1
   std::optional<std::vector<ConfigMacro>> macros;  // present: exactly these slots are occupied
+  // Lines of the values the import may still refuse for the mouse it meets.
+  size_t liftValueLine = 0;
+  size_t macrosLine = 0;
 };
 
 // Checks `text` whole and returns what it holds; `path` only names the file in messages.

@@ -163,8 +163,8 @@ class Planner {
     }
     const int64_t free = macro::FreeMacroMemory(after, map_.macroAreaStart, s_.macroAreaEnd);
     if (needed > free)
-      throw ConfigFileError(path_ + ": the macros of the file need " + std::to_string(needed) + " bytes, the " + model() +
-                            " has " + std::to_string(std::max<int64_t>(free, 0)) + " bytes for them; nothing was changed");
+      fail(f_.macrosLine, "the macros need " + std::to_string(needed) + " bytes, the " + model() + " has " +
+                              std::to_string(std::max<int64_t>(free, 0)) + " bytes for them");
   }
 
   bool sameMacro(const ConfigMacro& m) {
@@ -382,8 +382,8 @@ class Planner {
       } else if (*f_.liftValue != s_.liftValue) {
         const uint16_t value = *f_.liftValue;
         if (device::modelTraits(modelType).liftInLowByte && value > device::kLowByteLiftMaximum)
-          throw ConfigFileError(path_ + ": the lift value " + std::to_string(value) + " is more than this " + model() +
-                                " keeps (" + std::to_string(device::kLowByteLiftMaximum) + ")");
+          fail(f_.liftValueLine, "the lift value " + std::to_string(value) + " is more than this " + model() + " keeps (" +
+                                     std::to_string(device::kLowByteLiftMaximum) + ")");
         add("lift value: " + std::to_string(value) + " (was " + std::to_string(s_.liftValue) + ")", [this, value] {
           ConfigSession::check(session_.sync().SetManualLiftValue(value), "writing the lift value");
         });

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -49,7 +50,7 @@ class ConfigFileCommands : public ::testing::Test {
   // Runs one command line against the simulated mouse `devices` kept in the state file `name`.
   std::string run(const std::string& devices, const std::string& name, std::vector<std::string> args) {
     CliContext ctx;
-    ctx.simulate = devices + ":state=" + (dir_ / name).string();
+    ctx.simulate = devices + (devices.find(':') == std::string::npos ? ":" : ",") + "state=" + (dir_ / name).string();
     return testing::runCommandLine(ctx, [&](CLI::App& app) {
       registerConfigCommands(app, ctx);
       registerMacroSlotCommands(app, ctx);
@@ -225,6 +226,25 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
   const std::string out = run("long64", "m.bin", {"import", path("good.json")});
   EXPECT_TRUE(contains(out, "changed profile 2 button 2: macro 1 once")) << out;
   EXPECT_TRUE(contains(out, "changed profile 1 name: \"Work\"")) << out;
+}
+
+TEST_F(ConfigFileCommands, MacrosThatDoNotFitAreRefusedBeforeTheFirstWrite) {
+  // The mouse's macro in slot 3 is not in the file: its deletion would come first.
+  const std::string mouse = "long64:memory=2048";
+  run(mouse, "small.bin", {"macro", "write", "3", path("jump.mf")});
+  const std::string before = state("small.bin");
+  nlohmann::json j = nlohmann::json::parse(kGoodFile);
+  j["macros"][0]["instructions"] = std::vector<std::string>(600, "83 04");  // 1234 bytes stored, about 900 free
+  const std::string text = j.dump(2);
+  writeText(dir_ / "big.json", text);
+  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find("\"macros\"")), '\n');
+  try {
+    run(mouse, "small.bin", {"import", path("big.json")});
+    ADD_FAILURE() << "accepted";
+  } catch (const ConfigFileError& e) {
+    EXPECT_TRUE(contains(e.what(), path("big.json") + ":" + std::to_string(line) + ": the macros need 1234 bytes, the Q-KAL20 has ")) << e.what();
+  }
+  EXPECT_EQ(state("small.bin"), before);
 }
 
 TEST(ButtonWords, EveryRecordComesBackFromTheWordsItIsWrittenIn) {
