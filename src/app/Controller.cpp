@@ -337,7 +337,7 @@ void Controller::onLevelSlider(int level, int x, int y) {
   const auto by = static_cast<uint8_t>(std::clamp(y, 0, 255));
   // The user's value replaces what the mouse reported for this level.
   if (level < static_cast<int>(reportedLevels_.size())) reportedLevels_[static_cast<size_t>(level)] = {};
-  (void)session_->viewOps().SetLevelValues(level, bx, by);
+  (void)device::setLevelValues(view_, level, bx, by);
   enqueue({}, [level, bx, by](SettingsSync& s) { return s.SetLevelValues(level, bx, by); });
   writes_->schedule(DelayedWrite::Levels);
 }
@@ -409,7 +409,7 @@ void Controller::onButtonAssigned(int profile, int uiButton, device::ButtonRecor
       uiButton >= static_cast<int>(view_.buttonMap.size()) || profile < 0 || profile >= device::kMaxProfiles)
     return;
   const int button = view_.buttonMap[static_cast<size_t>(uiButton)];
-  session_->viewOps().storeModelButton(profile, button, record);
+  device::storeModelButton(view_, profile, button, record);
   refreshWindow();
   enqueue(QStringLiteral("Assigning the button"),
           [profile, button, record](SettingsSync& s) { return s.AssignButton(profile, button, record); });

@@ -21,13 +21,12 @@ using device::SyncResult;
 DeviceSession::DeviceSession(device::DeviceLink& link, const std::atomic<bool>& quitting, QObject* parent)
     : QObject(parent),
       quitting_(quitting),
-      viewOps_(std::make_unique<SettingsSync>(link, view_)),
       sync_(std::make_unique<SettingsSync>(link, work_)),
       worker_(std::make_unique<DeviceWorker>()) {
   // When the worker runs dry it hands its model to the window thread.
   worker_->setIdleCallback([this](uint64_t job) {
     auto copy = std::make_shared<device::DeviceSettings>(work_);
-    const int modelType = sync_->modelType();
+    const int modelType = device::loadedModelType(work_);
     QMetaObject::invokeMethod(this, [this, job, copy, modelType] { offerModel(job, copy, modelType); },
                               Qt::QueuedConnection);
   });

@@ -32,10 +32,10 @@ class DeviceSession : public QObject {
   DeviceSession(device::DeviceLink& link, const std::atomic<bool>& quitting, QObject* parent = nullptr);
   ~DeviceSession() override;  // lets the worker finish its kept jobs
 
-  // The window's model (window thread) and the model-only helpers over it.
+  // The window's model (window thread); the window changes it through the functions over
+  // DeviceSettings, never through a device operation.
   device::DeviceSettings& view() { return view_; }
   const device::DeviceSettings& view() const { return view_; }
-  device::SettingsSync& viewOps() { return *viewOps_; }
   // The worker's model and its device operations (worker thread, or while the worker is idle).
   device::SettingsSync& sync() { return *sync_; }
   const device::SettingsSync& sync() const { return *sync_; }
@@ -77,7 +77,6 @@ class DeviceSession : public QObject {
 
   const std::atomic<bool>& quitting_;
   device::DeviceSettings view_;
-  std::unique_ptr<device::SettingsSync> viewOps_;
   device::DeviceSettings work_;
   std::unique_ptr<device::SettingsSync> sync_;
   std::unique_ptr<DeviceWorker> worker_;

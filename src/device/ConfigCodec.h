@@ -38,6 +38,9 @@ bool DecodeConfiguration(std::span<const uint8_t> block, Generation g, int model
 // A name of UTF-16LE units as the mouse stores it: up to `units` units, ending at the first 0.
 std::u16string DecodeStoredName(std::span<const uint8_t> bytes, size_t units);
 
+// Bytes of a stored macro name that the load and the re-read decode.
+inline constexpr size_t kMacroNameReadLimit = 100;
+
 // Bytes of the macro directory from its base: the entries, then the mode bytes.
 inline constexpr size_t kMacroDirectoryBytes = kMacroModeBytesOffset + kMacroSlotCount;
 // Start, total length and mode of one directory entry (name and data address are not in the

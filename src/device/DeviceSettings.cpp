@@ -29,4 +29,24 @@ int soleLeftClickButton(const ProfileSettings& profile) {
   return found;
 }
 
+int loadedModelType(const DeviceSettings& s) { return s.currentDevicePath.empty() ? 0 : s.modelType; }
+
+ButtonRecord modelRecord(const DeviceSettings& s, int button, const ButtonRecord& stored) {
+  if (stored.function != 0 || s.currentDevicePath.empty()) return stored;
+  // The factory defaults are the mouse's: every profile holds the same copy.
+  return s.profiles[0].factoryButtons[static_cast<size_t>(button)];
+}
+
+void storeModelButton(DeviceSettings& s, int profile, int button, const ButtonRecord& stored) {
+  ProfileSettings& prof = s.profiles[static_cast<size_t>(profile)];
+  prof.buttons[static_cast<size_t>(button)].record = modelRecord(s, button, stored);
+  if (profile == s.currentProfile) s.soleLeftClickButton = soleLeftClickButton(prof);
+}
+
+bool setLevelValues(DeviceSettings& s, int level, uint8_t x, uint8_t y) {
+  if (level < 0 || level >= kLevelPairCount) return false;
+  s.levels[static_cast<size_t>(level)] = {x, y, true};
+  return true;
+}
+
 }  // namespace qkal::device

@@ -59,6 +59,7 @@ struct DeviceSettings {
   std::string currentDevicePath;  // empty when no device is loaded
   int protocolRevision = 0;
   int firmwareVersion = 0;
+  int modelType = 0;  // as the mouse reports it; read it through loadedModelType()
   int maxDpiStep = 0;
   uint32_t macroAreaEnd = kDefaultMemoryEnd;
 
@@ -98,6 +99,21 @@ void applyButtonMap(DeviceSettings& s);
 // Index (0..15) of the only button of `profile` that performs a left click (function 4 with
 // parameter 1 equal to 1, or button 0 holding function 0); -1 when none or several do.
 int soleLeftClickButton(const ProfileSettings& profile);
+
+// ---- what the model alone tells (no device I/O; the window and the device worker use them alike) ----
+
+// Model type of the loaded mouse; 0 when none is loaded.
+int loadedModelType(const DeviceSettings& s);
+
+// The model record of a button whose stored record is `stored`: function 0 stands for the
+// button's factory default (kept as it is while no mouse is loaded).
+ButtonRecord modelRecord(const DeviceSettings& s, int button, const ButtonRecord& stored);
+// Stores a record in the model (function 0 as the default it stands for) and, for the current
+// profile, finds its sole left-click button again.
+void storeModelButton(DeviceSettings& s, int profile, int button, const ButtonRecord& stored);
+// A level slider's value in the model: stores the steps of level 0..4 and marks the level for
+// writing. False (nothing changed) for a level out of range.
+bool setLevelValues(DeviceSettings& s, int level, uint8_t x, uint8_t y);
 
 // The device's profile and level counts as the model keeps them.
 constexpr int clampProfileCount(int n) { return n < 0 ? 0 : (n > kMaxProfiles ? kMaxProfiles : n); }

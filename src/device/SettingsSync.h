@@ -1,7 +1,12 @@
 #pragma once
-// Keeps the decoded model (DeviceSettings) and the mouse in step: the full load of the first
-// listed mouse, the write-back of every kind of change in the order the mouse expects, the reset
-// to factory defaults, and the firmware-version test.
+// The device sequences that keep the model (DeviceSettings) and the mouse in step: the full load
+// of the first listed mouse, the write-back of every kind of change in the order the mouse
+// expects, the lift calibration, the reset to factory defaults, the macro store lock with its
+// re-read, and the firmware-version test. They read and write the mouse; the bytes of the
+// configuration block are turned into the model and back by the codec (ConfigCodec.h), and what
+// the model alone tells (model type, model records of buttons) are functions over
+// DeviceSettings. One file per sequence: SyncLoad, SyncWriteBack, SyncLift, SyncReset,
+// SyncMacroState.
 //
 // The window's timers and dialogs are not here: each trigger is an operation (FlushLevels,
 // PersistSelection, WriteReportRate, ...) that the window calls when its timer fires, and the
@@ -113,8 +118,8 @@ class SettingsSync {
   // Publishes a progress value (0..1) to the window and the progress hook.
   void publishProgress(double value);
   void showProgress(bool shown);
-  // Model type of the loaded mouse (0 when none).
-  int modelType() const;
+  // Model type of the loaded mouse (0 when none): loadedModelType(settings()).
+  int modelType() const { return loadedModelType(settings_); }
 
   // ---- load ----
   // The loader thread's work: enumerate and probe, then LoadDevice. AlreadyLoading when a load
@@ -130,7 +135,7 @@ class SettingsSync {
   const std::string& preferredDevice() const { return preferredDevice_; }
 
   // ---- write-back ----
-  // Model change of a level slider: stores the steps and marks the level dirty.
+  // Model change of a level slider (setLevelValues): stores the steps and marks the level dirty.
   SyncResult SetLevelValues(int level, uint8_t x, uint8_t y);
   // Writes every dirty level (0..4): ApplyLevelValues first for the current level, then
   // StoreLevelValues. A level whose write failed stays dirty.
@@ -182,11 +187,10 @@ class SettingsSync {
 
   // Re-applies the current profile when `profile` is current (after its buttons changed).
   SyncResult ReapplyProfileIfCurrent(int profile);
-  // The model record of a button when the device holds `stored`: function 0 stands for the
-  // button's factory default.
-  ButtonRecord modelRecord(int button, const ButtonRecord& stored) const;
-  // Stores a record in the model (function 0 as the default it stands for).
-  void storeModelButton(int profile, int button, const ButtonRecord& stored);
+  // Shorthand for modelRecord(settings(), button, stored).
+  ButtonRecord modelRecord(int button, const ButtonRecord& stored) const {
+    return device::modelRecord(settings_, button, stored);
+  }
 
  private:
   // The load proper; the loading flag is held by the caller and cleared here.

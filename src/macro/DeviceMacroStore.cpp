@@ -132,7 +132,7 @@ Status DeviceMacroStore::rewriteButtons(const std::vector<ButtonRef>& refs,
   bool currentTouched = false;
   for (const ButtonRef& ref : refs) {
     const ButtonRecord stored = make(ref);
-    sync_.storeModelButton(ref.profile, ref.button, stored);
+    device::storeModelButton(sync_.settings(), ref.profile, ref.button, stored);
     if (Status s = writeButton(ref, stored); !device::ok(s)) return s;
     currentTouched = currentTouched || ref.profile == sync_.settings().currentProfile;
   }

@@ -95,5 +95,37 @@ TEST(DeviceSettingsRules, ButtonMapAndCounts) {
   EXPECT_EQ(normaliseMacroMode(11), 8);
 }
 
+// The helpers the window uses on its own copy of the model, without a device link.
+TEST(DeviceSettingsRules, ModelRecordsAndLevelsFromTheModelAlone) {
+  DeviceSettings s;
+  s.modelType = 12;
+  const ButtonRecord stored0{0, 1, 2, 3};
+  EXPECT_EQ(loadedModelType(s), 0);                // no mouse loaded
+  EXPECT_EQ(modelRecord(s, 20, stored0), stored0);  // no defaults to stand for
+
+  s.currentDevicePath = "mouse";
+  s.currentProfile = 1;
+  for (ProfileSettings& p : s.profiles) p.factoryButtons[20] = {8, 0, 0, 0xFF};
+  EXPECT_EQ(loadedModelType(s), 12);
+  EXPECT_EQ(modelRecord(s, 20, stored0), (ButtonRecord{8, 0, 0, 0xFF}));  // a Long64 button past 16
+  EXPECT_EQ(modelRecord(s, 20, ButtonRecord{5, 1, 6, 0}), (ButtonRecord{5, 1, 6, 0}));
+
+  // The sole left-click button is found again for the current profile only.
+  s.soleLeftClickButton = 7;
+  storeModelButton(s, 0, 2, ButtonRecord{4, 1, 0, 0});
+  EXPECT_EQ(s.profiles[0].buttons[2].record, (ButtonRecord{4, 1, 0, 0}));
+  EXPECT_EQ(s.soleLeftClickButton, 7);
+  storeModelButton(s, 1, 0, ButtonRecord{1, 0, 0, 0});
+  storeModelButton(s, 1, 2, ButtonRecord{4, 1, 0, 0});
+  EXPECT_EQ(s.soleLeftClickButton, 2);
+  storeModelButton(s, 1, 20, stored0);
+  EXPECT_EQ(s.profiles[1].buttons[20].record, (ButtonRecord{8, 0, 0, 0xFF}));
+
+  EXPECT_TRUE(setLevelValues(s, 4, 0x50, 0x12));
+  EXPECT_EQ(s.levels[4], (LevelPair{0x50, 0x12, true}));
+  EXPECT_FALSE(setLevelValues(s, 5, 1, 1));
+  EXPECT_FALSE(setLevelValues(s, -1, 1, 1));
+}
+
 }  // namespace
 }  // namespace qkal::device
