@@ -1,5 +1,6 @@
 #include "app/Controller.h"
 
+#include <QtCore/QDebug>
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -24,6 +25,7 @@
 #include "macro/MacroFile.h"
 #include "macro/MacroLibrary.h"
 #include "platform/desktop/ForegroundWindow.h"
+#include "platform/desktop/HostInput.h"
 #include "platform/desktop/PointerAcceleration.h"
 #include "platform/desktop/ScrollInjector.h"
 #include "platform/lock/ProcessLock.h"
@@ -234,7 +236,10 @@ Controller::~Controller() {
 
 void Controller::start() {
   // The scroll worker first: it claims the injection for this process of the desktop.
-  if (!host_.scrollInjector) host_.scrollInjector = platform::makeX11ScrollInjector();
+  // A virtual mouse through uinput (X11 and Wayland), else XTest; the log says which.
+  if (!host_.scrollInjector)
+    host_.scrollInjector = platform::makeDesktopScrollInjector(
+        [](const std::string& line) { qInfo().noquote() << QString::fromStdString(line); });
   if (!host_.scrollOwner) host_.scrollOwner = platform::makeProcessLock(host::kScrollOwnerLockName);
   scroll_ = std::make_unique<host::HorizontalScroll>(*host_.scrollInjector, *host_.scrollOwner);
   scroll_->start();
