@@ -22,6 +22,12 @@ ScrollInjectorChoice chooseScrollInjector(Uinput& uinput,
           "horizontal scroll: unavailable (uinput: " + why + "; no X11 display with XTest)"};
 }
 
+std::unique_ptr<ScrollInjector> makeDesktopScrollInjector(const std::function<void(const std::string&)>& log) {
+  ScrollInjectorChoice choice = chooseScrollInjector(*makeLibevdevUinput(), [] { return makeX11ScrollInjector(); });
+  if (log) log(choice.description);
+  return std::move(choice.injector);
+}
+
 TouchInjectorChoice chooseTouchInjector(Uinput& uinput, int width, int height) {
   std::string why;
   auto injector = makeUinputTouchInjector(uinput, width, height, &why);

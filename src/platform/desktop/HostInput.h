@@ -6,6 +6,7 @@
 //
 //   auto scroll = chooseScrollInjector(*makeLibevdevUinput(), [] { return makeX11ScrollInjector(); });
 //   log(scroll.description);      // one line: what is in use, and why not uinput
+//   auto injector = makeDesktopScrollInjector(log);   // the same for the real desktop
 #include <functional>
 #include <memory>
 #include <string>
@@ -25,6 +26,10 @@ struct ScrollInjectorChoice {
 // that is available), otherwise an unavailable injector.
 ScrollInjectorChoice chooseScrollInjector(Uinput& uinput,
                                           const std::function<std::unique_ptr<ScrollInjector>()>& fallback);
+
+// The desktop's scroll injector: chooseScrollInjector over /dev/uinput (libevdev) and XTest on
+// $DISPLAY; its one line goes to `log`.
+std::unique_ptr<ScrollInjector> makeDesktopScrollInjector(const std::function<void(const std::string&)>& log);
 
 struct TouchInjectorChoice {
   std::unique_ptr<TouchInjector> injector;  // null when no touch device can be created
