@@ -11,7 +11,8 @@
 
 #include "device/ButtonFunctions.h"
 #include "labels/ButtonText.h"
-#include "ui/OptionPopup.h"
+#include "ui/KeyboardPopup.h"
+#include "ui/MacroListPopup.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
@@ -69,7 +70,10 @@ ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings,
     setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    popup_ = new OptionPopup(strings_, this);
+    keyboardPopup_ = new KeyboardPopup(strings_, this);
+    keyboardPopup_->setObjectName(QStringLiteral("ButtonKeyboard"));
+    macroList_ = new MacroListPopup(strings_, this);
+    macroList_->setObjectName(QStringLiteral("ButtonMacroList"));
     buildItems();
 }
 
@@ -209,8 +213,8 @@ void ButtonSettingsDialog::buildTiles() {
         const ButtonRecord r = d::ConsumerKey(usage);
         return TileDef{picture, r, toQString(labels::ButtonText(r, strings_)), TileRole::Plain, 2};
     };
-    auto mouse = [this](int picture, ButtonRecord r, int name) {
-        return TileDef{picture, r, text(StringFamily::Mouse, name)};
+    auto mouse = [this](int picture, ButtonRecord r, TextId name) {
+        return TileDef{picture, r, localText(strings_, name)};
     };
     auto sensor = [this](int picture, d::ButtonFunctionCode function) {
         return TileDef{picture, d::SimpleFunction(function), text(StringFamily::Type, function), TileRole::Plain, 2};
@@ -219,9 +223,9 @@ void ButtonSettingsDialog::buildTiles() {
         return TileDef{picture, r, text(StringFamily::Type, type), role, 0, w};
     };
     // Places a heading and its tiles (two per row; the narrow DPI tiles three per row).
-    auto group = [this](int titleIndex, bool right, qreal& y, const std::vector<TileDef>& defs) {
+    auto group = [this](TextId title, bool right, qreal& y, const std::vector<TileDef>& defs) {
         const int headingIndex = static_cast<int>(headings_.size());
-        headings_.push_back({text(StringFamily::Title, titleIndex), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
+        headings_.push_back({localText(strings_, title), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
         y += HeadingHeight;
         const qreal* cols = right ? RightCol : LeftCol;
         qreal x = cols[0];
@@ -259,34 +263,37 @@ void ButtonSettingsDialog::buildTiles() {
     };
 
     qreal left = TopY;
-    group(5, false, left,
-          {mouse(art::RightClick, d::MouseButtons(d::kMouseRight), 1), mouse(art::LeftClick, d::MouseButtons(d::kMouseLeft), 0),
-           mouse(art::Backward, d::MouseButtons(d::kMouseBackward), 3), mouse(art::Forward, d::MouseButtons(d::kMouseForward), 4),
-           mouse(art::WheelClick, d::MouseButtons(d::kMouseWheelClick), 2),
+    group(TextId::MouseButtonGroup, false, left,
+          {mouse(art::RightClick, d::MouseButtons(d::kMouseRight), TextId::RightClick),
+           mouse(art::LeftClick, d::MouseButtons(d::kMouseLeft), TextId::LeftClick),
+           mouse(art::Backward, d::MouseButtons(d::kMouseBackward), TextId::Backward),
+           mouse(art::Forward, d::MouseButtons(d::kMouseForward), TextId::Forward),
+           mouse(art::WheelClick, d::MouseButtons(d::kMouseWheelClick), TextId::WheelClick),
            named(art::FireButton, d::FireButton(d::kMouseLeft, DefaultFireInterval, 0), d::kFnFireButton, TileRole::FireButton)});
-    group(6, false, left,
-          {mouse(art::ScrollUp, d::ScrollUp(), 7), mouse(art::ScrollDown, d::ScrollDown(), 8),
-           mouse(art::TiltLeft, d::TiltLeft(), 5), mouse(art::TiltRight, d::TiltRight(), 6)});
-    group(7, false, left,
+    group(TextId::ScrollGroup, false, left,
+          {mouse(art::ScrollUp, d::ScrollUp(), TextId::ScrollUp), mouse(art::ScrollDown, d::ScrollDown(), TextId::ScrollDown),
+           mouse(art::TiltLeft, d::TiltLeft(), TextId::TiltLeft), mouse(art::TiltRight, d::TiltRight(), TextId::TiltRight)});
+    group(TextId::DpiGroup, false, left,
           {named(art::AdjustDpi, d::SimpleFunction(d::kFnAdjustDpi), d::kFnAdjustDpi),
            named(art::DpiFirekey, d::DpiFirekey(DefaultFirekeyStep, DefaultFirekeyStep), d::kFnDpiFirekey, TileRole::DpiFirekey),
-           named(art::LockYAxis, d::LockYAxis(), 31), named(art::LockXAxis, d::LockXAxis(), 30),
+           TileDef{art::LockYAxis, d::LockYAxis(), localText(strings_, TextId::LockYAxis)},
+           TileDef{art::LockXAxis, d::LockXAxis(), localText(strings_, TextId::LockXAxis)},
            named(art::DpiPlus, d::SimpleFunction(d::kFnDpiUp), d::kFnDpiUp, TileRole::Plain, 120),
            named(art::DpiMinus, d::SimpleFunction(d::kFnDpiDown), d::kFnDpiDown, TileRole::Plain, 120),
            named(art::DpiLoop, d::SimpleFunction(d::kFnDpiLoop), d::kFnDpiLoop, TileRole::Plain, 119),
            // The sensor's own switches, after the DPI functions.
            sensor(art::AdjustLift, d::kFnAdjustLift), sensor(art::AngleSnapping, d::kFnAngleSnapping)});
-    group(8, false, left,
+    group(TextId::KeyboardTitle, false, left,
           {TileDef{art::Keyboard, d::Key(0, 0), localText(strings_, TextId::KeyboardTitle), TileRole::Keyboard, 0, 124}});
-    group(9, false, left,
+    group(TextId::MacroTitle, false, left,
           {TileDef{art::Macro, d::Macro(d::MacroRunMode::OneTime, 0), localText(strings_, TextId::MacroTitle), TileRole::Macro, 0, 124}});
 
     qreal right = TopY;
-    group(10, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});
-    group(11, true, right,
+    group(TextId::VolumeGroup, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});
+    group(TextId::MediaGroup, true, right,
           {consumer(art::Play, 0xB0), consumer(art::PlayPause, 0xCD), consumer(art::FastForward, 0xB3),
            consumer(art::NextTrack, 0xB5), consumer(art::PreviousTrack, 0xB6)});
-    group(12, true, right,
+    group(TextId::OtherGroup, true, right,
           {TileDef{art::LaunchSetting, d::LaunchSetting(), toQString(labels::ButtonText(d::LaunchSetting(), strings_))},
            consumer(art::HomePage, 0x223), consumer(art::MyComputer, 0x194), consumer(art::Calculator, 0x192),
            consumer(art::MediaSetup, 0x183)});
@@ -295,7 +302,7 @@ void ButtonSettingsDialog::buildTiles() {
         const ButtonRecord r = d::SelectProfile(p);
         profiles.push_back(TileDef{art::Profile, r, toQString(labels::ButtonText(r, strings_))});
     }
-    group(13, true, right, profiles);
+    group(TextId::ProfileGroup, true, right, profiles);
 }
 
 void ButtonSettingsDialog::reset(const ButtonRecord& current) {
@@ -425,18 +432,18 @@ void ButtonSettingsDialog::chooseTile(int index) {
 void ButtonSettingsDialog::openKeyboard() {
     const bool isKey = record_.function == device::kFnKeyboard;
     const bool isConsumer = record_.function == device::kFnConsumer;
-    popup_->setObjectName(QStringLiteral("ButtonKeyboard"));
-    popup_->setTitle(localText(strings_, TextId::KeyboardTitle));
-    popup_->setKeyboardForm(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
-                            isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
-    popup_->addCancelOk();
-    if (popup_->exec() != Accepted || popup_->clickedButton() != 2) return;
-    if (popup_->keyConsumer() != 0) {
+    KeyboardPopup& keys = *keyboardPopup_;
+    keys.setTitle(localText(strings_, TextId::KeyboardTitle));
+    keys.setLayout(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
+                   isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
+    keys.addCancelOk();
+    if (keys.exec() != Accepted || keys.clickedButton() != 2) return;
+    if (keys.keyConsumer() != 0) {
         // A key of the consumer row: a consumer-control function.
-        record_ = device::ConsumerKey(popup_->keyConsumer());
-    } else if (popup_->keyCode() != 0 || popup_->keyModifiers() != 0) {
+        record_ = device::ConsumerKey(keys.keyConsumer());
+    } else if (keys.keyCode() != 0 || keys.keyModifiers() != 0) {
         // The key and its modifiers, or modifiers alone (a lone Shift is a key function too).
-        record_ = device::Key(popup_->keyModifiers(), popup_->keyCode());
+        record_ = device::Key(keys.keyModifiers(), keys.keyCode());
     } else {
         return;
     }
@@ -444,12 +451,12 @@ void ButtonSettingsDialog::openKeyboard() {
 }
 
 void ButtonSettingsDialog::pickMacro() {
-    popup_->setObjectName(QStringLiteral("ButtonMacroList"));
-    popup_->setTitle(localText(strings_, TextId::MacroListTitle));
-    popup_->setListForm(macroRows_, toQString(strings_.text(StringFamily::End, 0)));
-    popup_->addCancelOk();
-    if (popup_->exec() != Accepted || popup_->clickedButton() != 2 || popup_->listSelection() < 0) return;
-    const int32_t id = popup_->listSelection();
+    MacroListPopup& list = *macroList_;
+    list.setTitle(localText(strings_, TextId::MacroListTitle));
+    list.setRows(macroRows_, localText(strings_, TextId::EndOfList));
+    list.addCancelOk();
+    if (list.exec() != Accepted || list.clickedButton() != 2 || list.selection() < 0) return;
+    const int32_t id = list.selection();
     const auto row = std::find_if(macroRows_.begin(), macroRows_.end(),
                                   [id](const macro::MacroListItem& r) { return r.id == id; });
     if (row == macroRows_.end()) return;
@@ -596,7 +603,8 @@ void ButtonSettingsDialog::finish(bool ok) { done(ok ? Accepted : Rejected); }
 void ButtonSettingsDialog::done(int result) {
     if (!isVisible()) return;
     // An open keyboard or macro list closes first, as Cancel.
-    if (popup_->isVisible()) popup_->reject();
+    keyboardPopup_->reject();
+    macroList_->reject();
     const bool ok = result == Accepted;
     if (ok) {
         if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;

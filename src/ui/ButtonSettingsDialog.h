@@ -33,7 +33,8 @@
 
 namespace qkal::ui {
 
-class OptionPopup;
+class KeyboardPopup;
+class MacroListPopup;
 
 // What the dialog hands back on OK.
 struct ButtonDialogResult {
@@ -135,7 +136,6 @@ public:
     QRectF buttonPanel() const;                // the drop target showing the edited button
     bool editorOpen() const { return editorOpen_; }
     const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
-    OptionPopup& popup() { return *popup_; }
 
 signals:
     // The macro editor shortcut of the macro area was clicked: the owner shows the macro editor
@@ -178,7 +178,8 @@ private:
     std::function<QString(const device::ButtonRecord&)> macroName_;
     int maxDpiStep_ = 100;
     bool singleModeOnly_ = false;
-    OptionPopup* popup_ = nullptr;
+    KeyboardPopup* keyboardPopup_ = nullptr;
+    MacroListPopup* macroList_ = nullptr;
 
     std::vector<Tile> tiles_;
     std::vector<Heading> headings_;

@@ -14,7 +14,8 @@
 #include "device/MemoryMap.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/MainWindow.h"
-#include "ui/OptionPopup.h"
+#include "ui/KeyboardPopup.h"
+#include "ui/MacroListPopup.h"
 
 namespace qkal::ui {
 namespace {
@@ -57,8 +58,8 @@ int layoutKey(const std::function<bool(const settings::KeyboardKey&)>& match) {
 // Opens the on-screen keyboard from the "Keyboard" tile, clicks the given keys and OK.
 void chooseOnKeyboard(ButtonSettingsDialog* d, std::vector<int> keys) {
     whenShown(QStringLiteral("ButtonKeyboard"), [keys](QWidget* w) {
-        auto* k = static_cast<OptionPopup*>(w);
-        ASSERT_TRUE(k->isKeyboardForm());
+        auto* k = qobject_cast<KeyboardPopup*>(w);
+        ASSERT_TRUE(k);
         for (int key : keys) {
             ASSERT_GE(key, 0);
             clickAt(k, centre(k->keyRect(key)));
@@ -126,8 +127,8 @@ TEST(ButtonSettingsDialog, EachWayOfChoosingGivesTheRecord) {
          device::NoFunction(),
          [](ButtonSettingsDialog* d) {
              whenShown(QStringLiteral("ButtonKeyboard"), [](QWidget* w) {
-                 auto* k = static_cast<OptionPopup*>(w);
-                 ASSERT_TRUE(k->isKeyboardForm());
+                 auto* k = qobject_cast<KeyboardPopup*>(w);
+                 ASSERT_TRUE(k);
                  int ctrl = -1, shift = -1;
                  // Left Ctrl and left Shift keys of the layout (modifier bits 0x01, 0x02).
                  const settings::KeyboardLayout layout = keyboardLayout();
@@ -229,10 +230,10 @@ TEST(ButtonSettingsDialog, MacroAreaPicksAStoredMacroInEachRunMode) {
         SCOPED_TRACE(mode);
         const Outcome o = runDialog(dlg, device::NoFunction(), [mode](ButtonSettingsDialog* d) {
             whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
-                auto* list = static_cast<OptionPopup*>(w);
-                ASSERT_TRUE(list->isListForm());
-                ASSERT_EQ(list->visibleListRows(), 2);
-                clickAt(list, centre(list->listRowRect(0)));
+                auto* list = qobject_cast<MacroListPopup*>(w);
+                ASSERT_TRUE(list);
+                ASSERT_EQ(list->visibleRows(), 2);
+                clickAt(list, centre(list->rowRect(0)));
                 clickAt(list, centre(list->buttonRect(2)));
             });
             clickTile(d, d->tileIndex(QStringLiteral("Macro")));
@@ -315,7 +316,7 @@ TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTh
             singleMode = d->singleModeOnly();
             // The macro area opens with the macro list; without a macro picked it stays open.
             whenShown(QStringLiteral("ButtonMacroList"),
-                      [](QWidget* list) { clickAt(list, centre(static_cast<OptionPopup*>(list)->buttonRect(1))); });
+                      [](QWidget* list) { clickAt(list, centre(static_cast<MacroListPopup*>(list)->buttonRect(1))); });
             clickTile(d, d->tileIndex(QStringLiteral("Macro")));
             shortcutShown = d->item(btnitem::MacroEditor).visible;
             EXPECT_EQ(d->item(btnitem::MacroEditor).rect.size(), QSizeF(165, 147));
@@ -337,8 +338,8 @@ TEST(ButtonSettingsDialog, MacroFromAFileIsHandedBackForTheCallerToStore) {
         EXPECT_TRUE(d->item(btnitem::Loop).on);
         EXPECT_EQ(d->selectedTile(), d->tileIndex(QStringLiteral("Macro")));
         whenShown(QStringLiteral("ButtonMacroList"), [](QWidget* w) {
-            auto* list = static_cast<OptionPopup*>(w);
-            clickAt(list, centre(list->listRowRect(1)));
+            auto* list = static_cast<MacroListPopup*>(w);
+            clickAt(list, centre(list->rowRect(1)));
             clickAt(list, centre(list->buttonRect(2)));
         });
         clickItem(d, btnitem::MacroName);
@@ -357,10 +358,10 @@ TEST(ButtonSettingsDialog, MacroTileWithoutAMacroCannotBeAccepted) {
     const Outcome o = runDialog(dlg, device::NoFunction(), [&stillOpen](ButtonSettingsDialog* d) {
         // The list is cancelled twice (on the tile and again on Select): nothing to run.
         whenShown(QStringLiteral("ButtonMacroList"),
-                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionPopup*>(w)->buttonRect(1))); });
+                  [](QWidget* w) { clickAt(w, centre(static_cast<MacroListPopup*>(w)->buttonRect(1))); });
         clickTile(d, d->tileIndex(QStringLiteral("Macro")));
         whenShown(QStringLiteral("ButtonMacroList"),
-                  [](QWidget* w) { clickAt(w, centre(static_cast<OptionPopup*>(w)->buttonRect(1))); });
+                  [](QWidget* w) { clickAt(w, centre(static_cast<MacroListPopup*>(w)->buttonRect(1))); });
         clickItem(d, btnitem::Select);
         stillOpen = d->isVisible();
         clickItem(d, btnitem::Cancel);

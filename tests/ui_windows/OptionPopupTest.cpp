@@ -1,4 +1,4 @@
-// The option pop-up: sizes, the click rules, sliders, keyboard selection and the list.
+// The three option pop-ups: sizes, the click rules, sliders, keyboard selection and the list.
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "settings/KeyTables.h"
+#include "ui/KeyboardPopup.h"
+#include "ui/MacroListPopup.h"
 #include "ui/OptionPopup.h"
 #include "ui/SliderRow.h"
 #include "WindowRig.h"
@@ -32,11 +34,11 @@ TEST(OptionPopupForm, SizesFollowTheContent) {
     EXPECT_EQ(dlg.formSize(), QSize(560, 205));
     OptionPopup plain;
     EXPECT_EQ(plain.formSize(), QSize(560, 115));
-    OptionPopup keyboard;
-    keyboard.setKeyboardForm({});
+    KeyboardPopup keyboard;
+    keyboard.setLayout({});
     EXPECT_EQ(keyboard.formSize(), QSize(1015, 420));
-    OptionPopup list;
-    list.setListForm({}, QStringLiteral("-- End --"));
+    MacroListPopup list;
+    list.setRows({}, QStringLiteral("-- End --"));
     EXPECT_EQ(list.formSize(), QSize(450, 550));
     // A fourth text button is not taken; three share the row.
     OptionPopup buttons;
@@ -116,11 +118,11 @@ TEST(OptionPopupForm, KeyboardSelectsAKeyAndTogglesModifiers) {
         if (layout.keys[i].modifiers == 0x02) shift = static_cast<int>(i);
     }
     ASSERT_GE(shift, 0);
-    OptionPopup dlg;
-    dlg.setKeyboardForm(layout);
+    KeyboardPopup dlg;
+    dlg.setLayout(layout);
     dlg.addCancelOk();
-    whenShown(QStringLiteral("OptionPopup"), [shift](QWidget* w) {
-        auto* d = static_cast<OptionPopup*>(w);
+    whenShown(QStringLiteral("KeyboardPopup"), [shift](QWidget* w) {
+        auto* d = static_cast<KeyboardPopup*>(w);
         const int a = d->keyIndexForUsage(0x04);
         const int b = d->keyIndexForUsage(0x05);
         ASSERT_GE(a, 0);
@@ -156,34 +158,34 @@ TEST(OptionPopupForm, ListOpensFoldersSelectsMacrosAndScrolls) {
     add(1, 0, macro::MacroNodeKind::Folder);
     for (int i = 0; i < 30; ++i) add(10 + i, 1, macro::MacroNodeKind::MacroFile);
     add(2, 0, macro::MacroNodeKind::MacroFile);
-    OptionPopup dlg;
-    dlg.setListForm(rows, QStringLiteral("-- End --"));
+    MacroListPopup dlg;
+    dlg.setRows(rows, QStringLiteral("-- End --"));
     dlg.addCancelOk();
-    whenShown(QStringLiteral("OptionPopup"), [](QWidget* w) {
-        auto* d = static_cast<OptionPopup*>(w);
-        EXPECT_EQ(d->visibleListRows(), 2);  // the closed folder and the top-level macro
-        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->listRowRect(0)));
-        EXPECT_EQ(d->visibleListRows(), 32);
-        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->listRowRect(3)));
-        EXPECT_EQ(d->listSelection(), 12);
+    whenShown(QStringLiteral("MacroListPopup"), [](QWidget* w) {
+        auto* d = static_cast<MacroListPopup*>(w);
+        EXPECT_EQ(d->visibleRows(), 2);  // the closed folder and the top-level macro
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->rowRect(0)));
+        EXPECT_EQ(d->visibleRows(), 32);
+        QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->rowRect(3)));
+        EXPECT_EQ(d->selection(), 12);
         // Three quick notches scroll 1, 1 and 1.4 rows (truncated): 3 rows.
-        const QPointF at = d->listRowRect(1).center();
+        const QPointF at = d->rowRect(1).center();
         for (int i = 0; i < 3; ++i) {
             QWheelEvent notch(at, d->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
             QApplication::sendEvent(d, &notch);
         }
-        EXPECT_EQ(d->listTarget(), 3);
+        EXPECT_EQ(d->target(), 3);
         // The shown position follows the target in steps.
         d->scrollStep();
-        EXPECT_GT(d->listPosition(), 0);
-        EXPECT_LT(d->listPosition(), 3 * OptionPopup::kListRowHeight);
+        EXPECT_GT(d->position(), 0);
+        EXPECT_LT(d->position(), 3 * MacroListPopup::kRowHeight);
         for (int i = 0; i < 100; ++i) d->scrollStep();
-        EXPECT_EQ(d->listPosition(), 3 * OptionPopup::kListRowHeight);
+        EXPECT_EQ(d->position(), 3 * MacroListPopup::kRowHeight);
         QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, centre(d->buttonRect(2)));
     });
     ASSERT_EQ(dlg.exec(), QDialog::Accepted);
-    EXPECT_EQ(dlg.listSelection(), 12);
+    EXPECT_EQ(dlg.selection(), 12);
 }
 
 }  // namespace

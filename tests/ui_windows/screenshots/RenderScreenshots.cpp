@@ -18,6 +18,8 @@
 #include "ui/LevelOsd.h"
 #include "ui/EntryDialog.h"
 #include "ui/MainWindow.h"
+#include "ui/KeyboardPopup.h"
+#include "ui/MacroListPopup.h"
 #include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "WindowRig.h"
@@ -117,35 +119,35 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     QTest::mouseMove(&w, QPoint(5, 760));
 
     grabPopup(shots, QStringLiteral("ReportRatePopup"), QStringLiteral("popup-report-rate"));
-    w.dispatchCommand(1, 0);
+    w.dispatchCommand(MainCommand::ReportRate);
     grabPopup(shots, QStringLiteral("ManagerPopup"), QStringLiteral("popup-mouse-manager"));
-    w.dispatchCommand(2, 0);
+    w.dispatchCommand(MainCommand::MouseManager);
     grabPopup(shots, QStringLiteral("OtherPopup"), QStringLiteral("popup-other"));
-    w.dispatchCommand(3, 0);
+    w.dispatchCommand(MainCommand::OtherOptions);
     grabPopup(shots, QStringLiteral("LiftPopup"), QStringLiteral("popup-lift-adjust"));
-    w.dispatchCommand(8, 0);
+    w.dispatchCommand(MainCommand::LiftAdjust);
 
     const settings::StringTable& strings = settings::defaultStrings();
     {
-        OptionPopup keyboard(strings, &w);
+        KeyboardPopup keyboard(strings, &w);
         keyboard.setObjectName(QStringLiteral("KeyboardPopup"));
         keyboard.setTitle(localText(strings, settings::StringFamily::Title, 8));
-        keyboard.setKeyboardForm(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
-                                 0x02, 0x17);
+        keyboard.setLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
+                           0x02, 0x17);
         keyboard.addCancelOk();
         grabPopup(shots, QStringLiteral("KeyboardPopup"), QStringLiteral("popup-keyboard"));
         keyboard.exec();
     }
     {
-        OptionPopup list(strings, &w);
+        MacroListPopup list(strings, &w);
         list.setObjectName(QStringLiteral("ListPopup"));
         list.setTitle(localText(strings, settings::StringFamily::Msg, 1));
-        list.setListForm(sampleLibrary(), localText(strings, settings::StringFamily::End));
+        list.setRows(sampleLibrary(), localText(strings, settings::StringFamily::End));
         list.addCancelOk();
         whenShown(QStringLiteral("ListPopup"), [&shots](QWidget* popup) {
-            auto* dlg = static_cast<OptionPopup*>(popup);
-            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(0).center().toPoint());
-            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->listRowRect(2).center().toPoint());
+            auto* dlg = static_cast<MacroListPopup*>(popup);
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->rowRect(0).center().toPoint());
+            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->rowRect(2).center().toPoint());
             QApplication::processEvents();
             shots.save(QStringLiteral("popup-list"), popup);
             dlg->reject();
