@@ -27,7 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The pointer the line finder walks: the last line of the input when it looks like one.
   const size_t lastLine = text.rfind('\n');
   const std::string_view pointer = lastLine == std::string_view::npos ? std::string_view() : text.substr(lastLine + 1);
-  const size_t at = lineOfPointer(text, pointer.empty() || pointer[0] != '/' ? std::string_view("/profiles/0/buttons/1") : pointer);
+  const size_t at =
+      lineOfPointer(text, pointer.empty() || pointer[0] != '/' ? std::string_view("/profiles/0/buttons/1") : pointer);
   check(at >= 1 && at <= lines);
 
   try {

@@ -154,13 +154,15 @@ class Reader {
     if (value.size() > maxSize) fail(pointer, what + " may hold at most " + std::to_string(maxSize) + " entries");
     return value;
   }
-  int64_t integer(const json& value, const std::string& pointer, int64_t min, int64_t max, const std::string& what) const {
+  int64_t integer(const json& value, const std::string& pointer, int64_t min, int64_t max,
+                  const std::string& what) const {
     if (!value.is_number_integer()) fail(pointer, what + " must be a whole number");
     const int64_t v = value.is_number_unsigned() && value.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)
                           ? INT64_MAX
                           : value.get<int64_t>();
     if (v < min || v > max)
-      fail(pointer, what + " must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " + value.dump());
+      fail(pointer,
+           what + " must be from " + std::to_string(min) + " to " + std::to_string(max) + ", not " + value.dump());
     return v;
   }
   std::string string(const json& value, const std::string& pointer, const std::string& what) const {
@@ -181,7 +183,8 @@ class Reader {
 };
 
 uint8_t dpiSteps(const Reader& r, const json& value, const std::string& pointer) {
-  const int64_t dpi = r.integer(value, pointer, device::kDpiPerStep, int64_t{kMaxDpiSteps} * device::kDpiPerStep, "a DPI value");
+  const int64_t dpi =
+      r.integer(value, pointer, device::kDpiPerStep, int64_t{kMaxDpiSteps} * device::kDpiPerStep, "a DPI value");
   if (dpi % device::kDpiPerStep != 0) r.fail(pointer, "a DPI value must be a multiple of 50, not " + value.dump());
   return static_cast<uint8_t>(dpi / device::kDpiPerStep);
 }
@@ -244,7 +247,8 @@ ConfigMacro readMacro(const Reader& r, const json& value, const std::string& poi
   for (const char* key : {"slot", "name", "mode", "instructions"})
     if (!value.contains(key)) r.fail(pointer, std::string("a macro needs \"") + key + "\"");
   ConfigMacro m;
-  m.slot = static_cast<int>(r.integer(value["slot"], pointer + "/slot", 1, device::kMacroSlotCount, "a macro slot")) - 1;
+  m.slot =
+      static_cast<int>(r.integer(value["slot"], pointer + "/slot", 1, device::kMacroSlotCount, "a macro slot")) - 1;
   m.name = r.name(value["name"], pointer + "/name", macro::kMacroNameUnits, "a macro name");
   const std::string mode = r.string(value["mode"], pointer + "/mode", "a macro mode");
   const auto runMode = runModeFromWord(mode);
@@ -327,16 +331,24 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
   r.onlyKeys(mouse, "/mouse", {"model", "generation", "modelType"});
   if (!mouse.contains("generation")) r.fail("/mouse", "\"mouse\" needs \"generation\" (Short9 or Long64)");
   const std::string generation = r.string(mouse["generation"], "/mouse/generation", "the generation");
-  if (generation == generationWord(device::Generation::Short9)) f.generation = device::Generation::Short9;
-  else if (generation == generationWord(device::Generation::Long64)) f.generation = device::Generation::Long64;
-  else r.fail("/mouse/generation", "the generation is Short9 or Long64, not \"" + generation + "\"");
+  if (generation == generationWord(device::Generation::Short9))
+    f.generation = device::Generation::Short9;
+  else if (generation == generationWord(device::Generation::Long64))
+    f.generation = device::Generation::Long64;
+  else
+    r.fail("/mouse/generation", "the generation is Short9 or Long64, not \"" + generation + "\"");
   if (mouse.contains("model")) (void)r.string(mouse["model"], "/mouse/model", "the model");
-  if (mouse.contains("modelType")) f.modelType = static_cast<int>(r.integer(mouse["modelType"], "/mouse/modelType", -1, 255, "the model type"));
+  if (mouse.contains("modelType"))
+    f.modelType = static_cast<int>(r.integer(mouse["modelType"], "/mouse/modelType", -1, 255, "the model type"));
 
   if (root.contains("currentProfile"))
-    f.currentProfile = static_cast<int>(r.integer(root["currentProfile"], "/currentProfile", 1, device::kMaxProfiles, "the current profile")) - 1;
+    f.currentProfile = static_cast<int>(r.integer(root["currentProfile"], "/currentProfile", 1, device::kMaxProfiles,
+                                                  "the current profile")) -
+                       1;
   if (root.contains("currentLevel"))
-    f.currentLevel = static_cast<int>(r.integer(root["currentLevel"], "/currentLevel", 1, device::kMaxLevels, "the current level")) - 1;
+    f.currentLevel =
+        static_cast<int>(r.integer(root["currentLevel"], "/currentLevel", 1, device::kMaxLevels, "the current level")) -
+        1;
   if (root.contains("levels")) {
     const json& levels = r.array(root["levels"], "/levels", device::kMaxLevels, "levels");
     f.levels.emplace();
@@ -352,20 +364,24 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
     const int64_t hz = r.integer(root["reportRate"], "/reportRate", 1, 1000, "the report rate");
     for (int code = 0; code < 8; ++code)
       if (device::reportRateHz(code) == hz) f.reportRateCode = code;
-    if (!f.reportRateCode) r.fail("/reportRate", "the report rate is one of 1000, 500, 333, 250, 200, 166, 142, 125 Hz, not " + std::to_string(hz));
+    if (!f.reportRateCode)
+      r.fail("/reportRate",
+             "the report rate is one of 1000, 500, 333, 250, 200, 166, 142, 125 Hz, not " + std::to_string(hz));
   }
   if (root.contains("angleSnapping")) {
     if (!root["angleSnapping"].is_boolean()) r.fail("/angleSnapping", "angleSnapping must be true or false");
     f.angleSnapping = root["angleSnapping"].get<bool>();
   }
-  if (root.contains("liftLevel")) f.liftLevel = static_cast<int>(r.integer(root["liftLevel"], "/liftLevel", 0, 7, "the lift level"));
+  if (root.contains("liftLevel"))
+    f.liftLevel = static_cast<int>(r.integer(root["liftLevel"], "/liftLevel", 0, 7, "the lift level"));
   if (root.contains("liftValue")) {
     f.liftValue = static_cast<uint16_t>(r.integer(root["liftValue"], "/liftValue", 0, 0xFFFF, "the lift value"));
     f.liftValueLine = r.line("/liftValue");
   }
   if (root.contains("profiles")) {
     const json& profiles = r.array(root["profiles"], "/profiles", device::kMaxProfiles, "profiles");
-    for (size_t p = 0; p < profiles.size(); ++p) f.profiles.push_back(readProfile(r, profiles[p], "/profiles/" + std::to_string(p)));
+    for (size_t p = 0; p < profiles.size(); ++p)
+      f.profiles.push_back(readProfile(r, profiles[p], "/profiles/" + std::to_string(p)));
   }
   if (root.contains("macros")) {
     const json& macros = r.array(root["macros"], "/macros", device::kMacroSlotCount, "macros");
@@ -375,7 +391,8 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
     for (size_t k = 0; k < macros.size(); ++k) {
       const std::string at = "/macros/" + std::to_string(k);
       ConfigMacro m = readMacro(r, macros[k], at);
-      if (!slots.insert(m.slot).second) r.fail(at + "/slot", "macro slot " + std::to_string(m.slot + 1) + " is given twice");
+      if (!slots.insert(m.slot).second)
+        r.fail(at + "/slot", "macro slot " + std::to_string(m.slot + 1) + " is given twice");
       f.macros->push_back(std::move(m));
     }
     // A button may only run a macro the file stores.
@@ -383,8 +400,9 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
       for (size_t k = 0; k < f.profiles[p].buttons.size(); ++k) {
         const ConfigButton& b = f.profiles[p].buttons[k];
         if (b.macro && !slots.count(b.macroSlot))
-          r.fail("/profiles/" + std::to_string(p) + "/buttons/" + std::to_string(k),
-                 "button function \"" + b.words + "\": the file has no macro in slot " + std::to_string(b.macroSlot + 1));
+          r.fail(
+              "/profiles/" + std::to_string(p) + "/buttons/" + std::to_string(k),
+              "button function \"" + b.words + "\": the file has no macro in slot " + std::to_string(b.macroSlot + 1));
       }
   }
   return f;
@@ -413,7 +431,8 @@ std::string exportConfigFile(const device::DeviceSettings& s, int modelType, con
   for (const auto& p : s.profiles) {
     nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
     for (int k = 0; k < s.uiButtonCount; ++k)
-      buttons.push_back(formatButtonFunction(p.buttons[static_cast<size_t>(s.buttonMap[static_cast<size_t>(k)])].record, s));
+      buttons.push_back(
+          formatButtonFunction(p.buttons[static_cast<size_t>(s.buttonMap[static_cast<size_t>(k)])].record, s));
     profiles.push_back({{"name", toUtf8(p.name)}, {"colour", colourText(p.colour)}, {"buttons", buttons}});
   }
   j["profiles"] = profiles;
@@ -421,7 +440,10 @@ std::string exportConfigFile(const device::DeviceSettings& s, int modelType, con
   for (const ExportedMacro& m : macros) {
     nlohmann::ordered_json instructions = nlohmann::ordered_json::array();
     for (const auto& item : m.items) instructions.push_back(toHex(item.bytes()));
-    list.push_back({{"slot", m.slot + 1}, {"name", toUtf8(m.name)}, {"mode", runModeWord(m.mode)}, {"instructions", instructions}});
+    list.push_back({{"slot", m.slot + 1},
+                    {"name", toUtf8(m.name)},
+                    {"mode", runModeWord(m.mode)},
+                    {"instructions", instructions}});
   }
   j["macros"] = list;
   return j.dump(2) + "\n";

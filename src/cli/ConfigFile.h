@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "device/ButtonRecord.h"
 #include "device/ButtonFunctions.h"
+#include "device/ButtonRecord.h"
 #include "device/DeviceSettings.h"
 #include "device/Generation.h"
 #include "macro/MacroItem.h"
@@ -39,7 +39,7 @@ struct ConfigFileError : CommandError {
 struct ConfigButton {
   std::string words;  // as written in the file
   bool macro = false;
-  int macroSlot = 0;  // 0-based, when `macro`
+  int macroSlot = 0;                              // 0-based, when `macro`
   std::optional<device::MacroRunMode> macroMode;  // nothing: the slot's own mode
   device::ButtonRecord record;                    // when not `macro`
   size_t line = 0;
@@ -75,7 +75,7 @@ struct ConfigFile {
   std::optional<bool> angleSnapping;
   std::optional<int> liftLevel;
   std::optional<uint16_t> liftValue;
-  std::vector<ConfigProfile> profiles;  // from profile 1
+  std::vector<ConfigProfile> profiles;             // from profile 1
   std::optional<std::vector<ConfigMacro>> macros;  // present: exactly these slots are occupied
   // Lines of the values the import may still refuse for the mouse it meets.
   size_t liftValueLine = 0;

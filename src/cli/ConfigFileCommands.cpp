@@ -62,7 +62,8 @@ void exportConfig(CliContext& ctx, const std::string& path) {
   }
   const std::string text = exportConfigFile(s, session.sync().modelType(), macros);
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  if (const std::error_code e = WriteFileAtomically(path, bytes)) throw CommandError("cannot write " + path + ": " + e.message());
+  if (const std::error_code e = WriteFileAtomically(path, bytes))
+    throw CommandError("cannot write " + path + ": " + e.message());
   std::cout << "exported the configuration of " << device::generationModel(s.generation()).name << " (5 profiles, "
             << macros.size() << " macros) to " << path << "\n";
 }
@@ -82,12 +83,16 @@ struct Plan {
 std::string readConfigText(const std::string& path) {
   std::vector<uint8_t> bytes;
   switch (ReadRegularFile(path, kMaxConfigFileBytes, bytes)) {
-    case ReadFileStatus::Ok: break;
-    case ReadFileStatus::Missing: throw CommandError(path + ": no such file");
-    case ReadFileStatus::NotRegular: throw CommandError(path + ": not a regular file");
+    case ReadFileStatus::Ok:
+      break;
+    case ReadFileStatus::Missing:
+      throw CommandError(path + ": no such file");
+    case ReadFileStatus::NotRegular:
+      throw CommandError(path + ": not a regular file");
     case ReadFileStatus::TooLarge:
       throw ConfigFileError(path + ": the file is larger than " + std::to_string(kMaxConfigFileBytes) + " bytes");
-    case ReadFileStatus::Failed: throw CommandError(path + ": cannot be read");
+    case ReadFileStatus::Failed:
+      throw CommandError(path + ": cannot be read");
   }
   return std::string(bytes.begin(), bytes.end());
 }
@@ -95,7 +100,11 @@ std::string readConfigText(const std::string& path) {
 class Planner {
  public:
   Planner(ConfigSession& session, macro::DeviceMacroStore& store, const ConfigFile& file, const std::string& path)
-      : session_(session), store_(store), s_(session.settings()), f_(file), path_(path),
+      : session_(session),
+        store_(store),
+        s_(session.settings()),
+        f_(file),
+        path_(path),
         map_(device::memoryMap(s_.generation())) {}
 
   Plan make() {
@@ -116,7 +125,9 @@ class Planner {
     throw ConfigFileError(path_ + ":" + std::to_string(line) + ": " + message);
   }
   void leaveOut(std::string what) { plan_.leftOut.push_back(std::move(what)); }
-  void add(std::string text, std::function<void()> apply) { plan_.steps.push_back({std::move(text), std::move(apply)}); }
+  void add(std::string text, std::function<void()> apply) {
+    plan_.steps.push_back({std::move(text), std::move(apply)});
+  }
   std::string model() const { return std::string(device::generationModel(s_.generation()).name); }
 
   // The slot whose macro a record of the loaded mouse runs, and how; nothing for other records.
@@ -140,9 +151,8 @@ class Planner {
       const auto& slot = s_.macroSlots[static_cast<size_t>(i)];
       if (slot.start == 0 || inFile[static_cast<size_t>(i)]) continue;
       after[static_cast<size_t>(i)] = {};
-      add("macro slot " + std::to_string(i + 1) + ": delete " + inQuotes(slot.name), [this, i] {
-        checkStore(store_.DeleteMacroSlot(i), store_, "deleting macro slot " + std::to_string(i + 1));
-      });
+      add("macro slot " + std::to_string(i + 1) + ": delete " + inQuotes(slot.name),
+          [this, i] { checkStore(store_.DeleteMacroSlot(i), store_, "deleting macro slot " + std::to_string(i + 1)); });
     }
     int64_t needed = 0;
     for (const ConfigMacro& m : *f_.macros) {
@@ -169,7 +179,8 @@ class Planner {
 
   bool sameMacro(const ConfigMacro& m) {
     const auto& slot = s_.macroSlots[static_cast<size_t>(m.slot)];
-    if (slot.name != m.name || slot.mode != static_cast<uint8_t>(m.mode) || slot.totalLength != macro::MacroSize(m.items))
+    if (slot.name != m.name || slot.mode != static_cast<uint8_t>(m.mode) ||
+        slot.totalLength != macro::MacroSize(m.items))
       return false;
     macro::StoredMacro stored;
     checkStore(store_.ReadMacroFromSlot(m.slot, stored), store_, "reading macro slot " + std::to_string(m.slot + 1));
@@ -183,8 +194,9 @@ class Planner {
   void planSelection() {
     if (f_.currentLevel) {
       const int level = *f_.currentLevel;
-      if (level >= s_.levelCount) leaveOut("current level Lv." + std::to_string(level + 1) + " (the " + model() + " has " +
-                                           std::to_string(s_.levelCount) + " levels)");
+      if (level >= s_.levelCount)
+        leaveOut("current level Lv." + std::to_string(level + 1) + " (the " + model() + " has " +
+                 std::to_string(s_.levelCount) + " levels)");
       else if (level != s_.currentLevel) {
         selectionChanged_ = true;
         add("current level: Lv." + std::to_string(level + 1) + " (was Lv." + std::to_string(s_.currentLevel + 1) + ")",
@@ -193,7 +205,8 @@ class Planner {
     }
     if (f_.currentProfile) {
       const int profile = *f_.currentProfile;
-      if (profile >= s_.profileCount) leaveOut("current profile " + std::to_string(profile + 1));
+      if (profile >= s_.profileCount)
+        leaveOut("current profile " + std::to_string(profile + 1));
       else if (profile != s_.currentProfile) {
         selectionChanged_ = true;
         add("current profile: " + std::to_string(profile + 1) + " (was " + std::to_string(s_.currentProfile + 1) + ")",
@@ -206,8 +219,8 @@ class Planner {
   void planProfiles() {
     const int profiles = std::min(static_cast<int>(f_.profiles.size()), s_.profileCount);
     if (static_cast<int>(f_.profiles.size()) > profiles)
-      leaveOut("profiles " + std::to_string(profiles + 1) + " to " + std::to_string(f_.profiles.size()) + " (the " + model() +
-               " has " + std::to_string(s_.profileCount) + ")");
+      leaveOut("profiles " + std::to_string(profiles + 1) + " to " + std::to_string(f_.profiles.size()) + " (the " +
+               model() + " has " + std::to_string(s_.profileCount) + ")");
     for (int p = 0; p < profiles; ++p) planNameAndColour(p, f_.profiles[static_cast<size_t>(p)]);
     for (int p = 0; p < profiles; ++p) planButtons(p, f_.profiles[static_cast<size_t>(p)]);
   }
@@ -220,21 +233,25 @@ class Planner {
       const auto units = static_cast<size_t>(map_.profile.nameUnits);
       if (name.size() > units) {
         name.resize(units);
-        leaveOut(label + " name: the end of " + inQuotes(*fp.name) + " (the " + model() + " keeps " + std::to_string(units) +
-                 " characters)");
+        leaveOut(label + " name: the end of " + inQuotes(*fp.name) + " (the " + model() + " keeps " +
+                 std::to_string(units) + " characters)");
       }
       if (name != current.name)
-        add(label + " name: " + inQuotes(name) + " (was " + inQuotes(current.name) + ")", [this, p, name] { writeName(p, name); });
+        add(label + " name: " + inQuotes(name) + " (was " + inQuotes(current.name) + ")",
+            [this, p, name] { writeName(p, name); });
     }
     if (fp.colour) {
       device::ProfileColour colour = *fp.colour;
       if (s_.generation() == device::Generation::Short9) {
-        const auto level = [](uint8_t c) { return static_cast<uint8_t>((c + kShort9ColourScale / 2) / kShort9ColourScale); };
-        colour = {static_cast<uint8_t>(level(colour.r) * kShort9ColourScale), static_cast<uint8_t>(level(colour.g) * kShort9ColourScale),
+        const auto level = [](uint8_t c) {
+          return static_cast<uint8_t>((c + kShort9ColourScale / 2) / kShort9ColourScale);
+        };
+        colour = {static_cast<uint8_t>(level(colour.r) * kShort9ColourScale),
+                  static_cast<uint8_t>(level(colour.g) * kShort9ColourScale),
                   static_cast<uint8_t>(level(colour.b) * kShort9ColourScale)};
         if (colour != *fp.colour)
-          leaveOut(label + " colour " + colourText(*fp.colour) + " is shown as " + colourText(colour) + " (the " + model() +
-                   " has four steps per colour)");
+          leaveOut(label + " colour " + colourText(*fp.colour) + " is shown as " + colourText(colour) + " (the " +
+                   model() + " has four steps per colour)");
       }
       if (colour != current.colour)
         add(label + " colour: " + colourText(colour) + " (was " + colourText(current.colour) + ")",
@@ -273,7 +290,9 @@ class Planner {
       }
     if (first > last) return;
     checkDevice(device::ModeRequest(link, path), what);
-    checkDevice(device::WriteMemory(link, base + static_cast<uint32_t>(first), block.subspan(first, last - first + 1), path), what);
+    checkDevice(
+        device::WriteMemory(link, base + static_cast<uint32_t>(first), block.subspan(first, last - first + 1), path),
+        what);
     checkDevice(device::ApplyConfiguration(link, path), what);
   }
 
@@ -282,7 +301,8 @@ class Planner {
     const int count = std::min(static_cast<int>(fp.buttons.size()), s_.uiButtonCount);
     if (static_cast<int>(fp.buttons.size()) > count)
       leaveOut("profile " + std::to_string(p + 1) + " buttons " + std::to_string(count + 1) + " to " +
-               std::to_string(fp.buttons.size()) + " (the " + model() + " has " + std::to_string(s_.uiButtonCount) + ")");
+               std::to_string(fp.buttons.size()) + " (the " + model() + " has " + std::to_string(s_.uiButtonCount) +
+               ")");
     for (int k = 0; k < count; ++k) {
       const ConfigButton& b = fp.buttons[static_cast<size_t>(k)];
       const int button = s_.buttonMap[static_cast<size_t>(k)];
@@ -301,10 +321,12 @@ class Planner {
         const device::MacroRunMode mode = b.macroMode.value_or(*slotMode);
         // A rewritten slot keeps the buttons that ran it pointed at it, so comparing slots is enough.
         if (macroOf(now) == std::make_pair(b.macroSlot, mode)) continue;
-        add(label + ": macro " + std::to_string(b.macroSlot + 1) + " " + runModeWord(mode) + was, [this, p, button, slot, mode] {
-          const uint16_t address = session_.settings().macroSlots[slot].dataAddress;
-          ConfigSession::check(session_.sync().AssignButton(p, button, device::Macro(mode, address)), "assigning the button");
-        });
+        add(label + ": macro " + std::to_string(b.macroSlot + 1) + " " + runModeWord(mode) + was,
+            [this, p, button, slot, mode] {
+              const uint16_t address = session_.settings().macroSlots[slot].dataAddress;
+              ConfigSession::check(session_.sync().AssignButton(p, button, device::Macro(mode, address)),
+                                   "assigning the button");
+            });
         continue;
       }
       if (session_.sync().modelRecord(button, b.record) == now) continue;
@@ -320,25 +342,28 @@ class Planner {
     if (!f_.levels) return;
     const int count = std::min(static_cast<int>(f_.levels->size()), s_.levelCount);
     if (static_cast<int>(f_.levels->size()) > count)
-      leaveOut("levels Lv." + std::to_string(count + 1) + " to Lv." + std::to_string(f_.levels->size()) + " (the " + model() +
-               " offers " + std::to_string(s_.levelCount) + ")");
+      leaveOut("levels Lv." + std::to_string(count + 1) + " to Lv." + std::to_string(f_.levels->size()) + " (the " +
+               model() + " offers " + std::to_string(s_.levelCount) + ")");
     const auto defaults = device::defaultLevelSteps(session_.sync().modelType());
     for (int i = 0; i < count; ++i) {
       ConfigLevel l = (*f_.levels)[static_cast<size_t>(i)];
       const std::string label = "Lv." + std::to_string(i + 1);
       // The window offers up to the mouse's largest step; the mouse's own reset value of a level
       // may lie above it and is taken as well.
-      const int maxStep = std::max<int>(s_.maxDpiStep > 0 ? s_.maxDpiStep : kMaxDpiSteps, defaults[static_cast<size_t>(i)]);
+      const int maxStep =
+          std::max<int>(s_.maxDpiStep > 0 ? s_.maxDpiStep : kMaxDpiSteps, defaults[static_cast<size_t>(i)]);
       if (l.x > maxStep || l.y > maxStep) {
-        leaveOut(label + " " + std::to_string(l.x * device::kDpiPerStep) + " x " + std::to_string(l.y * device::kDpiPerStep) +
-                 " DPI is set to the " + model() + "'s largest, " + std::to_string(maxStep * device::kDpiPerStep) + " DPI");
+        leaveOut(label + " " + std::to_string(l.x * device::kDpiPerStep) + " x " +
+                 std::to_string(l.y * device::kDpiPerStep) + " DPI is set to the " + model() + "'s largest, " +
+                 std::to_string(maxStep * device::kDpiPerStep) + " DPI");
         l.x = static_cast<uint8_t>(std::min<int>(l.x, maxStep));
         l.y = static_cast<uint8_t>(std::min<int>(l.y, maxStep));
       }
       const auto& now = s_.levels[static_cast<size_t>(i)];
       if (now.x == l.x && now.y == l.y) continue;
       add(label + ": " + std::to_string(l.x * device::kDpiPerStep) + " x " + std::to_string(l.y * device::kDpiPerStep) +
-              " DPI (was " + std::to_string(now.x * device::kDpiPerStep) + " x " + std::to_string(now.y * device::kDpiPerStep) + ")",
+              " DPI (was " + std::to_string(now.x * device::kDpiPerStep) + " x " +
+              std::to_string(now.y * device::kDpiPerStep) + ")",
           [this, i, l] {
             ConfigSession::check(session_.sync().SetLevelValues(i, l.x, l.y), "setting the level");
             ConfigSession::check(session_.sync().FlushLevels(), "writing the level");
@@ -382,8 +407,8 @@ class Planner {
       } else if (*f_.liftValue != s_.liftValue) {
         const uint16_t value = *f_.liftValue;
         if (device::modelTraits(modelType).liftInLowByte && value > device::kLowByteLiftMaximum)
-          fail(f_.liftValueLine, "the lift value " + std::to_string(value) + " is more than this " + model() + " keeps (" +
-                                     std::to_string(device::kLowByteLiftMaximum) + ")");
+          fail(f_.liftValueLine, "the lift value " + std::to_string(value) + " is more than this " + model() +
+                                     " keeps (" + std::to_string(device::kLowByteLiftMaximum) + ")");
         add("lift value: " + std::to_string(value) + " (was " + std::to_string(s_.liftValue) + ")", [this, value] {
           ConfigSession::check(session_.sync().SetManualLiftValue(value), "writing the lift value");
         });
@@ -424,8 +449,8 @@ void importConfig(CliContext& ctx, const std::string& path, bool dryRun) {
     try {
       step.apply();
     } catch (const CommandError& e) {
-      throw CommandError(std::string(e.what()) + " (" + std::to_string(done) + " of " + std::to_string(plan.steps.size()) +
-                         " changes were made)");
+      throw CommandError(std::string(e.what()) + " (" + std::to_string(done) + " of " +
+                         std::to_string(plan.steps.size()) + " changes were made)");
     }
     std::cout << "changed " << step.text << "\n" << std::flush;
     ++done;
@@ -438,7 +463,8 @@ void importConfig(CliContext& ctx, const std::string& path, bool dryRun) {
 void registerConfigFileCommands(CLI::App& app, CliContext& ctx) {
   auto exportPath = std::make_shared<std::string>();
   CLI::App* exportCmd = app.add_subcommand(
-      "export", "Write the whole configuration of the mouse (profiles, buttons, levels, settings, macros) to a JSON file");
+      "export",
+      "Write the whole configuration of the mouse (profiles, buttons, levels, settings, macros) to a JSON file");
   exportCmd->add_option("FILE", *exportPath, "The file to write (FILE.json)")->required();
   exportCmd->callback([&ctx, exportPath] { exportConfig(ctx, *exportPath); });
 

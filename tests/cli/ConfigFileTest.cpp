@@ -3,8 +3,8 @@
 // nothing with --dry-run), a file of the other generation says what it left out, and bad files
 // are refused with their line before anything is written.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -51,10 +51,13 @@ class ConfigFileCommands : public ::testing::Test {
   std::string run(const std::string& devices, const std::string& name, std::vector<std::string> args) {
     CliContext ctx;
     ctx.simulate = devices + (devices.find(':') == std::string::npos ? ":" : ",") + "state=" + (dir_ / name).string();
-    return testing::runCommandLine(ctx, [&](CLI::App& app) {
-      registerConfigCommands(app, ctx);
-      registerMacroSlotCommands(app, ctx);
-    }, args);
+    return testing::runCommandLine(
+        ctx,
+        [&](CLI::App& app) {
+          registerConfigCommands(app, ctx);
+          registerMacroSlotCommands(app, ctx);
+        },
+        args);
   }
   // `dump` without its first line (the device path differs between the simulated mice).
   std::string dumpOf(const std::string& devices, const std::string& name) {
@@ -126,8 +129,8 @@ TEST_P(SameGeneration, AnExportedConfigurationMakesAnotherMouseTheSame) {
   EXPECT_EQ(run(mouse, "b.bin", {"import", path("a.json")}), "nothing to change\n");
   EXPECT_EQ(state("b.bin"), imported);
   run(mouse, "b.bin", {"set", "dpi", "1", "5"});
-  EXPECT_EQ(run(mouse, "b.bin", {"import", path("a.json")}), "changed Lv.1: " + std::string("1000 x 1000") +
-                                                                  " DPI (was 250 x 250)\n1 changes\n");
+  EXPECT_EQ(run(mouse, "b.bin", {"import", path("a.json")}),
+            "changed Lv.1: " + std::string("1000 x 1000") + " DPI (was 250 x 250)\n1 changes\n");
   EXPECT_EQ(state("b.bin"), imported);
 }
 
@@ -142,10 +145,11 @@ TEST_F(ConfigFileCommands, AFileOfTheOtherGenerationSaysWhatItLeftOut) {
   writeText(dir_ / "l.json", j.dump(2));
 
   const std::string out = run("short9", "s.bin", {"import", path("l.json")});
-  for (const char* note : {"left out: profile 1 buttons 13 to 18 (the Q-KAL10 has 12)\n",
-                           "left out: profile 1 name: the end of \"Thirteen char\" (the Q-KAL10 keeps 9 characters)\n",
-                           "left out: profile 1 colour #ff8000 is shown as #ffaa00 (the Q-KAL10 has four steps per colour)\n",
-                           "left out: lift value 20560 (calibrated on another kind of mouse)\n"})
+  for (const char* note :
+       {"left out: profile 1 buttons 13 to 18 (the Q-KAL10 has 12)\n",
+        "left out: profile 1 name: the end of \"Thirteen char\" (the Q-KAL10 keeps 9 characters)\n",
+        "left out: profile 1 colour #ff8000 is shown as #ffaa00 (the Q-KAL10 has four steps per colour)\n",
+        "left out: lift value 20560 (calibrated on another kind of mouse)\n"})
     EXPECT_TRUE(contains(out, note)) << note << "\n" << out;
   const auto s = nlohmann::json::parse(run("short9", "s.bin", {"dump", "--json"}));
   EXPECT_EQ(s["profiles"][0]["name"], "Thirteen ");
@@ -196,7 +200,8 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
       {"\"key ctrl+C\"", "\"key NoSuchKey\"", 10, "unknown key name"},
       {"\"mouse right\"", "\"raw 8 0 5 0\"", 8, "a macro is named by its slot"},
       {"\"macro 1\"", "\"macro 2\"", 11, "the file has no macro in slot 2"},
-      {"{\"x\": 1600, \"y\": 1600}", "{\"x\": 1600, \"y\": 20000}", 5, "a DPI value must be from 50 to 12750, not 20000"},
+      {"{\"x\": 1600, \"y\": 1600}", "{\"x\": 1600, \"y\": 20000}", 5,
+       "a DPI value must be from 50 to 12750, not 20000"},
       {"{\"x\": 800,", "{\"x\": 825,", 5, "a DPI value must be a multiple of 50, not 825"},
       {"\"reportRate\": 1000", "\"reportRate\": 300", 6, "the report rate is one of"},
       {"\"reportRate\"", "\"reportrate\"", 6, "unknown key \"reportrate\""},
@@ -237,12 +242,15 @@ TEST_F(ConfigFileCommands, MacrosThatDoNotFitAreRefusedBeforeTheFirstWrite) {
   j["macros"][0]["instructions"] = std::vector<std::string>(600, "83 04");  // 1234 bytes stored, about 900 free
   const std::string text = j.dump(2);
   writeText(dir_ / "big.json", text);
-  const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find("\"macros\"")), '\n');
+  const auto line =
+      1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(text.find("\"macros\"")), '\n');
   try {
     run(mouse, "small.bin", {"import", path("big.json")});
     ADD_FAILURE() << "accepted";
   } catch (const ConfigFileError& e) {
-    EXPECT_TRUE(contains(e.what(), path("big.json") + ":" + std::to_string(line) + ": the macros need 1234 bytes, the Q-KAL20 has ")) << e.what();
+    EXPECT_TRUE(contains(
+        e.what(), path("big.json") + ":" + std::to_string(line) + ": the macros need 1234 bytes, the Q-KAL20 has "))
+        << e.what();
   }
   EXPECT_EQ(state("small.bin"), before);
 }
@@ -271,8 +279,12 @@ TEST(ButtonWords, EveryRecordComesBackFromTheWordsItIsWrittenIn) {
   for (const auto& c : readable) EXPECT_EQ(formatButtonFunction(c.record, s), c.words);
   // Every other record is given back exactly by its words.
   for (int f = 0; f < 256; ++f)
-    for (const std::array<uint8_t, 3> p : {std::array<uint8_t, 3>{0, 0, 0}, {1, 0, 0}, {0x13, 0x2C, 0}, {0x81, 0x04, 0},
-                                           {0xFF, 0xFF, 0xFF}, {7, 200, 9}}) {
+    for (const std::array<uint8_t, 3> p : {std::array<uint8_t, 3>{0, 0, 0},
+                                           {1, 0, 0},
+                                           {0x13, 0x2C, 0},
+                                           {0x81, 0x04, 0},
+                                           {0xFF, 0xFF, 0xFF},
+                                           {7, 200, 9}}) {
       const device::ButtonRecord r{static_cast<uint8_t>(f), p[0], p[1], p[2]};
       const std::string words = formatButtonFunction(r, s);
       if (words == "default" && f != 0) continue;  // a macro record no slot holds
