@@ -3,7 +3,7 @@
 // answer, typed into the desktop's own edit controls on a skinned background.
 //
 //   EntryDialog dlg(strings, this);
-//   dlg.setPrompt(localText(strings, StringFamily::CapInput, 1));  // "Enter profile name"
+//   dlg.setPrompt(localText(strings, TextId::EnterProfileName));
 //   dlg.setInitialText(name);
 //   dlg.setMaxLength(13);
 //   if (dlg.exec() == QDialog::Accepted) use(dlg.text());

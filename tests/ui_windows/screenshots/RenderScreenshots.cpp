@@ -131,7 +131,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     {
         KeyboardPopup keyboard(strings, &w);
         keyboard.setObjectName(QStringLiteral("KeyboardPopup"));
-        keyboard.setTitle(localText(strings, settings::StringFamily::Title, 8));
+        keyboard.setTitle(localText(strings, TextId::KeyboardTitle));
         keyboard.setLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
                            0x02, 0x17);
         keyboard.addCancelOk();
@@ -141,8 +141,8 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     {
         MacroListPopup list(strings, &w);
         list.setObjectName(QStringLiteral("ListPopup"));
-        list.setTitle(localText(strings, settings::StringFamily::Msg, 1));
-        list.setRows(sampleLibrary(), localText(strings, settings::StringFamily::End));
+        list.setTitle(localText(strings, TextId::MacroList));
+        list.setRows(sampleLibrary(), localText(strings, TextId::EndOfList));
         list.addCancelOk();
         whenShown(QStringLiteral("ListPopup"), [&shots](QWidget* popup) {
             auto* dlg = static_cast<MacroListPopup*>(popup);
@@ -157,8 +157,8 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     {
         OptionPopup message(strings, &w);
         message.setObjectName(QStringLiteral("MessagePopup"));
-        message.setTitle(localText(strings, settings::StringFamily::Button, 3));
-        message.setMessage(localText(strings, settings::StringFamily::Msg, 11));
+        message.setTitle(localText(strings, TextId::Reset));
+        message.setMessage(localText(strings, TextId::ResetQuestion));
         message.addCancelOk();
         grabPopup(shots, QStringLiteral("MessagePopup"), QStringLiteral("popup-message"));
         message.exec();
@@ -170,13 +170,13 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         QString prompt;
     };
     const Form forms[] = {
-        {EntryDialog::Text, "entry-name", localText(strings, settings::StringFamily::CapInput, 1)},
-        {EntryDialog::Coordinates, "entry-coordinates", localText(strings, settings::StringFamily::Msg, 18)},
-        {EntryDialog::Number, "entry-number", localText(strings, settings::StringFamily::AdjustLift, 6)},
-        {EntryDialog::Choice, "entry-choice", localText(strings, settings::StringFamily::Button, 38)},
-        {EntryDialog::LiftGuide, "entry-lift-guide", localText(strings, settings::StringFamily::AdjustLift, 0)},
-        {EntryDialog::Countdown, "entry-countdown", localText(strings, settings::StringFamily::AdjustLift, 3)},
-        {EntryDialog::YesNo, "entry-yes-no", localText(strings, settings::StringFamily::Msg, 11)},
+        {EntryDialog::Text, "entry-name", localText(strings, TextId::EnterProfileName)},
+        {EntryDialog::Coordinates, "entry-coordinates", localText(strings, TextId::RecordMouseMovement)},
+        {EntryDialog::Number, "entry-number", localText(strings, TextId::ManualLiftAdjust)},
+        {EntryDialog::Choice, "entry-choice", localText(strings, TextId::MacroType)},
+        {EntryDialog::LiftGuide, "entry-lift-guide", localText(strings, TextId::LiftAdjustTitle)},
+        {EntryDialog::Countdown, "entry-countdown", localText(strings, TextId::LiftTest)},
+        {EntryDialog::YesNo, "entry-yes-no", localText(strings, TextId::ResetQuestion)},
     };
     for (const Form& f : forms) {
         EntryDialog dlg(strings, &w);
@@ -186,8 +186,8 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
         dlg.setInitialText(f.form == EntryDialog::Number ? QStringLiteral("1280") : QStringLiteral("FPS sniper"));
         dlg.setMaxLength(13);
         dlg.setCoordinates(-120, 48, false);
-        dlg.setChoices({localText(strings, settings::StringFamily::Button, 15), localText(strings, settings::StringFamily::Button, 16),
-                        localText(strings, settings::StringFamily::Button, 17)},
+        dlg.setChoices({localText(strings, TextId::OneTimeMode), localText(strings, TextId::LoopMode),
+                        localText(strings, TextId::FirekeyMode)},
                        {8, 9, 10});
         grabPopup(shots, QStringLiteral("EntryDialog"), QString::fromLatin1(f.file));
         dlg.exec();
