@@ -78,26 +78,26 @@ void MainWindow::buildItems() {
     const auto at = [&list](MainItem which) -> SkinItem& { return list[static_cast<size_t>(which)]; };
     const int button = SkinItem::ImageButton, check = SkinItem::CheckBox;
     at(ReportRate) = makeItem(Command::ReportRate, button, art::ReportRateButton, art::ReportRateButtonOn,
-                              {646, 579, 154, 49}, -1, 11);
+                              {646, 579, 154, 49}, mainpage::Every, 11);
     at(MouseManager) = makeItem(Command::MouseManager, button, art::ManagerButton, art::ManagerButtonOn,
-                                {646, 626, 154, 49}, -1, 11);
-    at(Other) = makeItem(Command::OtherOptions, button, art::OtherButton, art::OtherButtonOn, {646, 673, 154, 49}, -1, 11);
+                                {646, 626, 154, 49}, mainpage::Every, 11);
+    at(Other) = makeItem(Command::OtherOptions, button, art::OtherButton, art::OtherButtonOn, {646, 673, 154, 49}, mainpage::Every, 11);
     // The caption buttons also work while no mouse is connected.
-    at(Close) = makeItem(Command::Hide, button, art::CloseNormal, art::CloseHover, {977, 8, 42, 42}, -1, 0);
+    at(Close) = makeItem(Command::Hide, button, art::CloseNormal, art::CloseHover, {977, 8, 42, 42}, mainpage::Every, 0);
     at(Close).alwaysShown = true;
-    at(Minimise) = makeItem(Command::Minimise, button, art::MinimiseNormal, art::MinimiseHover, {930, 8, 42, 42}, -1, 0);
+    at(Minimise) = makeItem(Command::Minimise, button, art::MinimiseNormal, art::MinimiseHover, {930, 8, 42, 42}, mainpage::Every, 0);
     at(Minimise).alwaysShown = true;
-    at(XYIndependent) = makeItem(Command::XYIndependent, check, art::CheckUnticked, art::CheckTicked, {185, 534, 24, 24}, -1, 4);
-    at(AngleSnapping) = makeItem(Command::AngleSnapping, check, art::CheckUnticked, art::CheckTicked, {150, 484, 24, 24}, 2, 0);
-    at(Backup) = makeItem(Command::Backup, button, art::SmallButton, art::SmallButtonOn, {300, 357, 140, 27}, 2, 4);
-    at(Restore) = makeItem(Command::Restore, button, art::SmallButton, art::SmallButtonOn, {443, 357, 140, 27}, 2, 4);
-    at(Reset) = makeItem(Command::Reset, button, art::SmallButton, art::SmallButtonOn, {586, 357, 140, 27}, 2, 4);
-    at(LiftAdjust) = makeItem(Command::LiftAdjust, button, art::LiftButton, art::LiftButtonOn, {812, 626, 154, 49}, -1, 11);
-    at(Osd) = makeItem(Command::Osd, check, art::CheckUnticked, art::CheckTicked, {150, 420, 24, 24}, 2, 0);
-    at(MacroEdit) = makeItem(Command::MacroEdit, button, art::MacroButton, art::MacroButtonOn, {812, 579, 154, 49}, -1, 11);
-    at(Acceleration) = makeItem(Command::Acceleration, check, art::CheckUnticked, art::CheckTicked, {150, 452, 24, 24}, 2, 0);
-    at(AutoAdjust) = makeItem(Command::AutoLift, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27}, 2, 4);
-    at(ManualAdjust) = makeItem(Command::ManualLift, button, art::SmallButton, art::SmallButtonOn, {443, 254, 140, 27}, 2, 4);
+    at(XYIndependent) = makeItem(Command::XYIndependent, check, art::CheckUnticked, art::CheckTicked, {185, 534, 24, 24}, mainpage::Every, 4);
+    at(AngleSnapping) = makeItem(Command::AngleSnapping, check, art::CheckUnticked, art::CheckTicked, {150, 484, 24, 24}, mainpage::Options, 0);
+    at(Backup) = makeItem(Command::Backup, button, art::SmallButton, art::SmallButtonOn, {300, 357, 140, 27}, mainpage::Options, 4);
+    at(Restore) = makeItem(Command::Restore, button, art::SmallButton, art::SmallButtonOn, {443, 357, 140, 27}, mainpage::Options, 4);
+    at(Reset) = makeItem(Command::Reset, button, art::SmallButton, art::SmallButtonOn, {586, 357, 140, 27}, mainpage::Options, 4);
+    at(LiftAdjust) = makeItem(Command::LiftAdjust, button, art::LiftButton, art::LiftButtonOn, {812, 626, 154, 49}, mainpage::Every, 11);
+    at(Osd) = makeItem(Command::Osd, check, art::CheckUnticked, art::CheckTicked, {150, 420, 24, 24}, mainpage::Options, 0);
+    at(MacroEdit) = makeItem(Command::MacroEdit, button, art::MacroButton, art::MacroButtonOn, {812, 579, 154, 49}, mainpage::Every, 11);
+    at(Acceleration) = makeItem(Command::Acceleration, check, art::CheckUnticked, art::CheckTicked, {150, 452, 24, 24}, mainpage::Options, 0);
+    at(AutoAdjust) = makeItem(Command::AutoLift, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27}, mainpage::Options, 4);
+    at(ManualAdjust) = makeItem(Command::ManualLift, button, art::SmallButton, art::SmallButtonOn, {443, 254, 140, 27}, mainpage::Options, 4);
 
     at(ReportRate).text = text(TextId::ReportRate);
     at(MouseManager).text = text(TextId::MouseManager);
@@ -125,7 +125,7 @@ void MainWindow::buildItems() {
     for (int bit = 0; bit < 4; ++bit) {
         const QPointF pos = layout::EnableFlagPos[static_cast<size_t>(bit)];
         SkinItem& box = at(enableFlagItem(bit));
-        box = makeItem(Command::EnableFlag, check, art::CheckUnticked, art::CheckTicked, {pos.x(), pos.y(), 24, 24}, -1, 4);
+        box = makeItem(Command::EnableFlag, check, art::CheckUnticked, art::CheckTicked, {pos.x(), pos.y(), 24, 24}, mainpage::Every, 4);
         box.text = QStringLiteral("Flag %1").arg(bit + 1);
         box.textColour = colours::MissingNormal;
         box.visible = false;
@@ -165,7 +165,7 @@ void MainWindow::buildItems() {
     rate.maximum = 7;
     rate.step = 1;
     rate.label = text(TextId::ReportRate);
-    rate.page = 2;
+    rate.page = mainpage::Options;
     rate.track = QRectF(300, 156, 360, 12);
     SliderRow& lift = rows_[kLiftRow];
     lift.type = SliderRow::Number;
@@ -174,7 +174,7 @@ void MainWindow::buildItems() {
     lift.maximum = 7;
     lift.step = 1;
     lift.label = text(TextId::LiftAdjustTitle);
-    lift.page = 1;
+    lift.page = mainpage::Lift;
     lift.visible = false;
     lift.track = QRectF(744, 534, 200, 12);
     layoutLevelRows();
@@ -191,7 +191,7 @@ void MainWindow::layoutLevelRows() {
             row.offset = 0;
             row.minimum = 1;
             row.step = 50;
-            row.page = -1;
+            row.page = mainpage::Every;
             row.label = axis == 0 ? QStringLiteral("X") : QStringLiteral("Y");
             row.labelRect = QRectF(left, top, layout::RowLabelWidth, layout::RowHeight);
             row.track = QRectF(left + layout::TrackDx, top + (layout::RowHeight - layout::TrackHeight) / 2.0,
@@ -400,7 +400,7 @@ QPoint MainWindow::buttonPoint(int uiButton) const {
 // ---- pointer ----
 
 bool MainWindow::pictureButtonsActive() const {
-    return currentPage() == 0 && connected() && progress_ < 0;
+    return currentPage() == mainpage::Main && connected() && progress_ < 0;
 }
 
 void MainWindow::rebuildButtonRegions() {
@@ -429,7 +429,7 @@ int MainWindow::pictureButtonAt(QPointF point) const {
 }
 
 int MainWindow::profileTabAt(QPointF point) const {
-    if (!connected() || currentPage() != 0) return -1;
+    if (!connected() || currentPage() != mainpage::Main) return -1;
     for (int p = 0; p < 5; ++p) {
         if (profileTabRect(p).contains(point)) return p;
     }
@@ -437,7 +437,7 @@ int MainWindow::profileTabAt(QPointF point) const {
 }
 
 int MainWindow::levelPlateAt(QPointF point) const {
-    if (!connected() || currentPage() != 0) return -1;
+    if (!connected() || currentPage() != mainpage::Main) return -1;
     for (int level = 0; level < 4; ++level) {
         const QRectF plate = levelPlateRect(level);
         // The slider rows on the plate take their own presses.
@@ -447,7 +447,7 @@ int MainWindow::levelPlateAt(QPointF point) const {
 }
 
 int MainWindow::sliderAt(QPointF point) const {
-    if (!connected() || currentPage() != 0) return -1;
+    if (!connected() || currentPage() != mainpage::Main) return -1;
     for (int r = 0; r < kLevelRows; ++r) {
         const SliderRow& row = rows_[static_cast<size_t>(r)];
         if (row.visible && row.grabs(point)) return r;
@@ -559,7 +559,7 @@ void MainWindow::leaveEvent(QEvent* event) {
 void MainWindow::wheelEvent(QWheelEvent* event) {
     if (!connected()) return;
     // Over a sensitivity row (track, knob or value): one step per notch.
-    if (currentPage() == 0) {
+    if (currentPage() == mainpage::Main) {
         const QPointF p = event->position();
         int row = sliderAt(p);
         if (row < 0) row = valueTextRowAt(p);
@@ -622,7 +622,7 @@ void MainWindow::linkAxes() {
 }
 
 int MainWindow::valueTextRowAt(QPointF point) const {
-    if (!connected() || currentPage() != 0) return -1;
+    if (!connected() || currentPage() != mainpage::Main) return -1;
     for (int r = 0; r < kLevelRows; ++r) {
         const SliderRow& row = rows_[static_cast<size_t>(r)];
         if (row.visible && row.valueTextRect().adjusted(0, -2, 0, 2).contains(point)) return r;
@@ -631,7 +631,7 @@ int MainWindow::valueTextRowAt(QPointF point) const {
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
-    if (focusRow_ >= 0 && focusRow_ < kLevelRows && connected() && currentPage() == 0 &&
+    if (focusRow_ >= 0 && focusRow_ < kLevelRows && connected() && currentPage() == mainpage::Main &&
         rows_[static_cast<size_t>(focusRow_)].visible) {
         const int value = rows_[static_cast<size_t>(focusRow_)].valueForKey(event->key());
         if (value >= 0) {
@@ -653,7 +653,7 @@ void MainWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 
 QString MainWindow::toolTipAt(QPointF point) const {
     if (QString own = SkinWindow::toolTipAt(point); !own.isEmpty()) return own;
-    if (!connected() || currentPage() != 0) return {};
+    if (!connected() || currentPage() != mainpage::Main) return {};
     int row = sliderAt(point);
     if (row < 0) row = valueTextRowAt(point);
     if (row >= 0) {

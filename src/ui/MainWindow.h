@@ -78,6 +78,15 @@ enum class MainItem : int {
     Count = FirstEnableFlag + 4,
 };
 
+// Pages of the main window's items and slider rows. The window shows only the main page; the
+// items and rows of the others hold the labels, tips and states its pop-ups take over.
+namespace mainpage {
+inline constexpr int Every = -1;
+inline constexpr int Main = 0;
+inline constexpr int Lift = 1;
+inline constexpr int Options = 2;
+}  // namespace mainpage
+
 // The enable-flag box of bit 0..3.
 constexpr MainItem enableFlagItem(int bit) { return static_cast<MainItem>(static_cast<int>(MainItem::FirstEnableFlag) + bit); }
 

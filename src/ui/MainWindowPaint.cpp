@@ -204,7 +204,7 @@ void MainWindow::paintContent(QPainter& painter) {
     if (connected()) {
         for (size_t r = 0; r < rows_.size(); ++r) {
             const SliderRow& row = rows_[r];
-            if (!row.visible || (row.page != -1 && row.page != currentPage())) continue;
+            if (!row.visible || (row.page != mainpage::Every && row.page != currentPage())) continue;
             paintSliderRow(painter, row, static_cast<int>(r) == dragRow_);
         }
     } else {
