@@ -11,6 +11,7 @@
 
 #include "device/ButtonFunctions.h"
 #include "labels/ButtonText.h"
+#include "ui/ButtonTiles.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/MacroListPopup.h"
 #include "ui/Text.h"
@@ -34,7 +35,7 @@ const QColor BrightRed(0xFE, 0x21, 0x21);
 constexpr qreal LeftHeadingX = 52, RightHeadingX = 534;
 constexpr qreal LeftCol[2] = {122, 308};
 constexpr qreal RightCol[2] = {606, 792};
-constexpr qreal TileWidth = 182, TileHeight = 24;
+constexpr qreal TileWidth = kTileWidth, TileHeight = 24;
 constexpr qreal HeadingHeight = 22, RowPitch = 27, GroupGap = 4;
 constexpr qreal TopY = 84;
 // The bottom band: the edited button (drop target) on the left, the function's details right.
@@ -43,8 +44,6 @@ constexpr QRectF DetailRect(526, 516, 456, 180);
 // The macro area: the name field and the run modes left, the macro editor shortcut right.
 constexpr QSizeF EditorShortcutSize(165, 147);
 constexpr qreal MacroAreaWidth = 456 - 18 - 165 - 8 - 10;
-constexpr int DefaultFireInterval = 10;  // 100 ms
-constexpr uint8_t DefaultFirekeyStep = 16;  // 800 DPI
 
 constexpr int MacroModeGroup = 1;
 
@@ -200,39 +199,18 @@ void ButtonSettingsDialog::buildItems() {
 void ButtonSettingsDialog::buildTiles() {
     tiles_.clear();
     headings_.clear();
-    namespace d = device;
-    struct TileDef {
-        int picture;
-        ButtonRecord record;
-        QString text;
-        TileRole role = TileRole::Plain;
-        int displayClass = 0;
-        qreal width = TileWidth;
-    };
-    auto consumer = [this](int picture, uint16_t usage) {
-        const ButtonRecord r = d::ConsumerKey(usage);
-        return TileDef{picture, r, toQString(labels::ButtonText(r, strings_)), TileRole::Plain, 2};
-    };
-    auto mouse = [this](int picture, ButtonRecord r, TextId name) {
-        return TileDef{picture, r, localText(strings_, name)};
-    };
-    auto sensor = [this](int picture, d::ButtonFunctionCode function) {
-        return TileDef{picture, d::SimpleFunction(function), text(StringFamily::Type, function), TileRole::Plain, 2};
-    };
-    auto named = [this](int picture, ButtonRecord r, int type, TileRole role = TileRole::Plain, qreal w = TileWidth) {
-        return TileDef{picture, r, text(StringFamily::Type, type), role, 0, w};
-    };
     // Places a heading and its tiles (two per row; the narrow DPI tiles three per row).
-    auto group = [this](TextId title, bool right, qreal& y, const std::vector<TileDef>& defs) {
+    auto place = [this](const TileGroup& group, qreal& y) {
         const int headingIndex = static_cast<int>(headings_.size());
-        headings_.push_back({localText(strings_, title), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
+        const bool right = group.rightColumn;
+        headings_.push_back({localText(strings_, group.heading), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
         y += HeadingHeight;
         const qreal* cols = right ? RightCol : LeftCol;
         qreal x = cols[0];
         int column = 0;  // tiles placed in the current row
         bool lastNarrow = false;
-        for (const TileDef& s : defs) {
-            const bool narrow = s.width < TileWidth;
+        for (const TileSpec& s : group.tiles) {
+            const bool narrow = s.width < kTileWidth;
             if (!narrow) {
                 if (column == 2 || lastNarrow) {
                     column = 0;
@@ -249,7 +227,7 @@ void ButtonSettingsDialog::buildTiles() {
             Tile t;
             t.picture = s.picture;
             t.record = s.record;
-            t.text = s.text;
+            t.text = tileText(s, strings_);
             t.role = s.role;
             t.displayClass = s.displayClass;
             t.heading = headingIndex;
@@ -261,48 +239,8 @@ void ButtonSettingsDialog::buildTiles() {
         }
         y += RowPitch + GroupGap;
     };
-
-    qreal left = TopY;
-    group(TextId::MouseButtonGroup, false, left,
-          {mouse(art::RightClick, d::MouseButtons(d::kMouseRight), TextId::RightClick),
-           mouse(art::LeftClick, d::MouseButtons(d::kMouseLeft), TextId::LeftClick),
-           mouse(art::Backward, d::MouseButtons(d::kMouseBackward), TextId::Backward),
-           mouse(art::Forward, d::MouseButtons(d::kMouseForward), TextId::Forward),
-           mouse(art::WheelClick, d::MouseButtons(d::kMouseWheelClick), TextId::WheelClick),
-           named(art::FireButton, d::FireButton(d::kMouseLeft, DefaultFireInterval, 0), d::kFnFireButton, TileRole::FireButton)});
-    group(TextId::ScrollGroup, false, left,
-          {mouse(art::ScrollUp, d::ScrollUp(), TextId::ScrollUp), mouse(art::ScrollDown, d::ScrollDown(), TextId::ScrollDown),
-           mouse(art::TiltLeft, d::TiltLeft(), TextId::TiltLeft), mouse(art::TiltRight, d::TiltRight(), TextId::TiltRight)});
-    group(TextId::DpiGroup, false, left,
-          {named(art::AdjustDpi, d::SimpleFunction(d::kFnAdjustDpi), d::kFnAdjustDpi),
-           named(art::DpiFirekey, d::DpiFirekey(DefaultFirekeyStep, DefaultFirekeyStep), d::kFnDpiFirekey, TileRole::DpiFirekey),
-           TileDef{art::LockYAxis, d::LockYAxis(), localText(strings_, TextId::LockYAxis)},
-           TileDef{art::LockXAxis, d::LockXAxis(), localText(strings_, TextId::LockXAxis)},
-           named(art::DpiPlus, d::SimpleFunction(d::kFnDpiUp), d::kFnDpiUp, TileRole::Plain, 120),
-           named(art::DpiMinus, d::SimpleFunction(d::kFnDpiDown), d::kFnDpiDown, TileRole::Plain, 120),
-           named(art::DpiLoop, d::SimpleFunction(d::kFnDpiLoop), d::kFnDpiLoop, TileRole::Plain, 119),
-           // The sensor's own switches, after the DPI functions.
-           sensor(art::AdjustLift, d::kFnAdjustLift), sensor(art::AngleSnapping, d::kFnAngleSnapping)});
-    group(TextId::KeyboardTitle, false, left,
-          {TileDef{art::Keyboard, d::Key(0, 0), localText(strings_, TextId::KeyboardTitle), TileRole::Keyboard, 0, 124}});
-    group(TextId::MacroTitle, false, left,
-          {TileDef{art::Macro, d::Macro(d::MacroRunMode::OneTime, 0), localText(strings_, TextId::MacroTitle), TileRole::Macro, 0, 124}});
-
-    qreal right = TopY;
-    group(TextId::VolumeGroup, true, right, {consumer(art::VolumeUp, 0xE9), consumer(art::VolumeDown, 0xEA), consumer(art::Mute, 0xE2)});
-    group(TextId::MediaGroup, true, right,
-          {consumer(art::Play, 0xB0), consumer(art::PlayPause, 0xCD), consumer(art::FastForward, 0xB3),
-           consumer(art::NextTrack, 0xB5), consumer(art::PreviousTrack, 0xB6)});
-    group(TextId::OtherGroup, true, right,
-          {TileDef{art::LaunchSetting, d::LaunchSetting(), toQString(labels::ButtonText(d::LaunchSetting(), strings_))},
-           consumer(art::HomePage, 0x223), consumer(art::MyComputer, 0x194), consumer(art::Calculator, 0x192),
-           consumer(art::MediaSetup, 0x183)});
-    std::vector<TileDef> profiles{named(art::ProfileSwitch, d::SimpleFunction(d::kFnProfileSwitch), d::kFnProfileSwitch)};
-    for (uint8_t p = 0; p < 5; ++p) {
-        const ButtonRecord r = d::SelectProfile(p);
-        profiles.push_back(TileDef{art::Profile, r, toQString(labels::ButtonText(r, strings_))});
-    }
-    group(TextId::ProfileGroup, true, right, profiles);
+    qreal left = TopY, right = TopY;
+    for (const TileGroup& group : buttonTileGroups()) place(group, group.rightColumn ? right : left);
 }
 
 void ButtonSettingsDialog::reset(const ButtonRecord& current) {

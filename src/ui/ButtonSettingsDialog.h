@@ -28,6 +28,7 @@
 #include "macro/MacroListItem.h"
 #include "settings/KeyTables.h"
 #include "settings/Strings.h"
+#include "ui/ButtonTiles.h"
 #include "ui/SliderRow.h"
 #include "ui/skin/SkinDialog.h"
 
@@ -76,8 +77,7 @@ inline constexpr int Count = 26;
 class ButtonSettingsDialog : public SkinDialog {
     Q_OBJECT
 public:
-    // What a tile stands for beyond its record.
-    enum class TileRole { Plain, Keyboard, Macro, DpiFirekey, FireButton };
+    using TileRole = ui::TileRole;
 
     struct Tile {
         int picture = 0;               // 120 x 120 function picture

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "WindowRig.h"
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
 #include "ui/ButtonSettingsDialog.h"
+#include "ui/ButtonTiles.h"
 #include "ui/MainWindow.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/MacroListPopup.h"
@@ -458,6 +460,32 @@ TEST(ButtonSettingsDialog, TileDraggedOntoTheButtonIsChosenOnlyPastFivePixels) {
         EXPECT_EQ(d->record(), device::ScrollDown());
         clickItem(d, btnitem::Cancel);
     });
+}
+
+// The tile catalogue as a whole: every tile has a text, a tile with an editor or a picker holds
+// a record of its own kind, and no two plain tiles assign the same record (the dialog finds the
+// tile of a button's record by it).
+TEST(ButtonTiles, EveryTileIsNamedOfItsRoleAndPlainRecordsAreDistinct) {
+    using device::ButtonKind;
+    const std::pair<TileRole, ButtonKind> roles[] = {{TileRole::Keyboard, ButtonKind::Key},
+                                                     {TileRole::Macro, ButtonKind::Macro},
+                                                     {TileRole::DpiFirekey, ButtonKind::DpiFirekey},
+                                                     {TileRole::FireButton, ButtonKind::FireButton}};
+    std::vector<ButtonRecord> plain;
+    for (const TileGroup& group : buttonTileGroups()) {
+        EXPECT_FALSE(localText(settings::defaultStrings(), group.heading).isEmpty());
+        ASSERT_FALSE(group.tiles.empty());
+        for (const TileSpec& tile : group.tiles) {
+            const QString text = tileText(tile, settings::defaultStrings());
+            SCOPED_TRACE(text.toStdString());
+            EXPECT_FALSE(text.trimmed().isEmpty());
+            const ButtonKind kind = device::DecodeButton(tile.record).kind;
+            for (const auto& [role, roleKind] : roles) EXPECT_EQ(tile.role == role, kind == roleKind);
+            if (tile.role != TileRole::Plain) continue;
+            EXPECT_EQ(std::count(plain.begin(), plain.end(), tile.record), 0);
+            plain.push_back(tile.record);
+        }
+    }
 }
 
 }  // namespace
