@@ -21,12 +21,14 @@
 #include "host/AccelerationPolicy.h"
 #include "host/HorizontalScroll.h"
 #include "host/ProfileSwitcher.h"
+#include "host/VirtualTouch.h"
 #include "macro/DeviceMacroStore.h"
 #include "macro/MacroFile.h"
 #include "macro/MacroLibrary.h"
 #include "platform/desktop/ForegroundWindow.h"
 #include "platform/desktop/HostInput.h"
 #include "platform/desktop/PointerAcceleration.h"
+#include "platform/desktop/PointerPosition.h"
 #include "platform/desktop/ScrollInjector.h"
 #include "platform/lock/ProcessLock.h"
 #include "settings/Backup.h"
@@ -228,6 +230,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
 Controller::~Controller() {
   watcher_->stop();
   scroll_.reset();
+  touch_.reset();
   session_->finish(kQuitDrainMs);
   session_->sync().reloadEvent().remove(reloadListener_);
 }
@@ -252,6 +255,7 @@ void Controller::start() {
   if (!pointer_) pointer_ = platform::makeDesktopPointerAcceleration();
   window_.setAccelerationAvailable(pointer_->available());
   if (prefs_.disableAcceleration != 0) applyAcceleration();
+  startVirtualTouch();
 
   setUpTray();
   window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
@@ -266,6 +270,36 @@ void Controller::start() {
   }
   loadTimer_.start(kFirstLoadMs);
   if (host_.foregroundWindow->available()) appSwitchTimer_.start();
+}
+
+void Controller::startVirtualTouch() {
+  // Elsewhere a monitor of the desktop's start menu runs beside the touch thread and makes the
+  // horizontal scrolling inject while that menu is shown; a Linux desktop has no such
+  // notification, so nothing is started for it and host::startMenuVisible stays 0.
+  if (prefs_.virtualTouch == 0) return;  // turned off in set.ini: no device is created
+  if (!host_.pointerPosition) host_.pointerPosition = platform::makeX11PointerPosition();
+  if (!host_.touchInjector) {
+    const auto log = [](const std::string& line) { qInfo().noquote() << QString::fromStdString(line); };
+    if (!host_.pointerPosition->available()) {
+      log("virtual touch: unavailable (the desktop does not tell where the pointer is)");
+      return;
+    }
+    const platform::ScreenPoint size = host_.pointerPosition->screenSize();
+    platform::TouchInjectorChoice choice = platform::chooseTouchInjector(*platform::makeLibevdevUinput(), size.x, size.y);
+    log(choice.description);
+    host_.touchInjector = std::move(choice.injector);
+  }
+  touchAvailable_ = host::touchAvailable(host_.touchInjector && host_.touchInjector->available(), prefs_.virtualTouch);
+  if (!touchAvailable_) return;
+  if (!host_.touchOwner) host_.touchOwner = platform::makeProcessLock(host::kTouchOwnerLockName);
+  // The touch thread asks for the pointer; where it cannot be read, the contact stays where it was.
+  auto pointer = [where = host_.pointerPosition, last = host::PointerPoint{}]() mutable {
+    if (const auto at = where->position()) last = {at->x, at->y};
+    return last;
+  };
+  touch_ = std::make_unique<host::VirtualTouch>(*host_.touchInjector, platform::systemClock(), std::move(pointer),
+                                                *host_.touchOwner);
+  touch_->start();
 }
 
 // ---- the session ----------------------------------------------------------------------------------
@@ -604,6 +638,7 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   ++inputReportsHandled_;
   if (auto ev = device::DecodeEventReport(report)) {
     held_ = ev->held;
+    if (touch_) touch_->setHeld(ev->held);
     // The wheel tilt of any listed mouse scrolls the window under the pointer (only listed mice
     // are read); not while the loaded mouse's memory is written in bulk.
     if (ev->tiltSteps != 0 && scroll_ && !session_->sync().bulkWriteBusy().load()) scroll_->add(ev->tiltSteps);
@@ -744,6 +779,7 @@ void Controller::requestQuit() {
     writes_->flush();
     watcher_->stop();
     if (scroll_) scroll_->stop();
+    if (touch_) touch_->stop();
     finished_ = session_->finish(kQuitDrainMs);
     emit finished();
   });

@@ -35,6 +35,7 @@ class QWidget;
 
 namespace qkal::host {
 class HorizontalScroll;
+class VirtualTouch;
 class ProfileSwitcher;
 }
 namespace qkal::macro {
@@ -45,6 +46,8 @@ class ForegroundWindow;
 class PointerAcceleration;
 class ProcessLock;
 class ScrollInjector;
+class PointerPosition;
+class TouchInjector;
 }
 namespace qkal::ui {
 class DeviceSwitcher;
@@ -71,6 +74,11 @@ class Controller : public QObject {
     std::shared_ptr<platform::ScrollInjector> scrollInjector;
     std::shared_ptr<platform::ProcessLock> scrollOwner;
     std::shared_ptr<platform::ForegroundWindow> foregroundWindow;
+    // The virtual touch: the pointer (unset: X11's) and the touch device (unset: a uinput
+    // touchscreen the size of that pointer's screen), and the desktop-wide touch lock.
+    std::shared_ptr<platform::PointerPosition> pointerPosition;
+    std::shared_ptr<platform::TouchInjector> touchInjector;
+    std::shared_ptr<platform::ProcessLock> touchOwner;
   };
 
   Controller(device::DeviceLink& link, const settings::StringTable& strings, ui::MainWindow& window,
@@ -101,6 +109,9 @@ class Controller : public QObject {
   // ---- state ----
   const device::DeviceSettings& model() const { return view_; }
   bool deviceCurrent() const { return !view_.currentDevicePath.empty(); }
+  // Virtual touch is offered: a touch device exists and set.ini does not turn the feature off.
+  bool touchAvailable() const { return touchAvailable_; }
+  const host::VirtualTouch* virtualTouch() const { return touch_.get(); }
   bool quitting() const { return quitting_.load(); }
   // The load that waits for its time, the foreground-window check, and each delayed write.
   bool loadPending() const { return loadTimer_.isActive(); }
@@ -219,6 +230,10 @@ class Controller : public QObject {
   bool calibrationOpen_ = false;
   std::unique_ptr<host::HorizontalScroll> scroll_;
   std::unique_ptr<host::ProfileSwitcher> switcher_;
+  // The virtual-touch button's thread; null unless touchAvailable_.
+  void startVirtualTouch();
+  bool touchAvailable_ = false;
+  std::unique_ptr<host::VirtualTouch> touch_;
 };
 
 }  // namespace qkal::app

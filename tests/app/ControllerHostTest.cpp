@@ -18,6 +18,7 @@
 #include "platform/clock/Clock.h"
 #include "platform/desktop/ForegroundWindow.h"
 #include "platform/desktop/ScrollInjector.h"
+#include "platform/desktop/TouchInjector.h"
 #include "platform/lock/ProcessLock.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
@@ -31,6 +32,12 @@ struct HostFakes {
     std::shared_ptr<platform::FakeScrollInjector> injector = std::make_shared<platform::FakeScrollInjector>();
     std::shared_ptr<platform::InProcessLock> owner = std::make_shared<platform::InProcessLock>();
     std::shared_ptr<platform::FakeForegroundWindow> foreground = std::make_shared<platform::FakeForegroundWindow>();
+    // No touch device: the virtual touch stays off (ControllerTouchTest covers it).
+    std::shared_ptr<platform::FakeTouchInjector> touch = [] {
+        auto t = std::make_shared<platform::FakeTouchInjector>(platform::systemClock());
+        t->present = false;
+        return t;
+    }();
 };
 
 // A controller over simulated mice with fake desktop services; `setIni` is written as set.ini
@@ -39,7 +46,7 @@ class HostRig : public HostFakes, public testing::ControllerRig {
 public:
     HostRig(const std::string& devices, const QByteArray& setIni = {})
         : ControllerRig(devices, setIni,
-                        [this](Controller& c) { c.setHostServices({injector, owner, foreground}); }) {}
+                        [this](Controller& c) { c.setHostServices({injector, owner, foreground, nullptr, touch, nullptr}); }) {}
     bool loaded(size_t i) { return loadedPath(mouse(i).path()); }
 };
 
