@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -48,6 +50,68 @@ TEST(EvdevCapture, CaptureThatCannotStartSaysWhy) {
   error.clear();
   EXPECT_FALSE(makeEvdevInputCapture(clock, error, (dir.path / "missing").string()));
   EXPECT_EQ(error.rfind("cannot read " + (dir.path / "missing").string() + ":", 0), 0u) << error;
+}
+
+// The kernel's events of one device, as the capture passes them on.
+TEST(EvdevCapture, KernelEventsBecomeCaptureEvents) {
+  struct Step {
+    uint16_t type, code;
+    int32_t value;
+    const char* expected;  // kind and facts of the event, "" for none
+  };
+  auto describe = [](const std::optional<InputEvent>& e) -> std::string {
+    if (!e) return "";
+    switch (e->kind) {
+      case InputEvent::Kind::Key:
+        return "key " + std::to_string(e->scanCode) + "/" + std::to_string(static_cast<int>(e->prefix)) + "/" +
+               std::to_string(e->virtualKey) + (e->down ? " down" : " up");
+      case InputEvent::Kind::Button:
+        return "button " + std::to_string(static_cast<int>(e->button)) + (e->down ? " down" : " up");
+      case InputEvent::Kind::Wheel: return "wheel " + std::to_string(e->wheelDelta);
+      case InputEvent::Kind::Motion: return "motion " + std::to_string(e->x) + "," + std::to_string(e->y);
+    }
+    return "?";
+  };
+  const Step notchWheel[] = {
+      {EV_KEY, KEY_RIGHTCTRL, 1, "key 29/1/0 down"},
+      {EV_SYN, SYN_REPORT, 0, ""},
+      {EV_KEY, KEY_RIGHTCTRL, 2, "key 29/1/0 down"},  // auto-repeat: the recorder drops it
+      {EV_KEY, KEY_RIGHTCTRL, 0, "key 29/1/0 up"},
+      {EV_KEY, KEY_PAUSE, 1, "key 29/2/19 down"},
+      {EV_KEY, KEY_HANGEUL, 1, ""},  // release-only
+      {EV_KEY, KEY_HANGEUL, 0, "key 114/0/0 up"},
+      {EV_MSC, MSC_SCAN, 0x70004, ""},
+      {EV_KEY, BTN_LEFT, 1, "button 1 down"},
+      {EV_KEY, BTN_LEFT, 2, ""},
+      {EV_KEY, BTN_RIGHT, 0, "button 2 up"},
+      {EV_KEY, BTN_MIDDLE, 1, "button 3 down"},
+      {EV_KEY, BTN_SIDE, 1, "button 4 down"},
+      {EV_KEY, BTN_EXTRA, 0, "button 5 up"},
+      {EV_KEY, BTN_TASK, 1, ""},
+      {EV_REL, REL_X, 5, ""},
+      {EV_REL, REL_Y, -3, ""},
+      {EV_REL, REL_WHEEL, -2, "wheel -240"},
+      {EV_REL, REL_WHEEL_HI_RES, -240, ""},  // the same turn again
+      {EV_SYN, SYN_REPORT, 0, "motion 5,-3"},
+      {EV_REL, REL_X, 2, ""},
+      {EV_SYN, SYN_REPORT, 0, "motion 7,-3"},
+      {EV_SYN, SYN_REPORT, 0, ""},
+  };
+  int32_t x = 0, y = 0;
+  EvdevTranslator plain(false);
+  for (const Step& s : notchWheel) {
+    SCOPED_TRACE(std::to_string(s.type) + " " + std::to_string(s.code) + " " + std::to_string(s.value));
+    const auto e = plain.translate(s.type, s.code, s.value, x, y);
+    EXPECT_EQ(describe(e), s.expected);
+    if (e) {
+      EXPECT_FALSE(e->positionKnown);
+    }
+  }
+
+  // A high-resolution wheel counts in 120ths of a notch; its notch axis is not counted twice.
+  EvdevTranslator hiRes(true);
+  EXPECT_EQ(describe(hiRes.translate(EV_REL, REL_WHEEL, 1, x, y)), "");
+  EXPECT_EQ(describe(hiRes.translate(EV_REL, REL_WHEEL_HI_RES, 60, x, y)), "wheel 60");
 }
 
 TEST(EvdevCapture, UinputDeviceInputArrives) {
