@@ -70,8 +70,9 @@ class DeviceLink {
   std::vector<std::string> deniedInterfaces() const;
   void setDeniedInterfaces(std::vector<std::string> paths);
   // Interfaces of the mice that the last enumeration found answering busy all through their
-  // probe (another program is using the mouse, or it is still starting), so that they are
-  // reported as busy rather than as missing.
+  // probe (another program is using the mouse, or it is still starting) or held by another
+  // program (the backend marks them busy), so that they are reported as busy rather than as
+  // missing.
   std::vector<std::string> busyInterfaces() const;
   void setBusyInterfaces(std::vector<std::string> paths);
 

@@ -187,6 +187,10 @@ size_t EnumerateDevices(DeviceLink& link) {
       denied.push_back(path);
       continue;
     }
+    if (info.busy && findProduct(info.vendorId, info.productId)) {
+      busy.push_back(path);
+      continue;
+    }
     if (!listedAsConfigurationInterface(info) || !IsCandidatePath(link, path)) continue;
     Status failure = Status::Ok;
     if (ProbeDevice(link, path, failure)) ++accepted;
@@ -220,7 +224,7 @@ std::string BusyHint(const std::vector<std::string>& busy) {
   if (busy.empty()) return {};
   std::string list;
   for (const std::string& path : busy) list += (list.empty() ? "" : ", ") + path;
-  return "A Q-KAL mouse is attached, but it stayed busy while it was identified (" + list +
+  return "A Q-KAL mouse is attached, but it is busy (" + list +
          "): another program may be using it. Close that program or plug the mouse in again, then try "
          "again.";
 }

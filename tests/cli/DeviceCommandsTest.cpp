@@ -106,6 +106,29 @@ TEST(ListCommand, BusyMouseIsReportedAsBusy) {
       }
     }
   }
+  // A mouse whose interface another program holds (the backend marks it busy) is busy too.
+  {
+    platform::VirtualClock clock;
+    auto sim = sim::makeSimBackend("long64", clock);
+    sim->device(0).unplug();
+    device::testing::HookedBackend hooked(*sim);
+    platform::HidInterfaceInfo held;
+    held.path = R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw5#{4d1e55b2-f16f-11cf-88cb-001111000030})";
+    held.vendorId = 0x5A17;
+    held.productId = 0x0E03;
+    held.busy = true;
+    hooked.extra = {held};
+    CliContext ctx;
+    ctx.useBackend(hooked);
+    try {
+      testing::runCommandLine(ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, {"list"});
+      ADD_FAILURE() << "list did not fail";
+    } catch (const CommandError& e) {
+      const std::string m = e.what();
+      EXPECT_EQ(m.rfind("Device busy !! ", 0), 0u) << m;
+      EXPECT_NE(m.find("hidraw5"), std::string::npos) << m;
+    }
+  }
   // Busy for a moment only: the probe waits it out and the mouse is listed.
   EXPECT_EQ(lines(run({"long64:busy=3", ""}, {"list"})).size(), 1u);
 }

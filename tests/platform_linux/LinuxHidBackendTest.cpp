@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <umockdev.h>
 
+#include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 
@@ -25,9 +26,12 @@
 #include <grp.h>
 
 #include "base/Hex.h"
+#include "device/DeviceLink.h"
+#include "device/Discovery.h"
 #include "device/InputCollections.h"
 #include "device/InputReports.h"
 #include "platform/ReportDescriptors.h"
+#include "platform/clock/Clock.h"
 
 namespace qkal::platform {
 namespace {
@@ -549,6 +553,37 @@ TEST_F(LinuxHidBackendTest, NodesTheUserMayNotOpenAreMarked) {
     got = WEXITSTATUS(status);
   }
   EXPECT_EQ(got, 2);  // only the Q-KAL node without access; foreign nodes are not looked at
+}
+
+// A Q-KAL node that another program holds (opening it is refused with EBUSY) is listed as busy,
+// neither missing nor denied; discovery keeps it aside as busy without probing it, so the program
+// says the mouse is busy. The node's open goes through the backend's opener, which refuses
+// hidraw3 as a held node does.
+TEST_F(LinuxHidBackendTest, NodesHeldByAnotherProgramAreMarkedBusy) {
+  add(kShort9);
+  add(kLong64);
+  auto backend = makeLinuxHidBackend([](const char* node, int flags) {
+    if (std::string(node) == "/dev/hidraw3") {
+      errno = EBUSY;
+      return -1;
+    }
+    return ::open(node, flags);
+  });
+  std::map<std::string, std::pair<bool, bool>> marks;  // path -> busy, access denied
+  for (const auto& info : backend->enumerate()) marks[info.path] = {info.busy, info.accessDenied};
+  EXPECT_EQ(marks[kLong64Path], std::make_pair(true, false));
+  EXPECT_EQ(marks[kShort9Path], std::make_pair(false, false));
+  EXPECT_EQ(backend->open(kLong64Path), nullptr);
+  EXPECT_NE(backend->open(kShort9Path), nullptr);
+
+  VirtualClock clock;
+  device::DeviceLink link(*backend, clock);
+  device::EnumerateDevices(link);
+  const auto busy = link.busyInterfaces();
+  EXPECT_NE(std::find(busy.begin(), busy.end(), kLong64Path), busy.end());
+  EXPECT_NE(device::BusyHint(busy).find("another program may be using it"), std::string::npos);
+  const auto listed = link.devicePaths();
+  EXPECT_EQ(std::find(listed.begin(), listed.end(), kLong64Path), listed.end());
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ struct HidInterfaceInfo {
   // True when the interface is present but this user may not open it (permission denied; on
   // Linux the hidraw node lacks the udev rule that gives the logged-in user access).
   bool accessDenied = false;
+  // True when the interface is present but held by another program, so that it cannot be opened
+  // now (on Linux opening the hidraw node is refused with EBUSY).
+  bool busy = false;
   int interfaceNumber = -1;  // USB interface number (mi_NN), -1 when not a USB interface
   uint16_t usagePage = 0;    // top-level collection
   uint16_t usage = 0;

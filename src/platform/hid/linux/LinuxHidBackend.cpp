@@ -63,25 +63,29 @@ std::optional<Resolved> resolve(const std::string& path) {
   return std::nullopt;
 }
 
-int openNode(const std::string& devNode, int flags) {
-  int fd = ::open(devNode.c_str(), O_RDWR | O_CLOEXEC | flags);
+int openNode(const NodeOpener& open, const std::string& devNode, int flags) {
+  int fd = open(devNode.c_str(), O_RDWR | O_CLOEXEC | flags);
   // Feature ioctls work on a read-only descriptor too.
-  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = ::open(devNode.c_str(), O_RDONLY | O_CLOEXEC | flags);
+  if (fd < 0 && (errno == EACCES || errno == EPERM)) fd = open(devNode.c_str(), O_RDONLY | O_CLOEXEC | flags);
   return fd;
 }
 
 // The mice and their boot loader: the nodes whose access enumeration checks.
 bool ourVendor(uint16_t vendorId) { return vendorId == 0x5A17 || vendorId == 0x0C45; }
 
-// False when opening the node is refused for lack of permission (other failures, such as a node
-// that is going away, are no permission problem).
-bool mayOpen(const std::string& devNode) {
-  const int fd = ::open(devNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+enum class NodeAccess { Open, Denied, Busy };
+
+// Whether this user may open the node now: refused for lack of permission, or held by another
+// program (EBUSY). Other failures, such as a node that is going away, are neither.
+NodeAccess nodeAccess(const NodeOpener& open, const std::string& devNode) {
+  const int fd = open(devNode.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd >= 0) {
     ::close(fd);
-    return true;
+    return NodeAccess::Open;
   }
-  return errno != EACCES && errno != EPERM;
+  if (errno == EACCES || errno == EPERM) return NodeAccess::Denied;
+  if (errno == EBUSY) return NodeAccess::Busy;
+  return NodeAccess::Open;
 }
 
 class LinuxHidDevice final : public HidDevice {
@@ -246,15 +250,20 @@ class LinuxHotplugSubscription final : public HotplugSubscription {
 
 class LinuxHidBackend final : public HidBackend {
  public:
+  explicit LinuxHidBackend(NodeOpener open)
+      : open_(open ? std::move(open) : NodeOpener([](const char* node, int flags) { return ::open(node, flags); })) {}
+
   std::vector<HidInterfaceInfo> enumerate() override {
     // A fresh udev context per call: libudev contexts are not safe to share between threads.
     UdevPtr context(udev_new());
     std::vector<HidInterfaceInfo> out;
     for (auto& node : enumerateHidraw(context.get())) {
-      const bool denied = !node.interfaces.empty() && ourVendor(node.interfaces.front().vendorId) &&
-                          !mayOpen(node.devNode);
+      const NodeAccess access = !node.interfaces.empty() && ourVendor(node.interfaces.front().vendorId)
+                                    ? nodeAccess(open_, node.devNode)
+                                    : NodeAccess::Open;
       for (auto& info : node.interfaces) {
-        info.accessDenied = denied;
+        info.accessDenied = access == NodeAccess::Denied;
+        info.busy = access == NodeAccess::Busy;
         out.push_back(std::move(info));
       }
     }
@@ -264,7 +273,7 @@ class LinuxHidBackend final : public HidBackend {
   std::unique_ptr<HidDevice> open(const std::string& path) override {
     auto resolved = resolve(path);
     if (!resolved) return nullptr;
-    const int fd = openNode(resolved->node.devNode, 0);
+    const int fd = openNode(open_, resolved->node.devNode, 0);
     if (fd < 0) return nullptr;
     return std::make_unique<LinuxHidDevice>(std::move(*resolved), fd);
   }
@@ -274,7 +283,7 @@ class LinuxHidBackend final : public HidBackend {
   std::unique_ptr<HidInputStream> openInput(const std::string& path) override {
     auto resolved = resolve(path);
     if (!resolved) return nullptr;
-    const int fd = ::open(resolved->node.devNode.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = open_(resolved->node.devNode.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return nullptr;
     const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wake < 0) {
@@ -301,10 +310,15 @@ class LinuxHidBackend final : public HidBackend {
     }
     return std::make_unique<LinuxHotplugSubscription>(std::move(context), monitor, stop, std::move(callback));
   }
+
+ private:
+  NodeOpener open_;
 };
 
 }  // namespace
 
-std::unique_ptr<HidBackend> makeLinuxHidBackend() { return std::make_unique<LinuxHidBackend>(); }
+std::unique_ptr<HidBackend> makeLinuxHidBackend(NodeOpener openNode) {
+  return std::make_unique<LinuxHidBackend>(std::move(openNode));
+}
 
 }  // namespace qkal::platform

@@ -12,12 +12,21 @@
 // Like Windows, the backend lists an interface whose report descriptor has several top-level
 // collections once per collection ("&col01", "&col02" in the path), each with the usage and
 // feature report length of that collection; all of them reach the same hidraw node.
+//
+// A node of ours that another program holds (open refused with EBUSY) is listed as busy, one
+// this user may not open as accessDenied.
+#include <functional>
 #include <memory>
 
 #include "platform/hid/HidBackend.h"
 
 namespace qkal::platform {
 
-std::unique_ptr<HidBackend> makeLinuxHidBackend();
+// Opens a device node as open(2) does: a descriptor, or -1 with errno set.
+using NodeOpener = std::function<int(const char* node, int flags)>;
+
+// `openNode` stands in for open(2) on the hidraw nodes (tests make it fail as a held node does);
+// empty: open(2).
+std::unique_ptr<HidBackend> makeLinuxHidBackend(NodeOpener openNode = {});
 
 }  // namespace qkal::platform
