@@ -32,11 +32,9 @@
 #include "platform/desktop/ScrollInjector.h"
 #include "platform/lock/ProcessLock.h"
 #include "settings/Backup.h"
-#include "ui/ButtonSettingsDialog.h"
 #include "ui/DeviceSwitcher.h"
 #include "ui/MainWindow.h"
 #include "ui/LevelOsd.h"
-#include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "ui/skin/SkinImage.h"
 
@@ -724,13 +722,7 @@ void Controller::closeEditingDialogs() {
   // a profile that is no longer current. The desktop's file dialogs are not editing dialogs.
   for (QWidget* w : QApplication::topLevelWidgets()) {
     if (!w->isVisible() || qobject_cast<QFileDialog*>(w)) continue;
-    if (auto* popup = qobject_cast<ui::OptionPopup*>(w)) {
-      popup->closeDialog();
-    } else if (auto* buttonDialog = qobject_cast<ui::ButtonSettingsDialog*>(w)) {
-      buttonDialog->closeDialog();
-    } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
-      dialog->reject();
-    }
+    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
   }
   if (macroEditor_) macroEditor_->hide();
 }

@@ -122,8 +122,6 @@ public:
     // dialog first).
     void setButton(const device::ButtonRecord& current, const QString& buttonName);
     void done(int result) override;
-    // The same as reject(); kept until the controller calls reject() itself.
-    void closeDialog() { reject(); }
     const ButtonDialogResult& choice() const { return result_; }
 
     // ---- state and geometry, for tests ----

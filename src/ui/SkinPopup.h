@@ -30,8 +30,6 @@ public:
     // exec() shows the pop-up modally: Accepted when a text button closed it, Rejected when the
     // close button, Escape or reject() did (a reject() of a hidden pop-up does nothing).
     void done(int result) override;
-    // The same as reject(); kept until the controller calls reject() itself.
-    void closeDialog() { reject(); }
     // The text button (1..3) that closed the pop-up, 0 when it was cancelled.
     int clickedButton() const { return result_; }
 
