@@ -1,8 +1,8 @@
 #pragma once
 // A started controller over simulated mice, with its main window (hidden) and a temporary user
 // data folder. `setIni` is written as set.ini and `beforeStart` may hand the controller other
-// services before it starts. The desktop's pointer acceleration is a fake (`pointer()`), so that
-// no test switches the acceleration of the display it runs on.
+// services before it starts. The desktop's pointer acceleration, scroll and touch devices and
+// foreground window are fakes, so that no test changes or drives the display it runs on.
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -15,7 +15,10 @@
 #include "WaitUntil.h"
 #include "app/Controller.h"
 #include "platform/clock/Clock.h"
+#include "platform/desktop/ForegroundWindow.h"
 #include "platform/desktop/PointerAcceleration.h"
+#include "platform/desktop/ScrollInjector.h"
+#include "platform/desktop/TouchInjector.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
 
@@ -41,6 +44,17 @@ public:
         o.trayIcon = false;
         controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
         controller_->setPointerAcceleration(pointer_);
+        // No test injects into the desktop it runs on: the scroll and touch devices and the
+        // foreground window are fakes unless `beforeStart` hands the controller others.
+        Controller::HostServices fakes;
+        fakes.scrollInjector = std::make_shared<platform::FakeScrollInjector>();
+        auto foreground = std::make_shared<platform::FakeForegroundWindow>();
+        foreground->present = false;
+        fakes.foregroundWindow = foreground;
+        auto touch = std::make_shared<platform::FakeTouchInjector>(clock_);
+        touch->present = false;
+        fakes.touchInjector = touch;
+        controller_->setHostServices(std::move(fakes));
         if (beforeStart) beforeStart(*controller_);
         controller_->start();
     }
