@@ -288,6 +288,10 @@ void Controller::startVirtualTouch() {
     host_.touchInjector = std::move(choice.injector);
   }
   touchAvailable_ = host::touchAvailable(host_.touchInjector && host_.touchInjector->available(), prefs_.virtualTouch);
+  if (library_) {
+    library_->setTouchAvailable(touchAvailable_);
+    library_->BuildFunctionLists();
+  }
   if (!touchAvailable_) return;
   if (!host_.touchOwner) host_.touchOwner = platform::makeProcessLock(host::kTouchOwnerLockName);
   // The touch thread asks for the pointer; where it cannot be read, the contact stays where it was.

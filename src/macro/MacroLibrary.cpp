@@ -231,6 +231,8 @@ void MacroLibrary::addCatalogueItems(int32_t groupId, const fs::path& iniPath, s
       if (ReadMacroHeader(item.path, node) != MacroFileStatus::Ok) continue;  // a missing or bad file
       node.functionType = node.mode;
     } else {
+      // A button given the virtual touch would do nothing where no touch device can be made.
+      if (item.type == device::kFnHidKey1 && !touchAvailable_) continue;
       node.kind = MacroNodeKind::Function;
       node.name = item.name;
       node.functionType = item.type;

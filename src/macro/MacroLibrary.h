@@ -92,6 +92,9 @@ class MacroLibrary {
 
   // The mouse's stored macros (empty when no mouse is loaded). Takes effect at the next build.
   void setDeviceMacros(std::vector<DeviceMacroInfo> macros) { deviceMacros_ = std::move(macros); }
+  // Whether the catalogues offer the virtual-touch function (function type 2): only where the
+  // host can create a touch device. Off by default. Takes effect at the next build.
+  void setTouchAvailable(bool available) { touchAvailable_ = available; }
 
   // Clears the lists and rebuilds them: scan the Favorite tree, sort the PC list, build the
   // function and memory lists.
@@ -156,6 +159,7 @@ class MacroLibrary {
   std::vector<DeviceMacroInfo> deviceMacros_;
   std::map<std::u16string, bool, std::less<>> expanded_;
   bool expandAll_ = false;
+  bool touchAvailable_ = false;
 
   int32_t nextId_ = kFirstTreeId;
   int32_t nextFunctionId_ = kFirstFunctionItemId;

@@ -217,6 +217,24 @@ TEST_F(Library, ShippedCataloguesReadAsTheLibraryReadsThem) {
   EXPECT_TRUE(has(u"Screenshot", 5, 0x00, 0x46));
 }
 
+TEST_F(Library, VirtualTouchIsOfferedOnlyWhereATouchDeviceCanBeMade) {
+  LibraryPaths shipped = paths_;
+  std::error_code ec;
+  shipped.appFolder = fs::is_directory("library") ? fs::current_path() : fs::read_symlink("/proc/self/exe", ec).parent_path();
+  ASSERT_FALSE(ec);
+  auto touchItems = [&](bool available) {
+    MacroLibrary lib(shipped);
+    lib.setExpandAll(true);
+    lib.setTouchAvailable(available);
+    lib.RebuildLibrary();
+    return std::count_if(lib.functionList().begin(), lib.functionList().end(), [](const MacroListItem& n) {
+      return n.kind == MacroNodeKind::Function && n.functionType == device::kFnHidKey1;
+    });
+  };
+  EXPECT_EQ(touchItems(false), 0);
+  EXPECT_EQ(touchItems(true), 1);
+}
+
 TEST_F(Library, DeviceMacrosOrderedWithoutRegardToCaseInEveryList) {
   MacroLibrary lib(paths_);
   lib.RebuildLibrary();
