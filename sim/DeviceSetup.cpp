@@ -10,10 +10,14 @@ namespace qkal::sim {
 
 std::string_view kindName(SimKind kind) {
   switch (kind) {
-    case SimKind::Short9: return "short9";
-    case SimKind::Long64: return "long64";
-    case SimKind::Isp7500: return "isp7500";
-    case SimKind::Isp7B00: return "isp7b00";
+    case SimKind::Short9:
+      return "short9";
+    case SimKind::Long64:
+      return "long64";
+    case SimKind::Isp7500:
+      return "isp7500";
+    case SimKind::Isp7B00:
+      return "isp7b00";
   }
   return "?";
 }

@@ -61,17 +61,17 @@ struct DeviceSetup {
   int maxDpiStep = 64;
   int runMode = 3;
   uint32_t memoryBytes = kDefaultMemoryBytes;
-  bool memoryGiven = false;  // memory= was given; otherwise a state file may set the size
-  std::string statePath;     // raw memory image; empty: the memory lives only in the process
-  int latencyMs = 0;         // charged to the clock per feature transfer and string read
-  int busyPolls = 0;         // get-feature calls that read busy after each request
+  bool memoryGiven = false;     // memory= was given; otherwise a state file may set the size
+  std::string statePath;        // raw memory image; empty: the memory lives only in the process
+  int latencyMs = 0;            // charged to the clock per feature transfer and string read
+  int busyPolls = 0;            // get-feature calls that read busy after each request
   std::string inputScriptPath;  // input=PATH; empty: no scripted input reports
   uint64_t unplugTransfer = 0;  // mice: the feature transfer at which the mouse unplugs (0: never)
   std::string serialNumber;     // mice: serial=TEXT; empty: the default of the device's number
-  int profileCount = 5;      // answered by the counts request / factory table byte 12
-  int levelCount = 4;        // factory table byte 13
+  int profileCount = 5;         // answered by the counts request / factory table byte 12
+  int levelCount = 4;           // factory table byte 13
   // ISP kinds only.
-  std::string ispPassword;      // empty: the password of firmware.ini
+  std::string ispPassword;  // empty: the password of firmware.ini
   uint32_t ispChipId = 0;
   bool ispChipIdGiven = false;
   uint32_t ispCorruptPiece = 0;  // 0: none

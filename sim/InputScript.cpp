@@ -84,7 +84,8 @@ std::vector<InputStep> parseInputScript(std::string_view text, const std::string
     size_t values = 1;
     if (action == "level" || action == "profile") {
       step.action = action == "level" ? A::Level : A::Profile;
-      if (w.size() > 2) step.value = static_cast<int>(p.number(w[2], 1, 5, action == "level" ? "the level" : "the profile")) - 1;
+      if (w.size() > 2)
+        step.value = static_cast<int>(p.number(w[2], 1, 5, action == "level" ? "the level" : "the profile")) - 1;
     } else if (action == "lift") {
       step.action = A::Lift;
       if (w.size() > 2) step.value = static_cast<int>(p.number(w[2], 0, 0xFFFF, "the lift value"));

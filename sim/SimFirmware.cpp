@@ -59,14 +59,14 @@ ReplyStatus SimFirmware::handle(std::span<const uint8_t> request) {
 int SimFirmware::replyDelayMs(std::span<const uint8_t> r) const {
   if (r.size() < 5) return 0;
   if (long64()) {
-    if (r[1] == 0x00 && r[2] == 0x00) return 5;                 // status query
+    if (r[1] == 0x00 && r[2] == 0x00) return 5;                   // status query
     if (r[1] == 0x01 && r[2] == 0x07 && r[3] == 0x03) return 10;  // lift value, calibration
     return 0;
   }
   switch (r[1]) {
     case 0x00:
-      if (r[2] == 0x00) return 15;                 // status
-      if (r[2] == 0x01) return 5;                  // select
+      if (r[2] == 0x00) return 15;                     // status
+      if (r[2] == 0x01) return 5;                      // select
       if (r[2] == 0x02) return r[3] == 0x04 ? 0 : 10;  // info, counts (factory entry: 0)
       return 0;
     case 0x01:

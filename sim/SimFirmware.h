@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "sim/DeviceSetup.h"
-#include "sim/SimMemory.h"
 #include "sim/SimLayout.h"
+#include "sim/SimMemory.h"
 #include "sim/SimModel.h"
 
 namespace qkal::sim {
@@ -38,7 +38,7 @@ inline constexpr size_t kLong64InputLength = 64;
 
 struct LiveState {
   int profile = 0;
-  int level = 0;  // 0..4
+  int level = 0;                                   // 0..4
   std::array<std::array<uint8_t, 2>, 5> levels{};  // X, Y steps in effect
   uint16_t lift = 0;
   uint8_t control = 0;
@@ -88,7 +88,7 @@ class SimFirmware {
   LiveState& live() { return live_; }
   const LiveState& live() const { return live_; }
   const std::array<uint8_t, kFactoryTableSize>& table() const { return table_; }
-  std::vector<uint8_t> identityString() const;           // indexed string 199
+  std::vector<uint8_t> identityString() const;             // indexed string 199
   std::optional<std::vector<uint8_t>> infoString() const;  // indexed string 198 (short9)
 
  private:

@@ -149,7 +149,7 @@ std::unique_ptr<SimHidBackend> makeSimBackend(std::string_view devices, platform
     for (size_t k = 0; k < i; ++k) {
       if (!setups[i].statePath.empty() && setups[i].statePath == setups[k].statePath) {
         throw SimSetupError("simulated devices " + std::to_string(k + 1) + " and " + std::to_string(i + 1) +
-                           " share the state file \"" + setups[i].statePath + "\"");
+                            " share the state file \"" + setups[i].statePath + "\"");
       }
     }
   }

@@ -16,20 +16,20 @@ namespace qkal::sim {
 inline constexpr uint16_t kIspVendorId = 0x0C45;
 
 struct IspChipModel {
-  std::string_view chip;       // "SN8F2288"
-  uint16_t productId = 0;      // in programming mode
-  size_t reportLength = 0;     // feature report length with the report ID: 9 or 65
-  uint32_t identifier = 0;     // answered to the read-identifier request
-  size_t programBytes = 0;     // program memory (the image body)
-  size_t firstWritable = 0;    // bytes below this belong to the boot loader and stay erased
-  size_t checksumBytes = 0;    // what the checksum request sums, from 0
-  uint16_t blankChecksum = 0;  // what a blank chip answers to the checksum request
-  uint32_t identifierWord = 0; // word address of the identifier in an image body
-  uint32_t optionWord = 0;     // word address of the option words in an image body
-  uint8_t eraseParameter = 0;  // the erase request's parameter byte the chip accepts
-  int eraseMs = 0;             // time the erase takes
-  int optionWordCount = 0;     // 32-bit option words answered (sub-codes 0..n-1)
-  int writableOptionWords = 0; // option words the write request may set
+  std::string_view chip;        // "SN8F2288"
+  uint16_t productId = 0;       // in programming mode
+  size_t reportLength = 0;      // feature report length with the report ID: 9 or 65
+  uint32_t identifier = 0;      // answered to the read-identifier request
+  size_t programBytes = 0;      // program memory (the image body)
+  size_t firstWritable = 0;     // bytes below this belong to the boot loader and stay erased
+  size_t checksumBytes = 0;     // what the checksum request sums, from 0
+  uint16_t blankChecksum = 0;   // what a blank chip answers to the checksum request
+  uint32_t identifierWord = 0;  // word address of the identifier in an image body
+  uint32_t optionWord = 0;      // word address of the option words in an image body
+  uint8_t eraseParameter = 0;   // the erase request's parameter byte the chip accepts
+  int eraseMs = 0;              // time the erase takes
+  int optionWordCount = 0;      // 32-bit option words answered (sub-codes 0..n-1)
+  int writableOptionWords = 0;  // option words the write request may set
   // Header fields 3 to 5 of the images made for this chip (hexadecimal texts).
   std::string_view headerFirstField;
   std::string_view headerFourthField;

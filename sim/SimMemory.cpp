@@ -16,7 +16,7 @@ namespace qkal::sim {
 SimMemory::SimMemory(std::vector<uint8_t> image) : bytes_(std::move(image)) {
   if (bytes_.size() < kMinMemoryBytes || bytes_.size() > kMaxMemoryBytes)
     throw SimSetupError("memory image of " + std::to_string(bytes_.size()) + " bytes (expected " +
-                       std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
+                        std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
 }
 
 void SimMemory::read(uint32_t address, std::span<uint8_t> out) const {
@@ -53,9 +53,9 @@ std::optional<std::vector<uint8_t>> loadMemoryImage(const std::string& path) {
   if (in.bad()) throw SimSetupError("state file \"" + path + "\" cannot be read");
   if (bytes.size() < kMinMemoryBytes || bytes.size() > kMaxMemoryBytes) {
     throw SimSetupError("state file \"" + path + "\" holds " + (bytes.size() > kMaxMemoryBytes ? "more than " : "") +
-                       std::to_string(bytes.size() > kMaxMemoryBytes ? kMaxMemoryBytes : bytes.size()) +
-                       " bytes (a memory image holds " + std::to_string(kMinMemoryBytes) + ".." +
-                       std::to_string(kMaxMemoryBytes) + ")");
+                        std::to_string(bytes.size() > kMaxMemoryBytes ? kMaxMemoryBytes : bytes.size()) +
+                        " bytes (a memory image holds " + std::to_string(kMinMemoryBytes) + ".." +
+                        std::to_string(kMaxMemoryBytes) + ")");
   }
   return bytes;
 }

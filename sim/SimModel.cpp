@@ -37,21 +37,21 @@ constexpr FactoryButton kVendorCode{0x40, 0, 0, 0};
 // wheel cycles the levels (3) and the six thumb buttons are back, forward, DPI+, DPI-, profile
 // switch and Ctrl+C (8 to 13); devices 4 to 7 are not shown.
 constexpr std::array<FactoryButton, 16> kShort9Buttons = {
-    kLeft, kRight, kWheel, kDpiLoop, kScrollUp, kScrollDown, kTiltLeft, kTiltRight,
-    kBack, kForward, kDpiUp, kDpiDown, kProfileSwitch, kCtrlC, kScrollDown, kScrollUp};
+    kLeft, kRight,   kWheel, kDpiLoop, kScrollUp,      kScrollDown, kTiltLeft,   kTiltRight,
+    kBack, kForward, kDpiUp, kDpiDown, kProfileSwitch, kCtrlC,      kScrollDown, kScrollUp};
 
 constexpr std::array<FactoryButton, 16> kShort9VendorButtons = {
-    kLeft, kRight, kWheel, kDpiLoop, kScrollUp, kScrollDown, kTiltLeft, kTiltRight,
-    kBack, kForward, kDpiUp, kDpiDown, kProfileSwitch, kCtrlC, kVendorCode, kVendorCode};
+    kLeft, kRight,   kWheel, kDpiLoop, kScrollUp,      kScrollDown, kTiltLeft,   kTiltRight,
+    kBack, kForward, kDpiUp, kDpiDown, kProfileSwitch, kCtrlC,      kVendorCode, kVendorCode};
 
 // Q-KAL20: wheel tilt (22, 23), DPI up and down (8, 7), the mode button cycles the levels (3), the
 // profile button (9), thumb back and forward (4, 5), the sniper button fires (6), the two edge
 // buttons copy and paste (10, 11), the right flank sets the volume (12, 13), the wheel arrows
 // scroll (14, 15); devices 16 to 21 are not shown.
 constexpr std::array<FactoryButton, 24> kLong64Buttons = {
-    kLeft, kRight, kWheel, kDpiLoop, kBack, kForward, kFire, kDpiDown,
-    kDpiUp, kProfileSwitch, kCtrlC, kCtrlV, kVolumeUp, kVolumeDown, kScrollDown, kScrollUp,
-    kNone, kNone, kNone, kNone, kNone, kNone, kTiltLeft, kTiltRight};
+    kLeft,  kRight,         kWheel, kDpiLoop, kBack,     kForward,    kFire,       kDpiDown,
+    kDpiUp, kProfileSwitch, kCtrlC, kCtrlV,   kVolumeUp, kVolumeDown, kScrollDown, kScrollUp,
+    kNone,  kNone,          kNone,  kNone,    kNone,     kNone,       kTiltLeft,   kTiltRight};
 
 constexpr std::array<SimModel, 5> kModels = {{
     {"short9", SimKind::Short9, 0x0E01, 0, 36, 1, 11, 64, 8192, 5, 4, kShort9Buttons},
@@ -63,8 +63,8 @@ constexpr std::array<SimModel, 5> kModels = {{
     {"long64_model13_2k", SimKind::Long64, 0x0E03, 1, 12, 4, 13, 48, 2048, 3, 2, kLong64Buttons},
 }};
 
-constexpr std::array<std::array<uint8_t, 3>, kProfiles> kColours = {{
-    {0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}}};
+constexpr std::array<std::array<uint8_t, 3>, kProfiles> kColours = {
+    {{0xFF, 0x00, 0x00}, {0x00, 0xFF, 0x00}, {0x00, 0x00, 0xFF}, {0xFF, 0x00, 0xFF}, {0x00, 0xFF, 0xFF}}};
 
 }  // namespace
 
@@ -165,7 +165,8 @@ std::vector<uint8_t> factoryImage(const DeviceSetup& setup) {
       image[block + m.colour] = static_cast<uint8_t>((rgb[0] >> 6) | (rgb[1] >> 6) << 2 | (rgb[2] >> 6) << 4);
     }
     const std::string name = "Profile " + std::to_string(p + 1);
-    for (size_t k = 0; k < name.size() && k < m.nameUnits; ++k) image[block + m.name + 2 * k] = static_cast<uint8_t>(name[k]);
+    for (size_t k = 0; k < name.size() && k < m.nameUnits; ++k)
+      image[block + m.name + 2 * k] = static_cast<uint8_t>(name[k]);
     for (size_t b = 0; b < buttons.size(); ++b) {
       // A vendor code is stored as 0 ("use the factory default") in the profiles.
       image[block + m.planes + b] = buttons[b].function > 50 ? 0 : buttons[b].function;

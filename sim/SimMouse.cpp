@@ -24,7 +24,7 @@ constexpr const char* kHidClassGuid = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
 const DeviceSetup& checkedSetup(const DeviceSetup& setup) {
   if (setup.memoryBytes < kMinMemoryBytes || setup.memoryBytes > kMaxMemoryBytes)
     throw SimSetupError("simulated memory of " + std::to_string(setup.memoryBytes) + " bytes (expected " +
-                       std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
+                        std::to_string(kMinMemoryBytes) + ".." + std::to_string(kMaxMemoryBytes) + ")");
   return setup;
 }
 
@@ -35,7 +35,7 @@ std::vector<uint8_t> initialImage(DeviceSetup& setup) {
   if (auto image = loadMemoryImage(setup.statePath)) {
     if (setup.memoryGiven && image->size() != setup.memoryBytes) {
       throw SimSetupError("state file \"" + setup.statePath + "\" holds " + std::to_string(image->size()) +
-                         " bytes but memory=" + std::to_string(setup.memoryBytes) + " was given");
+                          " bytes but memory=" + std::to_string(setup.memoryBytes) + " was given");
     }
     setup.memoryBytes = static_cast<uint32_t>(image->size());
     return std::move(*image);
@@ -133,7 +133,8 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
       firmware_(setup_, memory_),
       transport_(setup_.busyPolls, setup_.latencyMs) {
   if (!setup_.inputScriptPath.empty()) script_ = loadInputScript(setup_.inputScriptPath);
-  if (setup_.kind == SimKind::Short9 || setup_.kind == SimKind::Long64) transport_.unplugAtTransfer(setup_.unplugTransfer);
+  if (setup_.kind == SimKind::Short9 || setup_.kind == SimKind::Long64)
+    transport_.unplugAtTransfer(setup_.unplugTransfer);
   if (!setup_.statePath.empty() && !isp_ && setup_.kind != SimKind::Isp7500 && setup_.kind != SimKind::Isp7B00) {
     stateFile_ = std::make_unique<StateFile>(setup_.statePath);
     stateFile_->adopt(memory_);
@@ -601,7 +602,7 @@ bool SimMouse::getFeature(size_t interfaceIndex, uint64_t session, std::span<uin
         transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
       }
     } else if (!alive || interfaceIndex != featureIndex_ || report.empty() || report[0] != firmware_.reportId() ||
-        transport_.takeGetFailure()) {
+               transport_.takeGetFailure()) {
       ++counts.failedGet;
       transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
     } else {

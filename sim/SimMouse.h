@@ -60,9 +60,9 @@ class SimMouse {
 
   // --- changes made on the mouse (ignored while unplugged) ---
   // Each sends a state report; level and profile changes persist in memory.
-  void pressDpiButton();      // next level, wrapping at the level count
-  void pressProfileButton();  // next profile not marked as skipped
-  void setLevel(int level);   // 0..4
+  void pressDpiButton();         // next level, wrapping at the level count
+  void pressProfileButton();     // next profile not marked as skipped
+  void setLevel(int level);      // 0..4
   void setProfile(int profile);  // 0..4
   void setScrollMode(bool on);
   // Long64: sets or clears the mode bit (e.g. to let a host meet a device that left the mode).
@@ -86,10 +86,10 @@ class SimMouse {
   struct IspState {
     std::vector<uint8_t> program;  // the chip's program memory
     std::array<uint32_t, 4> optionWords{};
-    bool exited = false;           // the exit request arrived
+    bool exited = false;  // the exit request arrived
     int unlockFailures = 0;
     size_t piecesWritten = 0;
-    uint64_t earlyReads = 0;       // replies read before the boot loader's wait had passed
+    uint64_t earlyReads = 0;  // replies read before the boot loader's wait had passed
   };
   bool inProgrammingMode() const { return isp_ != nullptr; }
   // Throws std::logic_error on a mouse.
@@ -137,10 +137,10 @@ class SimMouse {
   void setPluggedLocked(bool plugged);
   void sendLocked(std::vector<uint8_t> report);
   void notify(PlugChange change);
-  void playInputScript();                          // the script thread
-  void applyInputStep(const InputStep& step);      // mutex_ held
+  void playInputScript();                      // the script thread
+  void applyInputStep(const InputStep& step);  // mutex_ held
   void chargeLatency();
-  bool ispGetFeature(uint64_t session, std::span<uint8_t> report);   // mutex_ held
+  bool ispGetFeature(uint64_t session, std::span<uint8_t> report);  // mutex_ held
   bool ispSetFeature(uint64_t session, std::span<const uint8_t> report, PlugChange& change);
 
   DeviceSetup setup_;

@@ -11,10 +11,10 @@
 namespace qkal::sim {
 
 struct TransferCounts {
-  uint64_t transfers = 0;    // feature transfers attempted (get and set), also on dead handles
-  uint64_t getFeature = 0;   // get-feature calls that returned a report
-  uint64_t setFeature = 0;   // set-feature calls the firmware received
-  uint64_t failedGet = 0;    // get-feature calls that failed (fault, unplugged, wrong report)
+  uint64_t transfers = 0;   // feature transfers attempted (get and set), also on dead handles
+  uint64_t getFeature = 0;  // get-feature calls that returned a report
+  uint64_t setFeature = 0;  // set-feature calls the firmware received
+  uint64_t failedGet = 0;   // get-feature calls that failed (fault, unplugged, wrong report)
   uint64_t failedSet = 0;
   uint64_t busyReads = 0;    // reports returned with the busy bit
   uint64_t earlyReads = 0;   // reads before the last request's reply was ready (answered busy

@@ -16,8 +16,8 @@ namespace qkal::sim {
 
 struct SyntheticImageOptions {
   std::string version = "0.01:0001";  // header version text
-  uint32_t seed = 0;                   // varies the body text's offset, for distinct images
-  bool identifierGiven = false;        // default: the simulated chip's identifier
+  uint32_t seed = 0;                  // varies the body text's offset, for distinct images
+  bool identifierGiven = false;       // default: the simulated chip's identifier
   uint32_t identifier = 0;
   // Without the mark and with a body of counting bytes: an image the checks cannot tell from
   // firmware, for the tests that show a synthetic one is refused where this one is not.

@@ -42,7 +42,8 @@ void BM_Exchange(benchmark::State& state) {
   device::Report reply(request.report.size());
   for (auto _ : state) {
     out = request.report;
-    if (device::Exchange(rig.link, *handle, out.bytes(), reply.bytes(), request.waitMs) != device::Status::Ok) std::abort();
+    if (device::Exchange(rig.link, *handle, out.bytes(), reply.bytes(), request.waitMs) != device::Status::Ok)
+      std::abort();
     benchmark::DoNotOptimize(reply);
   }
   state.SetLabel(devicesOf(state.range(0)));

@@ -29,11 +29,11 @@ Least leastLoad(sim::SimKind kind) {
   const bool short9 = kind == sim::SimKind::Short9;
   Least l;
   l.exchange(!short9 ? false : true);  // Long64 select set awaits no reply
-  l.exchange(true);                      // select poll
-  if (!short9) l.exchange(true);         // mode request
-  l.exchange(true, 5);                   // memory-end probe
-  l.exchange(true);                      // state
-  if (short9) l.exchange(true);          // counts
+  l.exchange(true);                    // select poll
+  if (!short9) l.exchange(true);       // mode request
+  l.exchange(true, 5);                 // memory-end probe
+  l.exchange(true);                    // state
+  if (short9) l.exchange(true);        // counts
   l.exchange(true, short9 ? (0x400 + 6) / 7 : (0x800 + 60) / 61);
   return l;
 }

@@ -87,13 +87,15 @@ void BM_WriteMacroToSlot(benchmark::State& state, sim::SimKind kind, bool compac
     const uint32_t filler = usable - 3 * kMovedTotal;
     auto place = [&](int slot, uint32_t at, uint32_t total) {
       std::vector<macro::MacroItem> waits((total - 34) / 2, macro::MakeMacroItem({macro::kOpWaitShort, 1}));
-      if (store.WriteMacroToSlot(slot, macro::MacroRunMode::OneTime, u"fill", waits) != macro::StoreStatus::Ok) return false;
+      if (store.WriteMacroToSlot(slot, macro::MacroRunMode::OneTime, u"fill", waits) != macro::StoreStatus::Ok)
+        return false;
       return settings.macroSlots[static_cast<size_t>(slot)].start == at;
     };
     // The filler first at the area start, a 100-byte spacer, the image that will move, then
     // the spacer deleted.
-    if (!place(0, start, filler) || !place(1, start + filler, kMovedTotal) || !place(2, start + filler + kMovedTotal, kMovedTotal) ||
-        store.DeleteMacroSlot(1) != macro::StoreStatus::Ok || store.freeMemory() != 2 * kMovedTotal) {
+    if (!place(0, start, filler) || !place(1, start + filler, kMovedTotal) ||
+        !place(2, start + filler + kMovedTotal, kMovedTotal) || store.DeleteMacroSlot(1) != macro::StoreStatus::Ok ||
+        store.freeMemory() != 2 * kMovedTotal) {
       state.SkipWithError("could not split the free space");
       return;
     }

@@ -8,8 +8,8 @@
 // writes 32-byte pieces, selects level 1, applies, and loads the whole configuration again.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "device/Discovery.h"
 #include "device/MemoryCache.h"
@@ -41,12 +41,12 @@ device::Generation generationOf(sim::SimKind kind) {
 // The load of a fresh 8 KB mouse (as in the load benchmark).
 void addLoad(Least& l, sim::SimKind kind) {
   const bool short9 = kind == sim::SimKind::Short9;
-  l.exchange(short9);   // select set (Long64 awaits no reply)
-  l.exchange(true);     // select poll
+  l.exchange(short9);             // select set (Long64 awaits no reply)
+  l.exchange(true);               // select poll
   if (!short9) l.exchange(true);  // mode request
-  l.exchange(true, 5);  // memory-end probe
-  l.exchange(true);     // state
-  if (short9) l.exchange(true);  // counts
+  l.exchange(true, 5);            // memory-end probe
+  l.exchange(true);               // state
+  if (short9) l.exchange(true);   // counts
   l.exchange(true, short9 ? (0x400 + 6) / 7 : (0x800 + 60) / 61);
 }
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint32_t kLargestRead = 2048;    // images read back per slot, to bound the run time
+constexpr uint32_t kLargestRead = 2048;  // images read back per slot, to bound the run time
 constexpr int64_t kLargestCompaction = 8192;
 
 bool overlaps(uint32_t a, uint32_t an, uint32_t b, uint32_t bn) { return a < b + bn && b < a + an; }

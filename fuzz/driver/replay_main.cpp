@@ -33,9 +33,15 @@ int main(int argc, char** argv) {
       const int flips = 1 + static_cast<int>(rng() % 8);
       for (int f = 0; f < flips && !buf.empty(); ++f) {
         switch (rng() % 3) {
-          case 0: buf[rng() % buf.size()] = static_cast<uint8_t>(rng()); break;
-          case 1: buf.resize(rng() % (buf.size() + 1)); break;
-          default: buf.insert(buf.begin() + static_cast<long>(rng() % (buf.size() + 1)), static_cast<uint8_t>(rng())); break;
+          case 0:
+            buf[rng() % buf.size()] = static_cast<uint8_t>(rng());
+            break;
+          case 1:
+            buf.resize(rng() % (buf.size() + 1));
+            break;
+          default:
+            buf.insert(buf.begin() + static_cast<long>(rng() % (buf.size() + 1)), static_cast<uint8_t>(rng()));
+            break;
         }
       }
     } else {

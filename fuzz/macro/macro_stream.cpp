@@ -38,11 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(pos == s.consumed);
 
   switch (s.end) {
-    case MacroStreamEnd::EndOfData: check(s.consumed == size); break;
-    case MacroStreamEnd::EndByte: check(s.consumed < size && bytes[s.consumed] == kOpEnd); break;
-    case MacroStreamEnd::NoInstruction: check(s.consumed < size && MacroOpcodeLength(bytes[s.consumed]) == 0); break;
+    case MacroStreamEnd::EndOfData:
+      check(s.consumed == size);
+      break;
+    case MacroStreamEnd::EndByte:
+      check(s.consumed < size && bytes[s.consumed] == kOpEnd);
+      break;
+    case MacroStreamEnd::NoInstruction:
+      check(s.consumed < size && MacroOpcodeLength(bytes[s.consumed]) == 0);
+      break;
     case MacroStreamEnd::Truncated:
-      check(s.consumed < size && static_cast<size_t>(MacroOpcodeLength(bytes[s.consumed])) > size - s.consumed);
+      check(s.consumed<size&& static_cast<size_t>(MacroOpcodeLength(bytes[s.consumed]))> size - s.consumed);
       break;
   }
 

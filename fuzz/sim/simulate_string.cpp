@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (d.kind == SimKind::Isp7500 || d.kind == SimKind::Isp7B00) {
         // A boot loader in programming mode: its fixed product, no mouse options.
         if (d.productId != (d.kind == SimKind::Isp7500 ? 0x7500 : 0x7B00) || d.protocolRevision != 0) std::abort();
-        if (!d.ispPassword.empty() && (d.ispPassword.size() != 8 ||
-                                       d.ispPassword.find_first_not_of("0123456789") != std::string::npos))
+        if (!d.ispPassword.empty() &&
+            (d.ispPassword.size() != 8 || d.ispPassword.find_first_not_of("0123456789") != std::string::npos))
           std::abort();
         if (d.latencyMs < 0 || d.latencyMs > 10000 || !d.statePath.empty()) std::abort();
         continue;

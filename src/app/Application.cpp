@@ -22,17 +22,17 @@
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "device/DeviceLink.h"
+#include "frontend/BackendChoice.h"
 #include "host/Autostart.h"
 #include "macro/MacroLibrary.h"
 #include "platform/lock/ProcessLock.h"
 #include "settings/Strings.h"
-#include "frontend/BackendChoice.h"
 #include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/ArtCatalog.h"
-#include "ui/skin/SkinPalette.h"
 #include "ui/skin/SkinImage.h"
+#include "ui/skin/SkinPalette.h"
 #include "ui/skin/UiFonts.h"
 
 namespace qkal::app {
@@ -45,9 +45,7 @@ std::string envOrEmpty(const char* name) {
 
 // The main window's large pictures start decoding on a worker thread while the rest of the start
 // runs, so its first paint finds them ready; every other picture is decoded when first shown.
-void prefetchMainWindowArt() {
-  ui::prefetchSkinImages({ui::art::MainBackground, ui::art::PanelOverlay});
-}
+void prefetchMainWindowArt() { ui::prefetchSkinImages({ui::art::MainBackground, ui::art::PanelOverlay}); }
 
 // The part of the start that talks to a running instance only (/close, --status).
 int runMessageOnly(const CommandLine& cmd, const QString& socket) {
@@ -95,8 +93,10 @@ int runApplication(int argc, char** argv) {
   }
 
   std::unique_ptr<QCoreApplication> app;
-  if (messageOnly) app = std::make_unique<QCoreApplication>(argc, argv);
-  else app = std::make_unique<QApplication>(argc, argv);
+  if (messageOnly)
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  else
+    app = std::make_unique<QApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qkal-config"));
   // The desktop entry's name: Wayland compositors and task bars use it to find the icon and to
   // group the window with its menu entry.

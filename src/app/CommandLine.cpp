@@ -14,7 +14,8 @@ std::string lower(std::string_view text) {
 
 // The value after `prefix` when `arg` starts with it (compared without regard to case).
 std::optional<std::string> valueAfter(const std::string& arg, std::string_view prefix) {
-  if (arg.size() < prefix.size() || lower(std::string_view(arg).substr(0, prefix.size())) != prefix) return std::nullopt;
+  if (arg.size() < prefix.size() || lower(std::string_view(arg).substr(0, prefix.size())) != prefix)
+    return std::nullopt;
   return arg.substr(prefix.size());
 }
 
@@ -22,8 +23,8 @@ std::optional<std::string> valueAfter(const std::string& arg, std::string_view p
 // when the application object is created. The first group takes a value, given as the next
 // argument or after '='.
 constexpr std::string_view kQtOptionsWithValue[] = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "qwindowicon",
-    "qwindowtitle", "display", "geometry", "style", "stylesheet", "session", "qmljsdebugger"};
+    "platform", "platformpluginpath", "platformtheme", "plugin",     "qwindowgeometry", "qwindowicon",  "qwindowtitle",
+    "display",  "geometry",           "style",         "stylesheet", "session",         "qmljsdebugger"};
 constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
 
 // How many arguments a Qt option at args[i] takes (itself and its value); 0 when it is none.

@@ -4,8 +4,8 @@
 #include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
-#include <QtWidgets/QLabel>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QSystemTrayIcon>
 
 #include <algorithm>
@@ -33,16 +33,16 @@
 #include "platform/lock/ProcessLock.h"
 #include "settings/Backup.h"
 #include "ui/DeviceSwitcher.h"
-#include "ui/MainWindow.h"
 #include "ui/LevelOsd.h"
+#include "ui/MainWindow.h"
 #include "ui/Text.h"
 #include "ui/skin/SkinImage.h"
 
 namespace qkal::app {
 
+using device::SettingsSync;
 using device::SyncResult;
 using device::SyncStatus;
-using device::SettingsSync;
 
 namespace {
 
@@ -89,8 +89,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
       opts_(std::move(options)),
       session_(std::make_unique<DeviceSession>(link, quitting_)),
       view_(session_->view()),
-      writes_(std::make_unique<DelayedWrites>(
-          [this](QString what, Op op) { enqueue(std::move(what), std::move(op)); }, [this] { return deviceCurrent(); })),
+      writes_(std::make_unique<DelayedWrites>([this](QString what, Op op) { enqueue(std::move(what), std::move(op)); },
+                                              [this] { return deviceCurrent(); })),
       watcher_(new DeviceWatcher(link, quitting_, deviceCurrentFlag_, this)) {
   connect(session_.get(), &DeviceSession::modelReady, this, &Controller::takeModel);
   connect(session_.get(), &DeviceSession::failed, this, &Controller::notice);
@@ -127,7 +127,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   SettingsSync& sync = session_->sync();
   device::SyncHooks& hooks = sync.hooks();
   hooks.progress = [this](double value) {
-    QMetaObject::invokeMethod(&window_, [this, value] { window_.setProgress(value); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &window_, [this, value] { window_.setProgress(value); }, Qt::QueuedConnection);
   };
   hooks.confirmReset = [this] {
     return session_->ask([this] { return window_.askYesNo(ui::localText(strings_, ui::TextId::ResetQuestion)); });
@@ -182,7 +183,8 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   connect(&window_, &W::optionsAccepted, this, &Controller::onOptionsAccepted);
   connect(&window_, &W::buttonAssigned, this, &Controller::onButtonAssigned);
   connect(&window_, &W::macroFileAssigned, this, &Controller::onMacroFileAssigned);
-  window_.setMacroRowsSource([this] { return library_ ? library_->memoryList() : std::vector<macro::MacroListItem>{}; });
+  window_.setMacroRowsSource(
+      [this] { return library_ ? library_->memoryList() : std::vector<macro::MacroListItem>{}; });
   connect(&window_, &W::manualLiftEntered, this, &Controller::onManualLift);
   connect(&window_, &W::backupRequested, this, [this](const QString& file) { onBackup(file, false); });
   connect(&window_, &W::restoreRequested, this, [this](const QString& file) { onBackup(file, true); });
@@ -191,10 +193,13 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     // also when it was declined or failed.
     enqueue(QStringLiteral("Reset"), [this](SettingsSync& s) {
       const SyncResult r = s.ResetToDefaults();
-      QMetaObject::invokeMethod(this, [this, done = r.ok()] {
-        window_.setProgress(-1.0);
-        if (done) window_.showNotice(QStringLiteral("The mouse was reset to its factory settings"));
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, done = r.ok()] {
+            window_.setProgress(-1.0);
+            if (done) window_.showNotice(QStringLiteral("The mouse was reset to its factory settings"));
+          },
+          Qt::QueuedConnection);
       return r;
     });
   });
@@ -205,10 +210,14 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
       const SyncResult r = s.CalibrateLift();
       // The result: the lift value the mouse holds now (read back after an accepted measurement).
       const int lift = s.settings().liftValue;
-      QMetaObject::invokeMethod(this, [this, done = r.ok(), lift] {
-        calibrationOpen_ = false;
-        if (done) window_.showNotice(QStringLiteral("Lift adjustment finished: the mouse's lift value is %1").arg(lift));
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, done = r.ok(), lift] {
+            calibrationOpen_ = false;
+            if (done)
+              window_.showNotice(QStringLiteral("Lift adjustment finished: the mouse's lift value is %1").arg(lift));
+          },
+          Qt::QueuedConnection);
       return r;
     });
   });
@@ -247,7 +256,8 @@ void Controller::start() {
   if (!host_.foregroundWindow) host_.foregroundWindow = platform::makeX11ForegroundWindow();
   switcher_ = std::make_unique<host::ProfileSwitcher>(*host_.foregroundWindow);
 
-  prefs_ = settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
+  prefs_ =
+      settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
   window_.setOsdEnabled(prefs_.osd != 0);
   window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
   if (!pointer_) pointer_ = platform::makeDesktopPointerAcceleration();
@@ -283,7 +293,8 @@ void Controller::startVirtualTouch() {
       return;
     }
     const platform::ScreenPoint size = host_.pointerPosition->screenSize();
-    platform::TouchInjectorChoice choice = platform::chooseTouchInjector(*platform::makeLibevdevUinput(), size.x, size.y);
+    platform::TouchInjectorChoice choice =
+        platform::chooseTouchInjector(*platform::makeLibevdevUinput(), size.x, size.y);
     log(choice.description);
     host_.touchInjector = std::move(choice.injector);
   }
@@ -326,8 +337,9 @@ void Controller::notice(const QString& what, const SyncResult& result) {
   // What failed, why, and what the user can do about it.
   const QString advice = result.status == SyncStatus::InvalidArgument
                              ? QStringLiteral("the value is outside what this mouse offers.")
-                             : QStringLiteral("check that the mouse is plugged in and try again "
-                                              "(unplugging and plugging it in loads it anew).");
+                             : QStringLiteral(
+                                   "check that the mouse is plugged in and try again "
+                                   "(unplugging and plugging it in loads it anew).");
   window_.showNotice(what + QStringLiteral(" failed: ") + QString::fromStdString(device::describe(result)) +
                      QStringLiteral(" - ") + advice);
 }
@@ -471,7 +483,8 @@ void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& f
   }
   // On the worker: the file's macro goes into the first free slot, then the button runs it in the
   // mode chosen in the dialog. A failure leaves the button as it was.
-  enqueue(QStringLiteral("Storing the macro"), [this, profile, button, record, data = std::move(data)](SettingsSync& s) {
+  enqueue(QStringLiteral("Storing the macro"), [this, profile, button, record,
+                                                data = std::move(data)](SettingsSync& s) {
     const auto& table = s.settings().macroSlots;
     int slot = -1;
     for (int i = 0; i < device::kMacroSlotCount && slot < 0; ++i) {
@@ -483,7 +496,8 @@ void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& f
                  : store.WriteMacroToSlot(slot, macro::RunModeFromByte(record.function), data.header.name, data.items);
     if (st != macro::StoreStatus::Ok) {
       const QString message = ui::toQString(macro::StoreStatusMessage(st, strings_));
-      QMetaObject::invokeMethod(this, [this, message] { window_.showNotice(message); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this, message] { window_.showNotice(message); }, Qt::QueuedConnection);
       return SyncResult{device::SyncStatus::Cancelled, device::Status::Ok};
     }
     const uint16_t address = table[static_cast<size_t>(slot)].dataAddress;
@@ -492,10 +506,14 @@ void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& f
     const SyncResult r = s.AssignButton(profile, button, stored);
     if (r.ok()) {
       const QString name = ui::toQString(data.header.name);
-      QMetaObject::invokeMethod(this, [this, name, slot] {
-        window_.showNotice(QStringLiteral("Macro \"%1\" written to the mouse (slot %2) and assigned to the button")
-                               .arg(name).arg(slot + 1));
-      }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this,
+          [this, name, slot] {
+            window_.showNotice(QStringLiteral("Macro \"%1\" written to the mouse (slot %2) and assigned to the button")
+                                   .arg(name)
+                                   .arg(slot + 1));
+          },
+          Qt::QueuedConnection);
     }
     auto macros = macro::DeviceMacrosFrom(s.settings());
     QMetaObject::invokeMethod(
@@ -543,7 +561,8 @@ void Controller::onBackup(const QString& file, bool restore) {
             return settings::CheckPreferencesSave(settingsFile, candidate);
           });
       if (r.ok() || r.status == settings::BackupStatus::ReloadFailed)
-        QMetaObject::invokeMethod(this, [this, apps = restored.apps] { prefs_.apps = apps; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, apps = restored.apps] { prefs_.apps = apps; }, Qt::QueuedConnection);
     } else {
       r = settings::BackupMouse(sync, prefs.apps, path);
     }
@@ -551,24 +570,30 @@ void Controller::onBackup(const QString& file, bool restore) {
     // A file that is not a backup (or is damaged) is refused with the program's own message,
     // in a box the user confirms; other failures are a notice.
     using FS = settings::BackupFileStatus;
-    const bool refused = restore && r.status == settings::BackupStatus::FileFailed &&
-                         (r.file == FS::InvalidFormat || r.file == FS::Truncated || r.file == FS::TooLarge ||
-                          r.file == FS::EmptyImage);
+    const bool refused =
+        restore && r.status == settings::BackupStatus::FileFailed &&
+        (r.file == FS::InvalidFormat || r.file == FS::Truncated || r.file == FS::TooLarge || r.file == FS::EmptyImage);
     const QString text = r.ok() ? QString()
-                         : refused ? ui::toQString(settings::BackupFileMessage(r.file, strings_))
-                                   : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r)) +
-                                         QStringLiteral(" - ") + backupAdvice(r);
+                         : refused
+                             ? ui::toQString(settings::BackupFileMessage(r.file, strings_))
+                             : what + QStringLiteral(" failed: ") + QString::fromStdString(settings::describe(r)) +
+                                   QStringLiteral(" - ") + backupAdvice(r);
     const QString fileName = QString::fromStdString(path.filename().string());
-    const QString done = !r.ok() ? QString()
+    const QString done = !r.ok()   ? QString()
                          : restore ? QStringLiteral("Restore finished: %1 was written into the mouse").arg(fileName)
                                    : QStringLiteral("Backup saved: %1").arg(QString::fromStdString(path.string()));
-    QMetaObject::invokeMethod(this, [this, text, refused, done] {
-      window_.setProgress(-1.0);
-      if (!done.isEmpty()) window_.showNotice(done);
-      if (text.isEmpty()) return;
-      if (refused) window_.showMessage(text);
-      else window_.showNotice(text);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, refused, done] {
+          window_.setProgress(-1.0);
+          if (!done.isEmpty()) window_.showNotice(done);
+          if (text.isEmpty()) return;
+          if (refused)
+            window_.showMessage(text);
+          else
+            window_.showNotice(text);
+        },
+        Qt::QueuedConnection);
   });
 }
 
@@ -649,7 +674,8 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   const auto st = device::DecodeStateReport(report);
   // Reports of a mouse that is not the loaded one (or while memory is written in bulk) are not
   // followed; the selection value in the report already tells them apart, the path makes sure.
-  if (!st || session_->sync().bulkWriteBusy().load() || !deviceCurrent() || lowerAscii(path) != lowerAscii(view_.currentDevicePath))
+  if (!st || session_->sync().bulkWriteBusy().load() || !deviceCurrent() ||
+      lowerAscii(path) != lowerAscii(view_.currentDevicePath))
     return;
   ui::LevelOsd::Changes changed;
   int modelType = 0;
@@ -693,8 +719,9 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
   refreshWindow();
   if (changed && prefs_.osd && window_.levelPopup()) {
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
-    ui::LevelOsd::Shown shown{st->level, st->x, st->y, std::max(1, view_.maxDpiStep), st->profile,
-                              QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))};
+    ui::LevelOsd::Shown shown{st->level,   st->x,
+                              st->y,       std::max(1, view_.maxDpiStep),
+                              st->profile, QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))};
     shown.angleSnapping = st->angleSnapping ? 1 : 0;
     if (st->scrollChangesSensitivity) changed |= ui::LevelOsd::Change::Hint;
     window_.levelPopup()->showChange(changed, shown);
@@ -756,8 +783,9 @@ void Controller::reloadLibrary() {
 }
 
 QByteArray Controller::statusLine() const {
-  return QByteArray("visible=") + (window_.isVisible() ? "1" : "0") + " device=" +
-         QByteArray::fromStdString(view_.currentDevicePath) + " loading=" + (session_->loading() ? "1" : "0");
+  return QByteArray("visible=") + (window_.isVisible() ? "1" : "0") +
+         " device=" + QByteArray::fromStdString(view_.currentDevicePath) +
+         " loading=" + (session_->loading() ? "1" : "0");
 }
 
 bool Controller::settle(int ms) { return session_->settle(ms); }

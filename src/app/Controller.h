@@ -37,7 +37,7 @@ namespace qkal::host {
 class HorizontalScroll;
 class VirtualTouch;
 class ProfileSwitcher;
-}
+}  // namespace qkal::host
 namespace qkal::macro {
 class MacroLibrary;
 }
@@ -48,11 +48,11 @@ class ProcessLock;
 class ScrollInjector;
 class PointerPosition;
 class TouchInjector;
-}
+}  // namespace qkal::platform
 namespace qkal::ui {
 class DeviceSwitcher;
 class MainWindow;
-}
+}  // namespace qkal::ui
 
 namespace qkal::app {
 
@@ -144,7 +144,9 @@ class Controller : public QObject {
  private:
   using Op = DeviceSession::Op;
   // Queues a device operation; `what` names it in the notice shown when it fails.
-  void enqueue(QString what, Op op, bool keepOnQuit = true) { session_->enqueue(std::move(what), std::move(op), keepOnQuit); }
+  void enqueue(QString what, Op op, bool keepOnQuit = true) {
+    session_->enqueue(std::move(what), std::move(op), keepOnQuit);
+  }
   void takeModel(const std::shared_ptr<device::DeviceSettings>& model, int modelType);
   void notice(const QString& what, const device::SyncResult& result);
   // Queues a load of the chosen mouse (see DeviceSession::startLoad).
@@ -204,7 +206,7 @@ class Controller : public QObject {
   int reloadListener_ = 0;
   std::unique_ptr<DelayedWrites> writes_;
   DeviceWatcher* watcher_ = nullptr;  // a child
-  TrayIcon* tray_ = nullptr;           // a child; null without a notification area
+  TrayIcon* tray_ = nullptr;          // a child; null without a notification area
 
   QTimer showTimer_;       // raises the window once it is shown
   QTimer loadTimer_;       // the next load, when its time comes
@@ -213,8 +215,8 @@ class Controller : public QObject {
   uint64_t inputReportsHandled_ = 0;
   ui::DeviceSwitcher* deviceChoice_ = nullptr;  // a child of the window
   // Under "No device !!": mice are attached that this user may not open, and the fix.
-  QLabel* accessHint_ = nullptr;                // a child of the window
-  std::string chosenDevice_;                    // the user's pick; empty: the first listed
+  QLabel* accessHint_ = nullptr;  // a child of the window
+  std::string chosenDevice_;      // the user's pick; empty: the first listed
 
   // Unsolicited event reports: the held state, and the wheel-tilt steps that the scroll worker
   // turns into horizontal scrolling.

@@ -32,7 +32,8 @@ DelayedWrites::DelayedWrites(Enqueue enqueue, std::function<bool()> deviceCurren
                      }),
       liftLevel_(kSettingMs,
                  [this] {
-                   enqueue_(QStringLiteral("Writing the lift level"), [](SettingsSync& s) { return s.WriteLiftLevel(); });
+                   enqueue_(QStringLiteral("Writing the lift level"),
+                            [](SettingsSync& s) { return s.WriteLiftLevel(); });
                  }),
       storeSelection_(kStoreSelectionMs, [this] {
         enqueue_(QStringLiteral("Storing the selection"), [](SettingsSync& s) { return s.PersistSelection(); });
@@ -40,11 +41,16 @@ DelayedWrites::DelayedWrites(Enqueue enqueue, std::function<bool()> deviceCurren
 
 Debouncer& DelayedWrites::timer(DelayedWrite write) {
   switch (write) {
-    case DelayedWrite::Levels: return levels_;
-    case DelayedWrite::ReportRate: return reportRate_;
-    case DelayedWrite::AngleSnapping: return angleSnapping_;
-    case DelayedWrite::LiftLevel: return liftLevel_;
-    case DelayedWrite::StoreSelection: break;
+    case DelayedWrite::Levels:
+      return levels_;
+    case DelayedWrite::ReportRate:
+      return reportRate_;
+    case DelayedWrite::AngleSnapping:
+      return angleSnapping_;
+    case DelayedWrite::LiftLevel:
+      return liftLevel_;
+    case DelayedWrite::StoreSelection:
+      break;
   }
   return storeSelection_;
 }

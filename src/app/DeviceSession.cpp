@@ -27,8 +27,8 @@ DeviceSession::DeviceSession(device::DeviceLink& link, const std::atomic<bool>& 
   worker_->setIdleCallback([this](uint64_t job) {
     auto copy = std::make_shared<device::DeviceSettings>(work_);
     const int modelType = device::loadedModelType(work_);
-    QMetaObject::invokeMethod(this, [this, job, copy, modelType] { offerModel(job, copy, modelType); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, job, copy, modelType] { offerModel(job, copy, modelType); }, Qt::QueuedConnection);
   });
 }
 
@@ -41,7 +41,8 @@ void DeviceSession::enqueue(QString what, Op op, bool keepOnQuit) {
       [this, what = std::move(what), op = std::move(op)] {
         const SyncResult r = op(*sync_);
         if (r.ok() || what.isEmpty()) return;
-        QMetaObject::invokeMethod(this, [this, what, r] { emit failed(what, r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, what, r] { emit failed(what, r); }, Qt::QueuedConnection);
       },
       keepOnQuit);
   if (n != 0) lastQueued_ = n;
@@ -61,10 +62,13 @@ void DeviceSession::startLoad(const std::string& preferred, bool evenIfLoading) 
       [this, preferred](SettingsSync& s) {
         s.setPreferredDevice(preferred);
         const SyncResult r = s.RunLoader();
-        QMetaObject::invokeMethod(this, [this] {
-          loadQueued_ = false;
-          emit loadStateChanged(false);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+              loadQueued_ = false;
+              emit loadStateChanged(false);
+            },
+            Qt::QueuedConnection);
         return r;
       },
       false);
@@ -82,8 +86,7 @@ bool DeviceSession::ask(std::function<bool()> question) {
   auto promise = std::make_shared<std::promise<bool>>();
   std::future<bool> answer = promise->get_future();
   QMetaObject::invokeMethod(
-      this,
-      [this, promise, question = std::move(question)] { promise->set_value(!quitting_.load() && question()); },
+      this, [this, promise, question = std::move(question)] { promise->set_value(!quitting_.load() && question()); },
       Qt::QueuedConnection);
   while (answer.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
     if (quitting_.load()) return false;

@@ -5,14 +5,14 @@
 #include <cctype>
 
 #include "app/InputReaders.h"
-#include "device/Discovery.h"
 #include "device/DeviceLink.h"
+#include "device/Discovery.h"
 
 namespace qkal::app {
 
 namespace {
 
-constexpr int kArrivalDelayMs = 300;         // an arrival is probed this long after its notice
+constexpr int kArrivalDelayMs = 300;          // an arrival is probed this long after its notice
 constexpr int kProgrammingModeWaitMs = 2000;  // after the programming device's notice
 constexpr int kAfterProgrammingLoadMs = 100;
 constexpr int kArrivalLoadMs = 1000;  // a mouse arrived while none was loaded
@@ -27,10 +27,11 @@ std::string lowerAscii(std::string s) {
 DeviceWatcher::DeviceWatcher(device::DeviceLink& link, const std::atomic<bool>& quitting,
                              const std::atomic<bool>& deviceCurrent, QObject* parent)
     : QObject(parent), link_(link), quitting_(quitting), deviceCurrent_(deviceCurrent) {
-  readers_ = std::make_unique<InputReaders>(link_.backend(), [this](const std::string& path, std::vector<uint8_t> report) {
-    QMetaObject::invokeMethod(
-        this, [this, path, report = std::move(report)] { emit inputReport(path, report); }, Qt::QueuedConnection);
-  });
+  readers_ =
+      std::make_unique<InputReaders>(link_.backend(), [this](const std::string& path, std::vector<uint8_t> report) {
+        QMetaObject::invokeMethod(
+            this, [this, path, report = std::move(report)] { emit inputReport(path, report); }, Qt::QueuedConnection);
+      });
   programmingMode_.setSingleShot(true);
   connect(&programmingMode_, &QTimer::timeout, this, [this] {
     if (!quitting_.load()) emit loadWanted(kAfterProgrammingLoadMs);
@@ -43,7 +44,8 @@ void DeviceWatcher::start() {
   hotplug_ = link_.backend().watchHotplug([this](const platform::HotplugEvent& e) {
     if (quitting_.load()) return;
     const bool arrival = e.kind == platform::HotplugEvent::Kind::Arrival;
-    QMetaObject::invokeMethod(this, [this, arrival, path = e.path] { onHotplug(arrival, path); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, arrival, path = e.path] { onHotplug(arrival, path); }, Qt::QueuedConnection);
   });
 }
 
@@ -77,10 +79,12 @@ void DeviceWatcher::onHotplug(bool arrival, std::string path) {
     for (int waited = 0; waited < kArrivalDelayMs && !quitting_.load(); waited += 10) QThread::msleep(10);
     if (!quitting_.load() && device::IsCandidatePath(link_, path)) {
       if (!deviceCurrent_.load()) {
-        QMetaObject::invokeMethod(this, [this] { emit loadWanted(kArrivalLoadMs); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit loadWanted(kArrivalLoadMs); }, Qt::QueuedConnection);
       } else {
         (void)device::ProbeDevice(link_, path);
-        QMetaObject::invokeMethod(this, [this] { emit deviceProbed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit deviceProbed(); }, Qt::QueuedConnection);
       }
     }
     done->store(true);

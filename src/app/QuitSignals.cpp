@@ -2,9 +2,9 @@
 
 #include <QtCore/QSocketNotifier>
 
-#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <csignal>
 
 namespace qkal::app {
 namespace {

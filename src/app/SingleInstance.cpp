@@ -1,15 +1,15 @@
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +20,7 @@
 namespace qkal::app {
 namespace {
 
-constexpr qint64 kMaxLine = 64;  // the longest message line read
+constexpr qint64 kMaxLine = 64;      // the longest message line read
 constexpr int kAcceptRetryMs = 100;  // pause after a failed accept (no descriptor or memory left)
 
 }  // namespace
@@ -69,7 +69,7 @@ InstanceServer::~InstanceServer() {
 // second instance start.
 bool InstanceServer::listen(const QString& socketPath) {
   const QByteArray path = QFile::encodeName(socketPath);
-  sockaddr_un addr {};
+  sockaddr_un addr{};
   if (static_cast<size_t>(path.size()) >= sizeof addr.sun_path) {
     error_ = QStringLiteral("socket path too long: ") + socketPath;
     return false;
@@ -187,9 +187,12 @@ void InstanceServer::onReadable(QLocalSocket* socket) {
   socket->write(answer + '\n');
   socket->flush();
   socket->disconnectFromServer();
-  if (line == "WAIT") emit showRequested();
-  else if (line == "CLOSE") emit closeRequested();
-  else if (line == "RELOAD") emit reloadRequested();
+  if (line == "WAIT")
+    emit showRequested();
+  else if (line == "CLOSE")
+    emit closeRequested();
+  else if (line == "RELOAD")
+    emit reloadRequested();
 }
 
 }  // namespace qkal::app

@@ -62,8 +62,10 @@ ArchiveTextStatus ReadArchiveText(std::span<const uint8_t> bytes, size_t& pos, s
     if (w == 0xFFFE) {  // the UTF-16 marker; the real prefix follows
       charSize = 2;
       if (!readU8(bytes, p, b)) return ArchiveTextStatus::Truncated;
-      if (b < 0xFF) length = b;
-      else if (!readU16(bytes, p, w)) return ArchiveTextStatus::Truncated;
+      if (b < 0xFF)
+        length = b;
+      else if (!readU16(bytes, p, w))
+        return ArchiveTextStatus::Truncated;
     }
     if (b == 0xFF) {
       if (w < 0xFFFF) {

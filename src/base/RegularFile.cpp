@@ -28,8 +28,10 @@ int OpenRegularFile(const std::filesystem::path& path) {
 ReadFileStatus ReadRegularFile(const std::filesystem::path& path, size_t maxBytes, std::vector<uint8_t>& out) {
   out.clear();
   const int fd = OpenRegularFile(path);
-  if (fd < 0) return errno == ENOENT ? ReadFileStatus::Missing : errno == EINVAL ? ReadFileStatus::NotRegular
-                                                                                 : ReadFileStatus::Failed;
+  if (fd < 0)
+    return errno == ENOENT   ? ReadFileStatus::Missing
+           : errno == EINVAL ? ReadFileStatus::NotRegular
+                             : ReadFileStatus::Failed;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }

@@ -27,8 +27,7 @@ void registerAutostartCommand(CLI::App& app, CliContext& /*ctx*/) {
   auto* cmd = app.add_subcommand(
       "autostart", "Start qkal-config in the notification area with the desktop session (on), or not (off)");
   auto state = std::make_shared<std::string>();
-  cmd->add_option("STATE", *state, "on or off; without it, prints which is set")
-      ->check(CLI::IsMember({"on", "off"}));
+  cmd->add_option("STATE", *state, "on or off; without it, prints which is set")->check(CLI::IsMember({"on", "off"}));
   cmd->callback([state] {
     const auto folder = host::autostartFolder();
     if (!folder) throw CommandError("autostart: neither XDG_CONFIG_HOME nor HOME names an absolute folder");

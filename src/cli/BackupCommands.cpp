@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "base/Utf.h"
-#include "cli/ConfigSession.h"
 #include "cli/CommandWords.h"
+#include "cli/ConfigSession.h"
 #include "settings/Backup.h"
 #include "settings/BackupFile.h"
 #include "settings/SettingsFile.h"
@@ -38,8 +38,8 @@ void check(const settings::BackupResult& r, const std::string& what, const setti
 
 void runBackup(CliContext& ctx, const BackupArgs& a) {
   ConfigSession session(ctx);
-  const settings::Preferences prefs = settings::LoadPreferences(settingsPath(a), session.strings(),
-                                                                settings::ExecutableNames::fromEnvironment());
+  const settings::Preferences prefs =
+      settings::LoadPreferences(settingsPath(a), session.strings(), settings::ExecutableNames::fromEnvironment());
   ProgressBar bar("backing up");
   session.sync().hooks().progress = [&bar](double v) { bar.update(v); };
   const settings::BackupResult r = settings::BackupMouse(session.sync(), prefs.apps, a.file);

@@ -19,7 +19,8 @@ namespace {
 using device::ButtonRecord;
 
 std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return text;
 }
 
@@ -51,7 +52,8 @@ uint8_t mouseMask(const std::string& text) {
         mask |= bit;
         found = true;
       }
-    if (!found) throw UsageError("mouse buttons are left, right, middle, back, forward joined by '+', not \"" + text + "\"");
+    if (!found)
+      throw UsageError("mouse buttons are left, right, middle, back, forward joined by '+', not \"" + text + "\"");
     if (plus == std::string::npos) break;
     from = plus + 1;
   }
@@ -71,7 +73,8 @@ ButtonRecord key(const std::vector<std::string>& w) {
   if (w.size() < 2) throw UsageError("usage: key [ctrl+][shift+][alt+][win+]NAME");
   std::string text = w[1];
   for (size_t i = 2; i < w.size(); ++i) text += " " + w[i];  // names with blanks
-  static constexpr std::pair<const char*, uint8_t> kModifiers[] = {{"ctrl+", 0x01}, {"shift+", 0x02}, {"alt+", 0x04}, {"win+", 0x08}};
+  static constexpr std::pair<const char*, uint8_t> kModifiers[] = {
+      {"ctrl+", 0x01}, {"shift+", 0x02}, {"alt+", 0x04}, {"win+", 0x08}};
   uint8_t modifiers = 0;
   for (bool again = true; again;) {
     again = false;
@@ -102,7 +105,8 @@ ButtonRecord consumer(const std::vector<std::string>& w) {
 ButtonRecord macroRecord(const std::vector<std::string>& w, const device::DeviceSettings& s) {
   expectCount(w, 2, 3, "macro SLOT [once|loop|fire]");
   const auto v = parseNumber(w[1]);
-  if (!v || *v < 1 || *v > device::kMacroSlotCount) throw UsageError("SLOT must be a number from 1 to 80, not \"" + w[1] + "\"");
+  if (!v || *v < 1 || *v > device::kMacroSlotCount)
+    throw UsageError("SLOT must be a number from 1 to 80, not \"" + w[1] + "\"");
   const device::MacroSlot& slot = s.macroSlots[static_cast<size_t>(*v - 1)];
   if (slot.start == 0) throw UsageError("macro slot " + w[1] + " is empty");
   device::MacroRunMode mode = device::RunModeFromByte(slot.mode);
@@ -122,7 +126,8 @@ ButtonRecord parseButtonFunction(const std::vector<std::string>& words, const de
   const auto& w = words;
   if (f == "default") return expectCount(w, 1, 1, "default"), device::DefaultFunction();
   if (f == "none") return expectCount(w, 1, 1, "none"), device::NoFunction();
-  if (f == "mouse") return expectCount(w, 2, 2, "mouse left|right|middle|back|forward[+...]"), device::MouseButtons(mouseMask(w[1]));
+  if (f == "mouse")
+    return expectCount(w, 2, 2, "mouse left|right|middle|back|forward[+...]"), device::MouseButtons(mouseMask(w[1]));
   if (f == "scroll" || f == "tilt") {
     expectCount(w, 2, 2, f == "scroll" ? "scroll up|down" : "tilt left|right");
     const std::string d = lower(w[1]);
@@ -151,11 +156,13 @@ ButtonRecord parseButtonFunction(const std::vector<std::string>& words, const de
       throw UsageError("INTERVAL_MS must be a multiple of 10 from 10 to 2550, not \"" + w[2] + "\"");
     return device::FireButton(mouseMask(w[1]), static_cast<uint8_t>(*ms / 10), byteValue(w[3], "COUNT"));
   }
-  if (f == "profile-switch") return expectCount(w, 1, 1, "profile-switch"), device::SimpleFunction(device::kFnProfileSwitch);
+  if (f == "profile-switch")
+    return expectCount(w, 1, 1, "profile-switch"), device::SimpleFunction(device::kFnProfileSwitch);
   if (f == "profile") {
     expectCount(w, 2, 2, "profile N");
     const auto n = parseNumber(w[1]);
-    if (!n || *n < 1 || *n > device::kMaxProfiles) throw UsageError("N must be a number from 1 to 5, not \"" + w[1] + "\"");
+    if (!n || *n < 1 || *n > device::kMaxProfiles)
+      throw UsageError("N must be a number from 1 to 5, not \"" + w[1] + "\"");
     return device::SelectProfile(static_cast<uint8_t>(*n - 1));
   }
   if (f == "raw") {
@@ -184,7 +191,8 @@ std::string number(unsigned v) { return std::to_string(v); }
 // "key " and the modifier words the grammar knows (the left-hand modifiers).
 std::string keyPrefix(uint8_t modifiers) {
   std::string text = "key ";
-  static constexpr std::pair<uint8_t, const char*> kMods[] = {{0x01, "ctrl+"}, {0x02, "shift+"}, {0x04, "alt+"}, {0x08, "win+"}};
+  static constexpr std::pair<uint8_t, const char*> kMods[] = {
+      {0x01, "ctrl+"}, {0x02, "shift+"}, {0x04, "alt+"}, {0x08, "win+"}};
   for (const auto& [bit, word] : kMods)
     if (modifiers & bit) text += word;
   return text;
@@ -197,15 +205,23 @@ std::string readableWords(const device::ButtonRecord& r, const device::DeviceSet
   switch (f.kind) {
     case ButtonKind::Simple:
       switch (r.function) {
-        case device::kFnDefault: return "default";
-        case device::kFnNoFunction: return "none";
-        case device::kFnDpiUp: return "dpi+";
-        case device::kFnDpiDown: return "dpi-";
-        case device::kFnDpiLoop: return "dpi-loop";
-        case device::kFnProfileSwitch: return "profile-switch";
-        default: return {};
+        case device::kFnDefault:
+          return "default";
+        case device::kFnNoFunction:
+          return "none";
+        case device::kFnDpiUp:
+          return "dpi+";
+        case device::kFnDpiDown:
+          return "dpi-";
+        case device::kFnDpiLoop:
+          return "dpi-loop";
+        case device::kFnProfileSwitch:
+          return "profile-switch";
+        default:
+          return {};
       }
-    case ButtonKind::MouseButtons: return "mouse " + maskWords(f.buttons);
+    case ButtonKind::MouseButtons:
+      return "mouse " + maskWords(f.buttons);
     case ButtonKind::Wheel:
       if (f.buttons != 0) return {};
       return f.wheel == 1 ? "scroll up" : f.wheel == -1 ? "scroll down" : std::string();
@@ -214,7 +230,8 @@ std::string readableWords(const device::ButtonRecord& r, const device::DeviceSet
       const auto name = settings::keyName(f.usage);
       const std::string word = name ? toUtf8(*name) : std::string();
       // Names with line feeds or leading blanks do not survive the cut into words: the number does.
-      if (!word.empty() && word.find_first_of("\n\r\t") == std::string::npos && word.front() != ' ' && word.back() != ' ')
+      if (!word.empty() && word.find_first_of("\n\r\t") == std::string::npos && word.front() != ' ' &&
+          word.back() != ' ')
         return text + word;
       return text + number(f.usage);
     }
@@ -230,14 +247,22 @@ std::string readableWords(const device::ButtonRecord& r, const device::DeviceSet
         if (s.macroSlots[i].start != 0 && s.macroSlots[i].dataAddress == f.address)
           return "macro " + number(static_cast<unsigned>(i + 1)) + " " + runModeWord(f.mode);
       return "default";
-    case ButtonKind::TiltLeft: return "tilt left";
-    case ButtonKind::TiltRight: return "tilt right";
-    case ButtonKind::DpiFirekey: return f.buttons == 0 ? "dpi-firekey " + number(f.xStep) + " " + number(f.yStep) : std::string();
-    case ButtonKind::LockXAxis: return f.buttons == 0 ? "lock-x" : std::string();
-    case ButtonKind::LockYAxis: return f.buttons == 0 ? "lock-y" : std::string();
-    case ButtonKind::FireButton: return "fire " + maskWords(f.buttons) + " " + number(f.interval * 10u) + " " + number(f.repeats);
-    case ButtonKind::Profile: return "profile " + number(f.profile + 1u);
-    default: return {};
+    case ButtonKind::TiltLeft:
+      return "tilt left";
+    case ButtonKind::TiltRight:
+      return "tilt right";
+    case ButtonKind::DpiFirekey:
+      return f.buttons == 0 ? "dpi-firekey " + number(f.xStep) + " " + number(f.yStep) : std::string();
+    case ButtonKind::LockXAxis:
+      return f.buttons == 0 ? "lock-x" : std::string();
+    case ButtonKind::LockYAxis:
+      return f.buttons == 0 ? "lock-y" : std::string();
+    case ButtonKind::FireButton:
+      return "fire " + maskWords(f.buttons) + " " + number(f.interval * 10u) + " " + number(f.repeats);
+    case ButtonKind::Profile:
+      return "profile " + number(f.profile + 1u);
+    default:
+      return {};
   }
 }
 

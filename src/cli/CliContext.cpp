@@ -3,9 +3,9 @@
 #include <iostream>
 
 #include "device/DeviceLink.h"
+#include "frontend/BackendChoice.h"
 #include "platform/lock/InstanceMessage.h"
 #include "platform/lock/ProcessLock.h"
-#include "frontend/BackendChoice.h"
 #include "sim/SimHidBackend.h"
 
 namespace qkal::cli {

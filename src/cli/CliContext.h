@@ -28,7 +28,7 @@ struct UsageError : std::runtime_error {
 
 class CliContext {
  public:
-  std::string simulate;  // --simulate=DEVICES, or QKAL_SIMULATE
+  std::string simulate;   // --simulate=DEVICES, or QKAL_SIMULATE
   std::string traceFile;  // --trace=FILE, or QKAL_TRACE
   int languageId = 1033;  // --lang=ID
   // --device=N|PATH|SERIAL: the mouse the commands act on (its index as `list` shows it, its

@@ -31,9 +31,12 @@ CLI::App* commandGroup(CLI::App& app, const std::string& name, const std::string
 
 const char* runModeWord(int modeCode) {
   switch (modeCode) {
-    case device::kFnMacroLoop: return "loop";
-    case device::kFnMacroFirekey: return "fire";
-    default: return "once";
+    case device::kFnMacroLoop:
+      return "loop";
+    case device::kFnMacroFirekey:
+      return "fire";
+    default:
+      return "once";
   }
 }
 
@@ -65,8 +68,7 @@ std::string chosenDevicePath(CliContext& ctx) {
   if (paths.empty()) throw CommandError(noDeviceMessage(ctx));
   const std::string& wanted = ctx.device;
   if (wanted.empty()) return paths.front();
-  const bool digits =
-      std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+  const bool digits = std::all_of(wanted.begin(), wanted.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
   if (digits) {
     const auto index = parseNumber(wanted);
     if (index && *index < paths.size()) return paths[static_cast<size_t>(*index)];

@@ -10,13 +10,13 @@
 #include "base/Hex.h"
 #include "base/Utf.h"
 #include "cli/ButtonGrammar.h"
+#include "cli/CommandWords.h"
 #include "cli/ConfigFileCommands.h"
 #include "cli/ConfigSession.h"
-#include "cli/CommandWords.h"
 #include "device/ButtonFunctions.h"
 #include "device/MemoryMap.h"
-#include "labels/ButtonText.h"
 #include "device/Models.h"
+#include "labels/ButtonText.h"
 #include "macro/DeviceMacroStore.h"
 #include "settings/SettingsFile.h"
 
@@ -62,7 +62,8 @@ void dumpJson(const device::DeviceSettings& s, const settings::StringTable& stri
   j["profileCount"] = s.profileCount;
   j["levelCount"] = s.levelCount;
   nlohmann::json levels = nlohmann::json::array();
-  for (const auto& l : s.levels) levels.push_back({{"x", l.x}, {"y", l.y}, {"xDpi", l.x * kDpiPerStep}, {"yDpi", l.y * kDpiPerStep}});
+  for (const auto& l : s.levels)
+    levels.push_back({{"x", l.x}, {"y", l.y}, {"xDpi", l.x * kDpiPerStep}, {"yDpi", l.y * kDpiPerStep}});
   j["levels"] = levels;
   j["reportRateCode"] = s.reportRateCode;
   j["reportRateHz"] = device::reportRateHz(s.reportRateCode);
@@ -108,9 +109,9 @@ void dumpJson(const device::DeviceSettings& s, const settings::StringTable& stri
 
 void dumpText(const device::DeviceSettings& s, const settings::StringTable& strings) {
   std::cout << "device: " << s.currentDevicePath << "\n"
-            << "generation: " << generationWord(s.generation())
-            << "  protocol revision " << s.protocolRevision << "  firmware " << s.firmwareVersion << "  max DPI step "
-            << s.maxDpiStep << "  memory end 0x" << std::hex << s.macroAreaEnd << std::dec << "\n"
+            << "generation: " << generationWord(s.generation()) << "  protocol revision " << s.protocolRevision
+            << "  firmware " << s.firmwareVersion << "  max DPI step " << s.maxDpiStep << "  memory end 0x" << std::hex
+            << s.macroAreaEnd << std::dec << "\n"
             << "current: Profile " << s.currentProfile + 1 << "  Lv." << s.currentLevel + 1 << "\n"
             << "counts: " << s.profileCount << " profiles  " << s.levelCount << " levels\n";
   for (int i = 0; i < device::kMaxLevels; ++i) {
@@ -139,9 +140,9 @@ void dumpText(const device::DeviceSettings& s, const settings::StringTable& stri
   for (size_t i = 0; i < s.macroSlots.size(); ++i) {
     const auto& m = s.macroSlots[i];
     if (m.start == 0) continue;
-    std::cout << "  slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
-              << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
-              << runModeWord(m.mode) << ")\n";
+    std::cout << "  slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start
+              << "  data 0x" << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode)
+              << " (" << runModeWord(m.mode) << ")\n";
   }
   std::cout << "free macro memory: " << freeMacroMemory(s) << " bytes\n";
 }
@@ -274,16 +275,20 @@ void reset(CliContext& ctx, bool yes, const std::string& dataDir) {
 
 void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   auto json = std::make_shared<bool>(false);
-  CLI::App* dump = app.add_subcommand("dump", "Print the configuration of the mouse (--device; default: the first listed)");
+  CLI::App* dump =
+      app.add_subcommand("dump", "Print the configuration of the mouse (--device; default: the first listed)");
   dump->add_flag("--json", *json, "Print JSON with the model's field names and 0-based values");
   dump->callback([&ctx, json] {
     ConfigSession session(ctx);
-    if (*json) dumpJson(session.settings(), session.strings());
-    else dumpText(session.settings(), session.strings());
+    if (*json)
+      dumpJson(session.settings(), session.strings());
+    else
+      dumpText(session.settings(), session.strings());
   });
 
   auto a = std::make_shared<SetArgs>();
-  CLI::App* set = app.add_subcommand("set", "Change one setting of the mouse (--device; default: the first listed) as the main window does");
+  CLI::App* set = app.add_subcommand(
+      "set", "Change one setting of the mouse (--device; default: the first listed) as the main window does");
   set->require_subcommand(1);
   set->add_subcommand("profile", "Make profile N (1-5) current and store it")
       ->callback([&ctx, a] { setProfile(ctx, a->profile); })
@@ -294,7 +299,9 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
       ->add_option("N", a->level, "Level 1 to 4")
       ->required();
   CLI::App* dpi = set->add_subcommand("dpi", "Set the sensitivity of a level: X and Y in steps of 50 DPI");
-  dpi->add_option("LEVEL X [Y]", a->dpi, "Level 1 to 4, then X and Y (Y = X when left out)")->required()->expected(2, 3);
+  dpi->add_option("LEVEL X [Y]", a->dpi, "Level 1 to 4, then X and Y (Y = X when left out)")
+      ->required()
+      ->expected(2, 3);
   dpi->add_flag("--dpi", a->dpiValues, "X and Y are DPI values (multiples of 50) instead of steps");
   dpi->callback([&ctx, a] { setDpi(ctx, *a); });
   set->add_subcommand("report-rate", "Set the report rate in Hz (1000, 500, 333, 250, 200, 166, 142, 125)")
@@ -318,19 +325,22 @@ void registerConfigCommands(CLI::App& app, CliContext& ctx) {
   CLI::App* button = app.add_subcommand("button", "Assign a function to a button of a profile");
   button->add_option("PROFILE", b->profile, "Profile 1 to 5")->required();
   button->add_option("BUTTON", b->button, "Button number as the main window shows it, from 1")->required();
-  button->add_option("FUNCTION", b->function,
-                     "default | none | mouse left|right|middle|back|forward[+...] | scroll up|down | tilt left|right | "
-                     "key [ctrl+][shift+][alt+][win+]NAME | consumer USAGE | macro SLOT [once|loop|fire] | dpi+ | dpi- | "
-                     "dpi-loop | dpi-firekey X Y | lock-x | lock-y | fire BUTTONS INTERVAL_MS COUNT | profile-switch | "
-                     "profile N | raw F P1 P2 P3")
+  button
+      ->add_option("FUNCTION", b->function,
+                   "default | none | mouse left|right|middle|back|forward[+...] | scroll up|down | tilt left|right | "
+                   "key [ctrl+][shift+][alt+][win+]NAME | consumer USAGE | macro SLOT [once|loop|fire] | dpi+ | dpi- | "
+                   "dpi-loop | dpi-firekey X Y | lock-x | lock-y | fire BUTTONS INTERVAL_MS COUNT | profile-switch | "
+                   "profile N | raw F P1 P2 P3")
       ->required();
   button->callback([&ctx, b] { assignButton(ctx, *b); });
 
   auto yes = std::make_shared<bool>(false);
   auto dataDir = std::make_shared<std::string>();
-  CLI::App* resetCmd = app.add_subcommand("reset", "Reset the mouse (--device; default: the first listed) to its factory configuration");
+  CLI::App* resetCmd =
+      app.add_subcommand("reset", "Reset the mouse (--device; default: the first listed) to its factory configuration");
   resetCmd->add_flag("--yes", *yes, "Confirm: the whole configuration and every stored macro are replaced");
-  resetCmd->add_option("--data-dir", *dataDir, "Folder of set.ini (default: the documents folder's \"KORVEN Q-KAL10 20\")");
+  resetCmd->add_option("--data-dir", *dataDir,
+                       "Folder of set.ini (default: the documents folder's \"KORVEN Q-KAL10 20\")");
   resetCmd->callback([&ctx, yes, dataDir] { reset(ctx, *yes, *dataDir); });
 
   // The whole configuration as a file: export and import.

@@ -68,10 +68,11 @@ void listDevices(CliContext& ctx, bool json) {
   for (size_t i = 0; i < records.size(); ++i) {
     const auto& r = records[i];
     char line[160];
-    std::snprintf(line, sizeof line,
-                  "%zu  %s  vendor 0x%04X  product 0x%04X  firmware %d  variant %d  model %d  max DPI step %d (%d DPI)  ", i,
-                  generationWord(r.generation()), r.vendorId, r.productId, r.firmwareVersion, r.firmwareVariant, r.modelType,
-                  r.maxDpiStep, r.maxDpiStep * device::kDpiPerStep);
+    std::snprintf(
+        line, sizeof line,
+        "%zu  %s  vendor 0x%04X  product 0x%04X  firmware %d  variant %d  model %d  max DPI step %d (%d DPI)  ", i,
+        generationWord(r.generation()), r.vendorId, r.productId, r.firmwareVersion, r.firmwareVariant, r.modelType,
+        r.maxDpiStep, r.maxDpiStep * device::kDpiPerStep);
     // The serial number comes from the device: its control characters are escaped.
     const std::string serial = serialNumberOf(ctx, r.path);
     std::cout << line << r.path << "  serial " << (serial.empty() ? "-" : terminalText(toUtf16(serial))) << "\n";
@@ -115,15 +116,18 @@ void writeMemory(CliContext& ctx, const std::string& addrText, const std::vector
 }  // namespace
 
 void registerDeviceCommands(CLI::App& app, CliContext& ctx) {
-  CLI::App* list = app.add_subcommand("list", "List the attached mice: index, generation, IDs, firmware, model, path, serial number");
+  CLI::App* list = app.add_subcommand(
+      "list", "List the attached mice: index, generation, IDs, firmware, model, path, serial number");
   auto json = std::make_shared<bool>(false);
   list->add_flag("--json", *json, "Print a JSON array of the device records");
   list->callback([&ctx, json] { listDevices(ctx, *json); });
 
-  CLI::App* mem = app.add_subcommand("mem", "Read or write the configuration memory of the mouse (--device; default: the first listed)");
+  CLI::App* mem = app.add_subcommand(
+      "mem", "Read or write the configuration memory of the mouse (--device; default: the first listed)");
   mem->require_subcommand(1);
 
-  CLI::App* read = mem->add_subcommand("read", "Print LEN bytes from ADDR as hex pairs, read from the mouse (no cache)");
+  CLI::App* read =
+      mem->add_subcommand("read", "Print LEN bytes from ADDR as hex pairs, read from the mouse (no cache)");
   auto addr = std::make_shared<std::string>();
   auto len = std::make_shared<std::string>();
   read->add_option("ADDR", *addr, "Start address (decimal or 0x hex)")->required();

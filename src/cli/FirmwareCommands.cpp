@@ -107,7 +107,8 @@ std::string flashAdvice(firmware::IspStatus status) {
 void runFlash(CliContext& ctx, const FirmwareArgs& a) {
   const auto family = firmware::chipFamily(a.chip);
   const auto product = family ? firmware::ispProductId(*family) : std::nullopt;
-  if (!product) throw UsageError("--chip: " + a.chip + " is not a chip this program can program (SN8F2288 or SN8F22E88B)");
+  if (!product)
+    throw UsageError("--chip: " + a.chip + " is not a chip this program can program (SN8F2288 or SN8F22E88B)");
   const auto bytes = readImageFile(a.file);
   // The image is checked completely before any device is touched; a synthetic test image goes
   // only into a simulated boot loader.
@@ -122,7 +123,8 @@ void runFlash(CliContext& ctx, const FirmwareArgs& a) {
   if (!password) throw CommandError("firmware.ini beside qkalctl has no ISP password for " + a.chip);
 
   firmware::IspJob job(ctx.backend(), ctx.clock());
-  if (!job.setPassword(*password)) throw CommandError("the ISP password for " + a.chip + " in firmware.ini: " + job.message());
+  if (!job.setPassword(*password))
+    throw CommandError("the ISP password for " + a.chip + " in firmware.ini: " + job.message());
   if (!job.setChip(a.chip) || !job.setVendorId(firmware::kIspVendorId) || !job.setProductId(*product))
     failed("programming set-up", job.status());
   if (job.findDevices(firmware::kIspVendorId, *product) == 0) {
@@ -141,17 +143,17 @@ void runFlash(CliContext& ctx, const FirmwareArgs& a) {
   }
   bar.finish();
   const auto status = job.status();
-  if (status != firmware::IspStatus::Ok && status != firmware::IspStatus::OptionMaskNotSet) failed("programming failed", status, flashAdvice(status));
+  if (status != firmware::IspStatus::Ok && status != firmware::IspStatus::OptionMaskNotSet)
+    failed("programming failed", status, flashAdvice(status));
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(job.elapsedMs()) / 1000.0);
   if (job.skippedDevices() > 0) {
     std::cout << "the chip already carries this image's identifier with a sub-model mark: left as it is\n";
     return;
   }
-  std::cout << "programmed and verified: " << a.file << " into " << a.chip << " (" << job.transfers()
-            << " transfers, " << seconds << " s)\n";
-  if (status == firmware::IspStatus::OptionMaskNotSet)
-    std::cout << "note: " << firmware::describe(status) << "\n";
+  std::cout << "programmed and verified: " << a.file << " into " << a.chip << " (" << job.transfers() << " transfers, "
+            << seconds << " s)\n";
+  if (status == firmware::IspStatus::OptionMaskNotSet) std::cout << "note: " << firmware::describe(status) << "\n";
 }
 
 }  // namespace
@@ -166,8 +168,8 @@ void registerFirmwareCommands(CLI::App& app, CliContext& ctx) {
   info->callback([i] { runInfo(*i); });
 
   auto f = std::make_shared<FirmwareArgs>();
-  CLI::App* flash = fw->add_subcommand(
-      "flash", "Program a firmware image into a mouse in programming mode (erase, write, verify)");
+  CLI::App* flash =
+      fw->add_subcommand("flash", "Program a firmware image into a mouse in programming mode (erase, write, verify)");
   flash->add_option("file", f->file, "FILE")->required();
   flash->add_option("--chip", f->chip, "Target chip: SN8F2288 (Q-KAL10) or SN8F22E88B (Q-KAL20)")->required();
   flash->callback([&ctx, f] { runFlash(ctx, *f); });

@@ -35,11 +35,16 @@ int32_t modeFromWord(const std::string& word) {
 
 const char* kindWord(macro::MacroNodeKind kind) {
   switch (kind) {
-    case macro::MacroNodeKind::Folder: return "folder";
-    case macro::MacroNodeKind::MacroFile: return "macro";
-    case macro::MacroNodeKind::Group: return "group";
-    case macro::MacroNodeKind::Function: return "function";
-    case macro::MacroNodeKind::DeviceMacro: return "device-macro";
+    case macro::MacroNodeKind::Folder:
+      return "folder";
+    case macro::MacroNodeKind::MacroFile:
+      return "macro";
+    case macro::MacroNodeKind::Group:
+      return "group";
+    case macro::MacroNodeKind::Function:
+      return "function";
+    case macro::MacroNodeKind::DeviceMacro:
+      return "device-macro";
   }
   return "unknown";
 }
@@ -87,9 +92,10 @@ void runNew(const NewArgs& args) {
   const macro::MacroStream stream = macro::CutMacroStream(*bytes);
   if (stream.end != macro::MacroStreamEnd::EndOfData) {
     const size_t at = stream.consumed;
-    const std::string what = stream.end == macro::MacroStreamEnd::EndByte        ? "is an end byte (00)"
-                             : stream.end == macro::MacroStreamEnd::NoInstruction ? "is no instruction"
-                                                                                   : "is cut off by the end of the bytes";
+    const std::string what = stream.end == macro::MacroStreamEnd::EndByte ? "is an end byte (00)"
+                             : stream.end == macro::MacroStreamEnd::NoInstruction
+                                 ? "is no instruction"
+                                 : "is cut off by the end of the bytes";
     throw UsageError("byte " + std::to_string(at) + " (" + toHex(std::span(*bytes).subspan(at, 1)) + ") " + what);
   }
   const auto mf = args.byteMode ? macro::ModeField::Byte : macro::ModeField::Dword;
@@ -135,8 +141,8 @@ fs::path entryPath(const macro::LibraryPaths& paths, const std::string& text) {
 }
 
 nlohmann::json nodeJson(const macro::MacroListItem& n) {
-  nlohmann::json j{{"id", n.id}, {"parent", n.parentId}, {"kind", kindWord(n.kind)}, {"name", toUtf8(n.name)},
-                   {"size", n.size}};
+  nlohmann::json j{
+      {"id", n.id}, {"parent", n.parentId}, {"kind", kindWord(n.kind)}, {"name", toUtf8(n.name)}, {"size", n.size}};
   if (!n.path.empty()) j["path"] = n.path.string();
   if (n.kind == macro::MacroNodeKind::MacroFile || n.kind == macro::MacroNodeKind::DeviceMacro) {
     j["mode"] = n.mode;
@@ -251,7 +257,8 @@ void registerMacroFileCommands(CLI::App& app, CliContext& ctx) {
   CLI::App* lib = commandGroup(app, "library", "The macro library: the Favorite tree and the catalogues");
   auto args = std::make_shared<LibraryArgs>();
 
-  CLI::App* list = lib->add_subcommand("list", "Print the PC list and the memory list (ids, parents, kinds, names, sizes, modes)");
+  CLI::App* list =
+      lib->add_subcommand("list", "Print the PC list and the memory list (ids, parents, kinds, names, sizes, modes)");
   addLibraryOptions(list, *args);
   list->add_flag("--json", args->json, "Print JSON");
   list->add_flag("--device", args->device, "Load the first listed mouse and list its stored macros too");

@@ -84,12 +84,16 @@ void runRecord(const CliContext& ctx, const RecordArgs& args) {
     if (session.hotkeyPressed) return;
     if (const auto key = macro::ToKeyEvent(event)) {
       const uint32_t code = macro::KeyCodeOf(*key);
-      if (key->down) session.keysDown.insert(code);
-      else if (session.keysDown.erase(code) == 0) return;
+      if (key->down)
+        session.keysDown.insert(code);
+      else if (session.keysDown.erase(code) == 0)
+        return;
     } else if (event.kind == platform::InputEvent::Kind::Button) {
       const int button = static_cast<int>(event.button);
-      if (event.down) session.buttonsDown.insert(button);
-      else if (session.buttonsDown.erase(button) == 0) return;
+      if (event.down)
+        session.buttonsDown.insert(button);
+      else if (session.buttonsDown.erase(button) == 0)
+        return;
     }
     const macro::RecorderOutput out = macro::FeedRecorder(recorder, event);
     session.items.insert(session.items.end(), out.append.begin(), out.append.end());
@@ -102,8 +106,10 @@ void runRecord(const CliContext& ctx, const RecordArgs& args) {
 
   const std::string hotkey = toUtf8(macro::HotkeyName(options.hotkey));
   std::cout << "recording from " << capture->backendName() << " input";
-  if (args.duration > 0) std::cout << " for " << args.duration << " s (or until " << hotkey << ")";
-  else std::cout << " until " << hotkey << " is pressed";
+  if (args.duration > 0)
+    std::cout << " for " << args.duration << " s (or until " << hotkey << ")";
+  else
+    std::cout << " until " << hotkey << " is pressed";
   if (!capture->global()) std::cout << " (only input into this program's window)";
   std::cout << std::endl;
 

@@ -18,11 +18,14 @@ namespace {
 void checkStore(macro::StoreStatus status, const macro::DeviceMacroStore& store, const ConfigSession& session,
                 const std::string& what) {
   switch (status) {
-    case macro::StoreStatus::Ok: return;
-    case macro::StoreStatus::InvalidSlot: throw UsageError(what + ": the slot is empty");
+    case macro::StoreStatus::Ok:
+      return;
+    case macro::StoreStatus::InvalidSlot:
+      throw UsageError(what + ": the slot is empty");
     case macro::StoreStatus::DeviceError:
       throw CommandError(what + " failed: " + std::string(device::describe(store.lastDeviceStatus())));
-    default: throw CommandError(toUtf8(macro::StoreStatusMessage(status, session.strings())));
+    default:
+      throw CommandError(toUtf8(macro::StoreStatusMessage(status, session.strings())));
   }
 }
 
@@ -38,9 +41,9 @@ void listSlots(CliContext& ctx) {
   for (size_t i = 0; i < slots.size(); ++i) {
     const auto& m = slots[i];
     if (m.start == 0) continue;
-    std::cout << "slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << "  data 0x"
-              << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode) << " ("
-              << runModeWord(m.mode) << ")\n";
+    std::cout << "slot " << i + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start
+              << "  data 0x" << m.dataAddress << std::dec << "  total " << m.totalLength << "  mode " << int(m.mode)
+              << " (" << runModeWord(m.mode) << ")\n";
   }
   std::cout << "free macro memory: " << store.freeMemory() << " bytes\n";
 }
@@ -60,8 +63,8 @@ void writeSlot(CliContext& ctx, const SlotArgs& a) {
   bar.finish();
   checkStore(st, store, session, "writing the macro");
   const auto& m = session.settings().macroSlots[static_cast<size_t>(slot)];
-  std::cout << "slot " << slot + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start << std::dec
-            << "  total " << m.totalLength << "  free macro memory: " << store.freeMemory() << " bytes\n";
+  std::cout << "slot " << slot + 1 << ": \"" << terminalText(m.name) << "\"  start 0x" << std::hex << m.start
+            << std::dec << "  total " << m.totalLength << "  free macro memory: " << store.freeMemory() << " bytes\n";
 }
 
 void readSlot(CliContext& ctx, const SlotArgs& a) {
@@ -75,7 +78,8 @@ void readSlot(CliContext& ctx, const SlotArgs& a) {
   bar.finish();
   checkStore(st, store, session, "reading macro slot " + a.slot);
   const auto fs = macro::SaveMacroFile(a.file, m.name, static_cast<int32_t>(m.mode), m.items);
-  if (fs != macro::MacroFileStatus::Ok) throw CommandError("cannot write " + a.file + ": " + std::string(macro::describe(fs)));
+  if (fs != macro::MacroFileStatus::Ok)
+    throw CommandError("cannot write " + a.file + ": " + std::string(macro::describe(fs)));
 }
 
 void deleteSlot(CliContext& ctx, const SlotArgs& a) {
@@ -113,8 +117,7 @@ void checkMacros(CliContext& ctx, bool repair) {
   const bool open = std::any_of(findings.begin(), findings.end(),
                                 [repair](const device::MacroFinding& f) { return !repair || !device::repairable(f); });
   if (findings.empty()) std::cout << "macro memory: consistent\n";
-  if (open && !repair)
-    throw CommandError("the macro memory is inconsistent (qkalctl macro check --repair repairs it)");
+  if (open && !repair) throw CommandError("the macro memory is inconsistent (qkalctl macro check --repair repairs it)");
 }
 
 }  // namespace

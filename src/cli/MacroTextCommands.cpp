@@ -61,7 +61,8 @@ void runDecode(const CliContext& ctx, const DecodeArgs& args) {
   const size_t at = stream.consumed;
   switch (stream.end) {
     case macro::MacroStreamEnd::EndByte:
-    case macro::MacroStreamEnd::EndOfData: return;
+    case macro::MacroStreamEnd::EndOfData:
+      return;
     case macro::MacroStreamEnd::NoInstruction:
       throw CommandError("byte " + std::to_string(at) + " (" + toHex(std::span(*bytes).subspan(at, 1)) +
                          ") is no instruction; decoding stopped there");
@@ -83,7 +84,8 @@ void registerMacroTextCommands(CLI::App& app, CliContext& ctx) {
 
   auto decodeArgs = std::make_shared<DecodeArgs>();
   CLI::App* macro = commandGroup(app, "macro", "Macro tools");
-  CLI::App* decode = macro->add_subcommand("decode", "Cut macro byte code into instructions and print each with its text");
+  CLI::App* decode =
+      macro->add_subcommand("decode", "Cut macro byte code into instructions and print each with its text");
   decode->add_option("hexbytes", decodeArgs->hex, "HEXBYTES: the byte code as hexadecimal pairs")->required();
   decode->callback([&ctx, decodeArgs] { runDecode(ctx, *decodeArgs); });
 }

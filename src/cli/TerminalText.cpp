@@ -18,9 +18,12 @@ std::string terminalText(std::u16string_view text) {
     flush(i);
     plain = i + 1;
     char escaped[8];
-    if (c == u'\n') out += "\\n";
-    else if (c == u'\r') out += "\\r";
-    else if (c == u'\t') out += "\\t";
+    if (c == u'\n')
+      out += "\\n";
+    else if (c == u'\r')
+      out += "\\r";
+    else if (c == u'\t')
+      out += "\\t";
     else {
       std::snprintf(escaped, sizeof escaped, c < 0x80 ? "\\x%02X" : "\\u%04X", static_cast<unsigned>(c));
       out += escaped;

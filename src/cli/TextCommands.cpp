@@ -59,7 +59,8 @@ void printScanCode(const std::string& text) {
 }  // namespace
 
 void registerTextCommands(CLI::App& app, CliContext& ctx) {
-  CLI::App* keys = app.add_subcommand("keys", "List the HID keyboard usages with their scan codes and names, then the consumer keys");
+  CLI::App* keys = app.add_subcommand(
+      "keys", "List the HID keyboard usages with their scan codes and names, then the consumer keys");
   keys->callback([&ctx] { printKeys(ctx); });
 
   auto code = std::make_shared<std::string>();

@@ -80,8 +80,9 @@ void watch(CliContext& ctx, const WatchOptions& o) {
   if (collections.empty()) throw CommandError("the mouse's state and event reports cannot be read");
 
   const std::optional<SteadyClock::time_point> deadline =
-      o.timeoutS < 0 ? std::nullopt
-                     : std::optional(SteadyClock::now() + std::chrono::microseconds(static_cast<int64_t>(o.timeoutS * 1e6)));
+      o.timeoutS < 0
+          ? std::nullopt
+          : std::optional(SteadyClock::now() + std::chrono::microseconds(static_cast<int64_t>(o.timeoutS * 1e6)));
   int printed = 0;
   for (;;) {
     bool alive = false;

@@ -10,20 +10,20 @@ namespace qkal::device {
 
 // Function byte of a ButtonRecord.
 enum ButtonFunctionCode : uint8_t {
-  kFnDefault = 0,        // the button's factory default
+  kFnDefault = 0,  // the button's factory default
   kFnNoFunction = 1,
-  kFnHidKey1 = 2,        // P1 = 1: virtual touch
-  kFnHidKey2 = 3,        // P1 = 1: launch the settings program
-  kFnMouse = 4,          // P1 = mouse-button mask, P2 = signed wheel count
-  kFnKeyboard = 5,       // P1 = modifier mask, P2 = HID keyboard usage
-  kFnConsumer = 6,       // P1 + 256 * P2 = HID consumer usage
-  kFnMacroOneTime = 8,   // P1 + 256 * P2 = macro data address; P3 = 0xFF: tilt
+  kFnHidKey1 = 2,       // P1 = 1: virtual touch
+  kFnHidKey2 = 3,       // P1 = 1: launch the settings program
+  kFnMouse = 4,         // P1 = mouse-button mask, P2 = signed wheel count
+  kFnKeyboard = 5,      // P1 = modifier mask, P2 = HID keyboard usage
+  kFnConsumer = 6,      // P1 + 256 * P2 = HID consumer usage
+  kFnMacroOneTime = 8,  // P1 + 256 * P2 = macro data address; P3 = 0xFF: tilt
   kFnMacroLoop = 9,
   kFnMacroFirekey = 10,
   kFnDpiUp = 12,
   kFnDpiDown = 13,
   kFnDpiLoop = 14,
-  kFnDpiFirekey = 15,    // P1 = X step, P2 = Y step, P3 = mouse-button mask
+  kFnDpiFirekey = 15,  // P1 = X step, P2 = Y step, P3 = mouse-button mask
   kFnDpiHotkey = 16,
   kFnProfileSwitch = 17,
   kFnAdjustLift = 18,
@@ -35,8 +35,8 @@ enum ButtonFunctionCode : uint8_t {
   kFnScrollHotkeyKeys = 24,      // P1 = modifier mask, P2 and P3 = two keyboard usages
   kFnScrollHotkeyConsumer = 25,  // two consumer usages packed in P1, P2, P3
   kFnAlternate = 26,
-  kFnFireButton = 27,    // P1 = mouse-button mask, P2 = interval (10 ms), P3 = repeats (0 = while held)
-  kFnProfile = 36,       // P1 = profile index 0..4
+  kFnFireButton = 27,  // P1 = mouse-button mask, P2 = interval (10 ms), P3 = repeats (0 = while held)
+  kFnProfile = 36,     // P1 = profile index 0..4
 };
 
 // Run mode of a stored macro: the function that runs it, also kept beside the macro in the
@@ -46,7 +46,9 @@ enum class MacroRunMode : uint8_t { OneTime = kFnMacroOneTime, Loop = kFnMacroLo
 // A mode byte read back from the mouse or a file: 8, 9 and 10 stand for themselves, anything
 // else is taken as one time.
 constexpr MacroRunMode RunModeFromByte(uint8_t value) {
-  return value == kFnMacroLoop ? MacroRunMode::Loop : value == kFnMacroFirekey ? MacroRunMode::Firekey : MacroRunMode::OneTime;
+  return value == kFnMacroLoop      ? MacroRunMode::Loop
+         : value == kFnMacroFirekey ? MacroRunMode::Firekey
+                                    : MacroRunMode::OneTime;
 }
 
 // Mouse-button bits of function 4 (P1), 15 (P3) and 27 (P1).
@@ -90,7 +92,8 @@ constexpr ButtonRecord ConsumerKey(uint16_t usage) {
   return {kFnConsumer, static_cast<uint8_t>(usage & 0xFF), static_cast<uint8_t>(usage >> 8), 0};
 }
 constexpr ButtonRecord Macro(MacroRunMode mode, uint16_t dataAddress) {
-  return {static_cast<uint8_t>(mode), static_cast<uint8_t>(dataAddress & 0xFF), static_cast<uint8_t>(dataAddress >> 8), 0};
+  return {static_cast<uint8_t>(mode), static_cast<uint8_t>(dataAddress & 0xFF), static_cast<uint8_t>(dataAddress >> 8),
+          0};
 }
 // Steps are in units of 50 DPI; `buttons` is the mouse-button mask pressed with it.
 constexpr ButtonRecord DpiFirekey(uint8_t xStep, uint8_t yStep, uint8_t buttons = 0) {
@@ -118,23 +121,23 @@ constexpr bool IsLeftClick(const ButtonRecord& r) { return r.function == kFnMous
 // ---- decoding -----------------------------------------------------------------------------
 
 enum class ButtonKind {
-  Simple,         // a function without parameters (and any unknown code), `code` says which
+  Simple,  // a function without parameters (and any unknown code), `code` says which
   VirtualTouch,
   LaunchSetting,
-  MouseButtons,   // `buttons`
-  Wheel,          // `wheel` (buttons kept in `buttons`)
-  Key,            // `modifiers`, `usage`
-  Consumer,       // `usage`
-  Macro,          // `mode`, `address`
+  MouseButtons,  // `buttons`
+  Wheel,         // `wheel` (buttons kept in `buttons`)
+  Key,           // `modifiers`, `usage`
+  Consumer,      // `usage`
+  Macro,         // `mode`, `address`
   TiltLeft,
   TiltRight,
-  DpiFirekey,     // `xStep`, `yStep`, `buttons`
-  LockXAxis,      // `buttons`
-  LockYAxis,      // `buttons`
+  DpiFirekey,            // `xStep`, `yStep`, `buttons`
+  LockXAxis,             // `buttons`
+  LockYAxis,             // `buttons`
   ScrollHotkeyKeys,      // `modifiers`, `usage`, `usage2`
   ScrollHotkeyConsumer,  // `usage`, `usage2`
-  FireButton,     // `buttons`, `interval`, `repeats`
-  Profile,        // `profile`
+  FireButton,            // `buttons`, `interval`, `repeats`
+  Profile,               // `profile`
 };
 
 struct ButtonFunction {

@@ -115,7 +115,8 @@ bool DecodeConfiguration(std::span<const uint8_t> block, Generation g, int model
     for (int b = 0; b < map.profile.buttonCount; ++b) {
       const ButtonRecord def = factory.button(b, g);
       prof.factoryButtons[static_cast<size_t>(b)] = def;
-      prof.buttons[static_cast<size_t>(b)].record = modelRecordOf(DecodeButtonPlanes(planesOf(block, map, p), g, b), def);
+      prof.buttons[static_cast<size_t>(b)].record =
+          modelRecordOf(DecodeButtonPlanes(planesOf(block, map, p), g, b), def);
     }
   }
   return true;
@@ -194,7 +195,8 @@ void EncodeProfileName(std::span<uint8_t> block, Generation g, int profile, std:
 void EncodeButtonPlanes(std::span<uint8_t> planes, Generation g, int button, const ButtonRecord& record) {
   const uint32_t stride = memoryMap(g).profile.planeStride;
   const auto bytes = record.bytes();
-  for (uint32_t plane = 0; plane < bytes.size(); ++plane) planes[stride * plane + static_cast<uint32_t>(button)] = bytes[plane];
+  for (uint32_t plane = 0; plane < bytes.size(); ++plane)
+    planes[stride * plane + static_cast<uint32_t>(button)] = bytes[plane];
 }
 
 void EncodeButton(std::span<uint8_t> block, Generation g, int profile, int button, const ButtonRecord& record) {
@@ -227,7 +229,8 @@ bool EncodeConfiguration(const DeviceSettings& s, Generation g, int modelType, c
   for (int p = 0; p < kProfileCount; ++p) {
     const ProfileSettings& prof = s.profiles[static_cast<size_t>(p)];
     EncodeProfileColour(block, g, p, prof.colour);
-    if (decodeProfileSkip(block, g, p) != (prof.profileSkip != 0 ? 1 : 0)) EncodeProfileSkip(block, g, p, prof.profileSkip);
+    if (decodeProfileSkip(block, g, p) != (prof.profileSkip != 0 ? 1 : 0))
+      EncodeProfileSkip(block, g, p, prof.profileSkip);
     if (decodeProfileName(block, map, p) != prof.name) EncodeProfileName(block, g, p, prof.name);
     const std::span<uint8_t> planes = block.subspan(buttonAddress(map, p, 0, 0));
     for (int b = 0; b < map.profile.buttonCount; ++b) {
@@ -242,7 +245,8 @@ bool EncodeConfiguration(const DeviceSettings& s, Generation g, int modelType, c
     const MacroSlot& entry = s.macroSlots[static_cast<size_t>(slot)];
     const uint8_t storedMode = DecodeDirectoryEntry(directory, slot).mode;
     MacroSlot stored = entry;
-    if (storedMode == normaliseMacroMode(entry.mode)) stored.mode = block[map.macroModeBytes + static_cast<uint32_t>(slot)];
+    if (storedMode == normaliseMacroMode(entry.mode))
+      stored.mode = block[map.macroModeBytes + static_cast<uint32_t>(slot)];
     EncodeMacroSlot(block, g, slot, stored);
   }
   return true;

@@ -94,8 +94,8 @@ void EncodeButtonPlanes(std::span<uint8_t> planes, Generation g, int button, con
 void EncodeButton(std::span<uint8_t> block, Generation g, int profile, int button, const ButtonRecord& record);
 // One directory entry: start and total length (an empty entry is all zero).
 constexpr std::array<uint8_t, kMacroDirectoryEntrySize> EncodeDirectoryEntry(uint16_t start, uint16_t totalLength) {
-  return {static_cast<uint8_t>(start & 0xFF), static_cast<uint8_t>(start >> 8), static_cast<uint8_t>(totalLength & 0xFF),
-          static_cast<uint8_t>(totalLength >> 8)};
+  return {static_cast<uint8_t>(start & 0xFF), static_cast<uint8_t>(start >> 8),
+          static_cast<uint8_t>(totalLength & 0xFF), static_cast<uint8_t>(totalLength >> 8)};
 }
 // A directory entry and its mode byte.
 void EncodeMacroSlot(std::span<uint8_t> block, Generation g, int slot, const MacroSlot& entry);

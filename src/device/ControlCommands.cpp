@@ -91,7 +91,8 @@ Status ReadCounts(DeviceLink& link, DeviceCounts& counts, const std::string& pat
 Status SetLevel(DeviceLink& link, uint8_t level, const std::string& path) {
   const auto g = link.generation(path);
   if (!g) return Status::UnknownDevice;
-  if (*g == Generation::Long64) return withModeRule(link, path, [&] { return send(link, path, requests::setLevel(*g, level)); });
+  if (*g == Generation::Long64)
+    return withModeRule(link, path, [&] { return send(link, path, requests::setLevel(*g, level)); });
   if (Status s = send(link, path, requests::setLevel(*g, level)); !ok(s)) return s;
   return WriteByte(link, kShort9Map.currentLevel, level, path);
 }

@@ -16,8 +16,8 @@ class FactoryTable {
  public:
   static constexpr size_t kSize = 256;
   static constexpr size_t kButtonsOffset = 72;
-  static constexpr size_t kProfileCountOffset = 12;  // Long64 only
-  static constexpr size_t kLevelCountOffset = 13;    // Long64 only
+  static constexpr size_t kProfileCountOffset = 12;      // Long64 only
+  static constexpr size_t kLevelCountOffset = 13;        // Long64 only
   static constexpr uint8_t kLargestShort9Function = 50;  // larger function bytes read as 1
 
   std::array<uint8_t, kSize>& bytes() { return bytes_; }

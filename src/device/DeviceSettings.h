@@ -15,9 +15,9 @@
 
 namespace qkal::device {
 
-inline constexpr int kMaxButtons = 32;        // entries per profile; 16 or 24 are used
+inline constexpr int kMaxButtons = 32;  // entries per profile; 16 or 24 are used
 inline constexpr int kMaxProfiles = 5;
-inline constexpr int kMaxLevels = 4;          // levels the user edits
+inline constexpr int kMaxLevels = 4;  // levels the user edits
 
 struct LevelPair {
   uint8_t x = 0;  // steps of 50 DPI
@@ -51,7 +51,7 @@ struct MacroSlot {
   uint16_t start = 0;        // 0: the slot is empty
   uint16_t dataAddress = 0;  // start + name field + 1
   uint16_t totalLength = 0;
-  uint8_t mode = 8;          // 8, 9 or 10
+  uint8_t mode = 8;  // 8, 9 or 10
   friend bool operator==(const MacroSlot&, const MacroSlot&) = default;
 };
 

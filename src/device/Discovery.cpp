@@ -64,7 +64,8 @@ bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
 
   std::optional<int> runMode;
   if (rec.firmwareVersion >= generationModel(Generation::Short9).infoStringFirmware) {
-    if (auto info = device.indexedString(kInfoString, kStringBufferBytes)) runMode = RawString(*info).at(kInfoStringRunMode);
+    if (auto info = device.indexedString(kInfoString, kStringBufferBytes))
+      runMode = RawString(*info).at(kInfoStringRunMode);
   }
   Report reply(Generation::Short9);
   if (!runMode) {
@@ -86,7 +87,8 @@ bool probeShort9(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
 
   auto table = std::make_shared<FactoryTable>(rec.table());
   for (int i = 0; i < kFactoryEntries; ++i) {
-    if (!sent(SendCommand(link, rec.path, requests::factoryEntry(static_cast<uint8_t>(i)), &reply), failure)) return false;
+    if (!sent(SendCommand(link, rec.path, requests::factoryEntry(static_cast<uint8_t>(i)), &reply), failure))
+      return false;
     const size_t at = FactoryTable::kButtonsOffset + 4 * static_cast<size_t>(i);
     for (size_t k = 0; k < 4; ++k) table->bytes()[at + k] = reply[requests::kFactoryEntryData + k];
     if (table->bytes()[at] > FactoryTable::kLargestShort9Function) table->bytes()[at] = 1;
@@ -135,10 +137,10 @@ bool probeLong64(DeviceLink& link, platform::HidDevice& device, DeviceRecord& re
 
 bool containsNoCase(const std::string& text, const std::string& pattern, size_t from) {
   if (from > text.size()) return false;
-  auto it = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), pattern.begin(), pattern.end(),
-                        [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                        });
+  auto it = std::search(
+      text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), pattern.begin(), pattern.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+      });
   return it != text.end() || pattern.empty();
 }
 
@@ -193,8 +195,10 @@ size_t EnumerateDevices(DeviceLink& link) {
     }
     if (!listedAsConfigurationInterface(info) || !IsCandidatePath(link, path)) continue;
     Status failure = Status::Ok;
-    if (ProbeDevice(link, path, failure)) ++accepted;
-    else if (failure == Status::Busy) busy.push_back(path);
+    if (ProbeDevice(link, path, failure))
+      ++accepted;
+    else if (failure == Status::Busy)
+      busy.push_back(path);
   }
   link.setDeniedInterfaces(std::move(denied));
   link.setBusyInterfaces(std::move(busy));

@@ -46,8 +46,8 @@ bool IsProgrammingModeInterface(DeviceLink& link, const std::string& path);
 std::string AccessDeniedHint(const std::vector<std::string>& denied);
 
 // What to tell the user when no mouse could be listed because the attached ones answered busy
-// or are held by another program (DeviceLink::busyInterfaces): that the mouse is busy, which interfaces, and what to do. Empty
-// when `busy` is.
+// or are held by another program (DeviceLink::busyInterfaces): that the mouse is busy, which interfaces, and what to
+// do. Empty when `busy` is.
 std::string BusyHint(const std::vector<std::string>& busy);
 
 // Substring search without regard to ASCII case, starting at `from`.

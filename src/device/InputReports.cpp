@@ -10,9 +10,7 @@ namespace {
 constexpr int kLargestIndex = 4;
 }  // namespace
 
-bool IsDecodableLength(size_t length) {
-  return length >= kShortestInputReport && length <= kLongestInputReport;
-}
+bool IsDecodableLength(size_t length) { return length >= kShortestInputReport && length <= kLongestInputReport; }
 
 std::optional<StateReport> DecodeStateReport(std::span<const uint8_t> r) {
   const size_t n = r.size();

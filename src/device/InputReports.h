@@ -10,8 +10,8 @@ namespace qkal::device {
 // Profile, level and the level's values as the mouse reports them after a change made on
 // the mouse itself.
 struct StateReport {
-  int level = 0;    // 0..4 (a reported 5..7 reads as 4)
-  uint8_t x = 0;    // steps of the current level
+  int level = 0;  // 0..4 (a reported 5..7 reads as 4)
+  uint8_t x = 0;  // steps of the current level
   uint8_t y = 0;
   int profile = 0;  // 0..4 (a reported 5..7 reads as 4)
   bool angleSnapping = false;

@@ -18,15 +18,19 @@ constexpr uint8_t kNameFieldSize = 0x20;
 constexpr uint8_t kEndByte = 0x00;
 constexpr uint32_t kSmallestImage = 34;  // size byte, 32-byte name field, end byte
 
-bool runsMacro(const ButtonRecord& r) { return r.function >= kFnMacroOneTime && r.function <= kFnMacroFirekey && r.p3 == 0; }
+bool runsMacro(const ButtonRecord& r) {
+  return r.function >= kFnMacroOneTime && r.function <= kFnMacroFirekey && r.p3 == 0;
+}
 
 }  // namespace
 
 std::string describe(const MacroFinding& f) {
   const std::string slot = "slot " + std::to_string(f.slot + 1);
   switch (f.kind) {
-    case MacroFinding::Kind::EntryOutsideArea: return slot + ": the entry lies outside the macro memory";
-    case MacroFinding::Kind::ImageDamaged: return slot + ": the image is incomplete (no header or no end byte)";
+    case MacroFinding::Kind::EntryOutsideArea:
+      return slot + ": the entry lies outside the macro memory";
+    case MacroFinding::Kind::ImageDamaged:
+      return slot + ": the image is incomplete (no header or no end byte)";
     case MacroFinding::Kind::EntriesOverlap:
       return slot + " and slot " + std::to_string(f.other + 1) + ": the images overlap";
     case MacroFinding::Kind::ButtonWithoutMacro: {
@@ -79,7 +83,8 @@ Status CheckMacroMemory(DeviceLink& link, const DeviceSettings& s, bool useCache
       bool live = false;
       for (int i = 0; i < kMacroSlotCount && !live; ++i)
         live = sound[static_cast<size_t>(i)] && s.macroSlots[static_cast<size_t>(i)].dataAddress == address;
-      if (!live) out.push_back({.kind = MacroFinding::Kind::ButtonWithoutMacro, .profile = p, .button = b, .address = address});
+      if (!live)
+        out.push_back({.kind = MacroFinding::Kind::ButtonWithoutMacro, .profile = p, .button = b, .address = address});
     }
   }
   return Status::Ok;

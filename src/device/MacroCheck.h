@@ -24,9 +24,9 @@ struct MacroFinding {
     ButtonWithoutMacro  // a button runs an address that no sound entry has
   };
   Kind kind = Kind::EntryOutsideArea;
-  int slot = -1;      // the entry (0..79); EntriesOverlap: the first of the two
-  int other = -1;     // EntriesOverlap: the second entry
-  int profile = -1;   // ButtonWithoutMacro: profile 0..4 and device button index
+  int slot = -1;     // the entry (0..79); EntriesOverlap: the first of the two
+  int other = -1;    // EntriesOverlap: the second entry
+  int profile = -1;  // ButtonWithoutMacro: profile 0..4 and device button index
   int button = -1;
   uint16_t address = 0;  // ButtonWithoutMacro: the data address the button runs
   friend bool operator==(const MacroFinding&, const MacroFinding&) = default;
@@ -43,7 +43,8 @@ constexpr bool repairable(const MacroFinding& f) { return f.kind != MacroFinding
 // generation) and appends what is inconsistent to `out`, entries first, then buttons. The first
 // and last byte of every entry's image are read from the mouse (through the cache when
 // `useCache`). A read that fails ends the check with its status.
-Status CheckMacroMemory(DeviceLink& link, const DeviceSettings& settings, bool useCache, std::vector<MacroFinding>& out);
+Status CheckMacroMemory(DeviceLink& link, const DeviceSettings& settings, bool useCache,
+                        std::vector<MacroFinding>& out);
 
 // Applies the repairs to the model only: broken entries become empty slots. The buttons are left
 // to the caller, which knows their factory defaults.

@@ -55,8 +55,14 @@ inline constexpr MemoryMap kShort9Map{
     .macroModeBytesEnd = 0x38F,
     .macroAreaStart = 0x400,
     .enableFlagBits = 4,
-    .profile = {.size = 0x60, .nameOffset = 0x0E, .nameUnits = 9, .colourOffset = 0x03, .lightingOffset = 0,
-                .buttonsOffset = 0x20, .planeStride = 0x10, .buttonCount = 16},
+    .profile = {.size = 0x60,
+                .nameOffset = 0x0E,
+                .nameUnits = 9,
+                .colourOffset = 0x03,
+                .lightingOffset = 0,
+                .buttonsOffset = 0x20,
+                .planeStride = 0x10,
+                .buttonCount = 16},
 };
 
 inline constexpr MemoryMap kLong64Map{
@@ -73,14 +79,20 @@ inline constexpr MemoryMap kLong64Map{
     .macroModeBytesEnd = 0x42F,
     .macroAreaStart = 0x460,
     .enableFlagBits = 5,
-    .profile = {.size = 0x80, .nameOffset = 0x06, .nameUnits = 13, .colourOffset = 0x03, .lightingOffset = 0x02,
-                .buttonsOffset = 0x20, .planeStride = 0x18, .buttonCount = 24},
+    .profile = {.size = 0x80,
+                .nameOffset = 0x06,
+                .nameUnits = 13,
+                .colourOffset = 0x03,
+                .lightingOffset = 0x02,
+                .buttonsOffset = 0x20,
+                .planeStride = 0x18,
+                .buttonCount = 24},
 };
 
 constexpr const MemoryMap& memoryMap(Generation g) { return g == Generation::Short9 ? kShort9Map : kLong64Map; }
 
 inline constexpr int kMacroSlotCount = 80;
-inline constexpr uint32_t kMacroDirectoryEntrySize = 4;  // u16 start, u16 total length
+inline constexpr uint32_t kMacroDirectoryEntrySize = 4;   // u16 start, u16 total length
 inline constexpr uint32_t kMacroModeBytesOffset = 0x140;  // from directoryBase
 
 constexpr uint32_t profileAddress(const MemoryMap& m, int profile) {
@@ -112,9 +124,9 @@ static_assert(profileAddress(kLong64Map, kProfileCount) <= kLong64Map.directoryB
 
 // The settings packed into the control byte.
 struct ControlByte {
-  bool angleSnapping = false;   // bit 0
-  uint8_t liftLevel = 0;        // bits 1..3
-  uint8_t reportRateCode = 0;   // bits 4..6: rate = 1000 / (code + 1) Hz
+  bool angleSnapping = false;  // bit 0
+  uint8_t liftLevel = 0;       // bits 1..3
+  uint8_t reportRateCode = 0;  // bits 4..6: rate = 1000 / (code + 1) Hz
 
   static constexpr ControlByte decode(uint8_t v) {
     return {.angleSnapping = (v & 0x01) != 0,

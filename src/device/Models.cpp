@@ -9,8 +9,8 @@ namespace qkal::device {
 
 const ProductModel* findProduct(uint16_t vendorId, uint16_t productId) {
   if (vendorId != kVendorId) return nullptr;
-  const auto it = std::find_if(kProducts.begin(), kProducts.end(),
-                               [&](const ProductModel& p) { return p.productId == productId; });
+  const auto it =
+      std::find_if(kProducts.begin(), kProducts.end(), [&](const ProductModel& p) { return p.productId == productId; });
   return it == kProducts.end() ? nullptr : &*it;
 }
 
@@ -51,9 +51,12 @@ bool angleSnappingOffered(int protocolRevision, int firmwareVersion) {
 
 bool capabilityFlag(const DeviceRecord& r) {
   switch (modelTraits(r.modelType).capability) {
-    case CapabilityRule::On: return true;
-    case CapabilityRule::WithAngleSnapping: return angleSnappingOffered(r.protocolRevision, r.firmwareVersion);
-    case CapabilityRule::Off: break;
+    case CapabilityRule::On:
+      return true;
+    case CapabilityRule::WithAngleSnapping:
+      return angleSnappingOffered(r.protocolRevision, r.firmwareVersion);
+    case CapabilityRule::Off:
+      break;
   }
   return false;
 }

@@ -24,7 +24,6 @@ inline constexpr int kDpiPerStep = 50;  // one sensitivity step
 // The picture the main window draws of a mouse.
 enum class MousePicture { QKal10, QKal20 };
 
-
 struct GenerationModel {
   Generation generation;
   std::string_view name;  // the model name the user sees
@@ -57,7 +56,7 @@ struct ProductModel {
 enum class CapabilityRule { Off, On, WithAngleSnapping };
 
 struct ModelTraits {
-  int number;  // as the mouse reports it; kOtherModel for every model not listed
+  int number;                            // as the mouse reports it; kOtherModel for every model not listed
   std::array<uint8_t, 4> defaultLevels;  // reset steps of levels 1..4 (X and Y equal)
   int defaultLevel;                      // level index the reset makes current
   uint16_t defaultLiftShort9;
@@ -80,10 +79,10 @@ inline constexpr int kAngleSnappingFirmware = 36;
 inline constexpr int kAngleSnappingRevision = 2;
 
 inline constexpr std::array<GenerationModel, 2> kGenerations{{
-    {Generation::Short9, "Q-KAL10", MousePicture::QKal10, 0, kShort9UsagePage, kShort9Usage, kShort9ReportLength,
-     16, 12, 28, 34, 36, 35},
-    {Generation::Long64, "Q-KAL20", MousePicture::QKal20, 1, kLong64UsagePage, kLong64Usage, kLong64ReportLength,
-     24, 18, 0, 0, 12, 11},
+    {Generation::Short9, "Q-KAL10", MousePicture::QKal10, 0, kShort9UsagePage, kShort9Usage, kShort9ReportLength, 16,
+     12, 28, 34, 36, 35},
+    {Generation::Long64, "Q-KAL20", MousePicture::QKal20, 1, kLong64UsagePage, kLong64Usage, kLong64ReportLength, 24,
+     18, 0, 0, 12, 11},
 }};
 
 inline constexpr std::array<ProductModel, 4> kProducts{{

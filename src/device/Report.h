@@ -32,9 +32,7 @@ class Report {
     }
   }
 
-  friend bool operator==(const Report& a, const Report& b) {
-    return std::ranges::equal(a.bytes(), b.bytes());
-  }
+  friend bool operator==(const Report& a, const Report& b) { return std::ranges::equal(a.bytes(), b.bytes()); }
 
  private:
   std::array<uint8_t, kMaxLength> bytes_{};

@@ -11,13 +11,13 @@
 namespace qkal::device::requests {
 
 // Reply offsets.
-inline constexpr size_t kShort9ReadData = 2;     // ReadMemory: reply bytes 2..8
+inline constexpr size_t kShort9ReadData = 2;  // ReadMemory: reply bytes 2..8
 inline constexpr size_t kShort9ReadChunk = 7;
-inline constexpr size_t kLong64ReadData = 2;     // ReadMemory: reply bytes 2..62
+inline constexpr size_t kLong64ReadData = 2;  // ReadMemory: reply bytes 2..62
 inline constexpr size_t kLong64ReadChunk = 61;
-inline constexpr size_t kLong64WriteData = 6;    // block write: data from byte 6
-inline constexpr size_t kMaxBlock = 32;          // largest block write
-inline constexpr size_t kStagingBytes = 6;       // data bytes per Short9 staging packet
+inline constexpr size_t kLong64WriteData = 6;  // block write: data from byte 6
+inline constexpr size_t kMaxBlock = 32;        // largest block write
+inline constexpr size_t kStagingBytes = 6;     // data bytes per Short9 staging packet
 inline constexpr size_t kShort9InfoRunMode = 6;
 inline constexpr size_t kShort9InfoVariant = 7;
 inline constexpr size_t kShort9StatusModel = 6;
@@ -26,28 +26,28 @@ inline constexpr size_t kShort9SelectEcho = 7;
 inline constexpr size_t kLong64SelectEcho = 6;
 inline constexpr size_t kLong64StatusLevel = 8;
 inline constexpr size_t kLong64StatusProfile = 9;
-inline constexpr size_t kLong64StatusMode = 10;   // bit 6: the mode bit
+inline constexpr size_t kLong64StatusMode = 10;  // bit 6: the mode bit
 inline constexpr uint8_t kLong64ModeBit = 0x40;
 inline constexpr size_t kShort9StateLevel = 2;
 inline constexpr size_t kShort9StateProfile = 7;
 inline constexpr size_t kShort9CountsProfiles = 2;
 inline constexpr size_t kShort9CountsLevels = 3;
-inline constexpr size_t kFactoryEntryData = 2;    // reply bytes 2..5
-inline constexpr size_t kTableReadData = 2;       // reply bytes 2..61
+inline constexpr size_t kFactoryEntryData = 2;  // reply bytes 2..5
+inline constexpr size_t kTableReadData = 2;     // reply bytes 2..61
 inline constexpr size_t kTableReadBytes = 60;
-inline constexpr uint8_t kSelectedValue = 13;     // the selection value of the loaded device
+inline constexpr uint8_t kSelectedValue = 13;  // the selection value of the loaded device
 
 // A request of the given generation with bytes 1.. set to `fromByte1`.
 Request short9(std::initializer_list<uint8_t> fromByte1, int waitMs);
 Request long64(std::initializer_list<uint8_t> fromByte1, int waitMs);
 
 Request statusQuery(Generation g);
-Request infoQuery(int waitMs);              // Short9; wait 10 or 30
-Request factoryEntry(uint8_t index);        // Short9
-Request probeFinish();                      // Short9
-Request tableOpen();                        // Long64
-Request tableRead(uint8_t wordOffset);      // Long64
-Request modeRequest();                      // Long64
+Request infoQuery(int waitMs);          // Short9; wait 10 or 30
+Request factoryEntry(uint8_t index);    // Short9
+Request probeFinish();                  // Short9
+Request tableOpen();                    // Long64
+Request tableRead(uint8_t wordOffset);  // Long64
+Request modeRequest();                  // Long64
 
 Request readMemory(Generation g, uint32_t address);
 // Short9 block write: the staging packets (built in one buffer, so bytes the last short

@@ -6,12 +6,18 @@ namespace qkal::device {
 
 std::string describe(const SyncResult& result) {
   switch (result.status) {
-    case SyncStatus::Ok: return "ok";
-    case SyncStatus::NoDevice: return "No device !!";
-    case SyncStatus::Cancelled: return "cancelled";
-    case SyncStatus::AlreadyLoading: return "a load is already running";
-    case SyncStatus::InvalidArgument: return "value out of range for this mouse";
-    case SyncStatus::DeviceFailed: return std::string(describe(result.device));
+    case SyncStatus::Ok:
+      return "ok";
+    case SyncStatus::NoDevice:
+      return "No device !!";
+    case SyncStatus::Cancelled:
+      return "cancelled";
+    case SyncStatus::AlreadyLoading:
+      return "a load is already running";
+    case SyncStatus::InvalidArgument:
+      return "value out of range for this mouse";
+    case SyncStatus::DeviceFailed:
+      return std::string(describe(result.device));
   }
   return "unknown";
 }

@@ -18,8 +18,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -33,13 +33,13 @@
 
 namespace qkal::device {
 
-enum class [[nodiscard]] SyncStatus {
-  Ok,
-  NoDevice,         // no mouse is listed, or none is loaded
-  Cancelled,        // the user declined (reset, calibration dialogs decide nothing else)
-  AlreadyLoading,   // a load is running; a second one is not started
-  InvalidArgument,  // profile, level, button or value outside what the mouse has
-  DeviceFailed,     // an exchange failed; `device` says how
+enum class [[nodiscard]] SyncStatus{
+    Ok,
+    NoDevice,         // no mouse is listed, or none is loaded
+    Cancelled,        // the user declined (reset, calibration dialogs decide nothing else)
+    AlreadyLoading,   // a load is running; a second one is not started
+    InvalidArgument,  // profile, level, button or value outside what the mouse has
+    DeviceFailed,     // an exchange failed; `device` says how
 };
 
 struct [[nodiscard]] SyncResult {

@@ -159,7 +159,6 @@ Status ProbeMemoryEnd(DeviceLink& link, const std::string& path, uint32_t& end) 
   return Status::Ok;
 }
 
-
 // ---- firmware test -----------------------------------------------------------------------------
 
 UpgradeCounts FirmwareNeedsUpgrade(DeviceLink& link) {

@@ -72,8 +72,10 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
   const uint32_t planes = map.profile.planeStride * 3 + static_cast<uint32_t>(map.profile.buttonCount);
   for (int p = 0; p < kProfileCount; ++p) {
     std::vector<uint8_t> bytes(planes);
-    if (Status s = ReadMemory(link_, buttonAddress(map, p, 0, 0), bytes, false, path); !ok(s)) return SyncResult::from(s);
-    for (int b = 0; b < map.profile.buttonCount; ++b) storeModelButton(settings_, p, b, DecodeButtonPlanes(bytes, g, b));
+    if (Status s = ReadMemory(link_, buttonAddress(map, p, 0, 0), bytes, false, path); !ok(s))
+      return SyncResult::from(s);
+    for (int b = 0; b < map.profile.buttonCount; ++b)
+      storeModelButton(settings_, p, b, DecodeButtonPlanes(bytes, g, b));
   }
 
   settings_.macroFindings.clear();
@@ -84,7 +86,8 @@ SyncResult SettingsSync::RefreshMacroState(bool repair) {
   for (const MacroFinding& f : settings_.macroFindings) {
     if (f.kind != MacroFinding::Kind::ButtonWithoutMacro) continue;
     storeModelButton(settings_, f.profile, f.button, DefaultFunction());
-    if (Status s = WriteButton(link_, f.profile, f.button, DefaultFunction(), false, path); !ok(s)) return SyncResult::from(s);
+    if (Status s = WriteButton(link_, f.profile, f.button, DefaultFunction(), false, path); !ok(s))
+      return SyncResult::from(s);
     currentTouched = currentTouched || f.profile == settings_.currentProfile;
   }
   if (currentTouched) {

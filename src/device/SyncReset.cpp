@@ -85,7 +85,8 @@ SyncResult SettingsSync::ResetToDefaults() {
     if (Status s = ModeRequest(link_, path); !ok(s)) return fail(s);
     for (size_t offset = 0; offset < image.size(); offset += requests::kMaxBlock) {
       const size_t n = std::min(requests::kMaxBlock, image.size() - offset);
-      if (Status s = WriteMemory(link_, static_cast<uint32_t>(offset), std::span(image).subspan(offset, n), path); !ok(s))
+      if (Status s = WriteMemory(link_, static_cast<uint32_t>(offset), std::span(image).subspan(offset, n), path);
+          !ok(s))
         return fail(s);
       publishProgress(static_cast<double>(offset + n) / static_cast<double>(image.size()));
     }

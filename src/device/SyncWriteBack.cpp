@@ -89,9 +89,9 @@ SyncResult SettingsSync::WriteAngleSnapping() {
 
 SyncResult SettingsSync::WriteLiftLevel() {
   if (!deviceCurrent()) return {SyncStatus::NoDevice};
-  return SyncResult::from(SetLiftLevel(link_, static_cast<uint8_t>(settings_.liftLevel & 7), settings_.currentDevicePath));
+  return SyncResult::from(
+      SetLiftLevel(link_, static_cast<uint8_t>(settings_.liftLevel & 7), settings_.currentDevicePath));
 }
-
 
 SyncResult SettingsSync::ReapplyProfileIfCurrent(int profile) {
   if (!deviceCurrent() || profile != settings_.currentProfile) return {};

@@ -119,4 +119,3 @@ Status SendCommand(DeviceLink& link, const std::string& path, const Request& req
 }
 
 }  // namespace qkal::device
-

@@ -21,8 +21,8 @@ inline constexpr int kReplyPollAttempts = 301;
 inline constexpr int64_t kPollTickMs = 16;
 inline constexpr int64_t kBusyPollMs = kBusyPollAttempts * kPollTickMs;    // 6736 ms
 inline constexpr int64_t kReplyPollMs = kReplyPollAttempts * kPollTickMs;  // 4816 ms
-inline constexpr int kFastPolls = 8;        // attempts followed by a 1 ms sleep
-inline constexpr int64_t kSlowPollMs = 17;  // the sleep after every later attempt
+inline constexpr int kFastPolls = 8;                                       // attempts followed by a 1 ms sleep
+inline constexpr int64_t kSlowPollMs = 17;                                 // the sleep after every later attempt
 static_assert(kFastPolls + (kBusyPollAttempts - 1 - kFastPolls) * kSlowPollMs >= kBusyPollMs);
 static_assert(kFastPolls + (kReplyPollAttempts - 1 - kFastPolls) * kSlowPollMs >= kReplyPollMs);
 

@@ -36,10 +36,14 @@ std::optional<uint32_t> hexField(std::span<const uint8_t> field) {
   uint32_t value = 0;
   for (uint8_t c : field) {
     uint32_t digit;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else return std::nullopt;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return std::nullopt;
     value = value << 4 | digit;
   }
   return value;
@@ -79,20 +83,34 @@ uint16_t wordAt(std::span<const uint8_t> body, size_t offset) {
 
 std::string_view describe(ImageStatus status) {
   switch (status) {
-    case ImageStatus::Ok: return "ok";
-    case ImageStatus::TooShort: return "too short: 256 bytes or less, no program memory";
-    case ImageStatus::TooLong: return "too long for any chip";
-    case ImageStatus::HeaderNotText: return "the header is not text with zero padding";
-    case ImageStatus::NoChipName: return "the header names no chip";
-    case ImageStatus::UnknownChip: return "the header names a chip that is not in the chip table";
-    case ImageStatus::NoImageRule: return "no programming sequence for the header's chip";
-    case ImageStatus::SizeMismatch: return "the length is not the image size of the header's chip";
-    case ImageStatus::BadVersion: return "the version field is not major.minor:build";
-    case ImageStatus::BadHexField: return "a header field is not 8 hexadecimal digits";
-    case ImageStatus::WordCountMismatch: return "the header's word count is not the body length";
-    case ImageStatus::OptionMarkerMissing: return "the option words lack their 0xFA5A marker";
-    case ImageStatus::LastWordMismatch: return "the header does not carry the body's last word";
-    case ImageStatus::ChecksumMismatch: return "the body's check word is not the sum of the programmed area";
+    case ImageStatus::Ok:
+      return "ok";
+    case ImageStatus::TooShort:
+      return "too short: 256 bytes or less, no program memory";
+    case ImageStatus::TooLong:
+      return "too long for any chip";
+    case ImageStatus::HeaderNotText:
+      return "the header is not text with zero padding";
+    case ImageStatus::NoChipName:
+      return "the header names no chip";
+    case ImageStatus::UnknownChip:
+      return "the header names a chip that is not in the chip table";
+    case ImageStatus::NoImageRule:
+      return "no programming sequence for the header's chip";
+    case ImageStatus::SizeMismatch:
+      return "the length is not the image size of the header's chip";
+    case ImageStatus::BadVersion:
+      return "the version field is not major.minor:build";
+    case ImageStatus::BadHexField:
+      return "a header field is not 8 hexadecimal digits";
+    case ImageStatus::WordCountMismatch:
+      return "the header's word count is not the body length";
+    case ImageStatus::OptionMarkerMissing:
+      return "the option words lack their 0xFA5A marker";
+    case ImageStatus::LastWordMismatch:
+      return "the header does not carry the body's last word";
+    case ImageStatus::ChecksumMismatch:
+      return "the body's check word is not the sum of the programmed area";
   }
   return "unknown problem";
 }
@@ -114,7 +132,8 @@ ImageHeader parseHeader(std::span<const uint8_t> bytes) {
   };
   h.chip = trimmed(printableOnly(slice(bytes, kChipField, kTextFieldSize)));
   h.version = trimmed(printableOnly(slice(bytes, kVersionField, kTextFieldSize)));
-  for (size_t i = 0; i < kHeaderFieldCount; ++i) h.fields[i] = hexField(slice(bytes, kHexFields + i * kHexFieldSize, kHexFieldSize));
+  for (size_t i = 0; i < kHeaderFieldCount; ++i)
+    h.fields[i] = hexField(slice(bytes, kHexFields + i * kHexFieldSize, kHexFieldSize));
   return h;
 }
 

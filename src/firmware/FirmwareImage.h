@@ -55,8 +55,8 @@ enum class ImageStatus {
 std::string_view describe(ImageStatus status);
 
 struct ImageHeader {
-  std::string chip;     // blanks removed
-  std::string version;  // blanks removed
+  std::string chip;                                               // blanks removed
+  std::string version;                                            // blanks removed
   std::array<std::optional<uint32_t>, kHeaderFieldCount> fields;  // nothing: not 8 hex digits
 };
 
@@ -68,10 +68,10 @@ struct ImageReport {
   ImageHeader header;
   std::optional<int> family;
   size_t bodyLength = 0;
-  uint16_t bodySum = 0;                  // 16-bit sum of all body bytes
-  std::optional<uint16_t> programSum;    // sum over the bytes the chip's final checksum covers
-  std::array<uint16_t, 4> optionWords{}; // the body's last four words
-  bool synthetic = false;                // a synthetic test image (isSyntheticImage)
+  uint16_t bodySum = 0;                   // 16-bit sum of all body bytes
+  std::optional<uint16_t> programSum;     // sum over the bytes the chip's final checksum covers
+  std::array<uint16_t, 4> optionWords{};  // the body's last four words
+  bool synthetic = false;                 // a synthetic test image (isSyntheticImage)
   bool ok() const { return status == ImageStatus::Ok; }
 };
 
@@ -93,9 +93,9 @@ struct PreparedImage {
   std::array<uint16_t, 4> optionWords{};
   bool synthetic = false;  // a synthetic test image
 
-  uint16_t word(size_t wordAddress) const;     // 0 beyond the body
-  uint32_t dword(size_t wordAddress) const;    // two words, low word first
-  uint16_t sum(size_t count) const;            // 16-bit sum of the first `count` body bytes
+  uint16_t word(size_t wordAddress) const;   // 0 beyond the body
+  uint32_t dword(size_t wordAddress) const;  // two words, low word first
+  uint16_t sum(size_t count) const;          // 16-bit sum of the first `count` body bytes
 };
 
 // The checks of the programming job, in its order: 256 bytes or less -> NoImage (a longer

@@ -13,12 +13,12 @@ struct ChipEntry {
 };
 
 constexpr std::array<ChipEntry, 33> kChips = {{
-    {"SN8F2251 ", 0},   {"SN8F22511 ", 0},  {"SN8F22521 ", 0},  {"SN8F2253 ", 0},   {"SN8F22531 ", 0},
-    {"SN8F2255 ", 0},   {"SN8F2271 ", 1},   {"SN8F22721 ", 1},  {"SN8F2277 ", 1},   {"SN8F2283 ", 2},
-    {"SN8F22831 ", 2},  {"SN8F2288 ", 2},   {"SN8F2251B ", 3},  {"SN8F22511B ", 3}, {"SN8F22521B ", 3},
-    {"SN8F2253B ", 3},  {"SN8F22531B ", 3}, {"SN8F2255B ", 3},  {"SN8F2271B ", 4},  {"SN8F22711B ", 4},
-    {"SN8F22721B ", 4}, {"SN8F2277B ", 4},  {"SN8F2288B ", 5},  {"SN8F22E93 ", 6},  {"SN8F2270C ", 7},
-    {"SN8F2267D ", 8},  {"SN32F24x ", 9},   {"SN32F23x ", 10},  {"SN32F22x ", 11},  {"SN8F22E88B ", 12},
+    {"SN8F2251 ", 0},    {"SN8F22511 ", 0},   {"SN8F22521 ", 0},   {"SN8F2253 ", 0},   {"SN8F22531 ", 0},
+    {"SN8F2255 ", 0},    {"SN8F2271 ", 1},    {"SN8F22721 ", 1},   {"SN8F2277 ", 1},   {"SN8F2283 ", 2},
+    {"SN8F22831 ", 2},   {"SN8F2288 ", 2},    {"SN8F2251B ", 3},   {"SN8F22511B ", 3}, {"SN8F22521B ", 3},
+    {"SN8F2253B ", 3},   {"SN8F22531B ", 3},  {"SN8F2255B ", 3},   {"SN8F2271B ", 4},  {"SN8F22711B ", 4},
+    {"SN8F22721B ", 4},  {"SN8F2277B ", 4},   {"SN8F2288B ", 5},   {"SN8F22E93 ", 6},  {"SN8F2270C ", 7},
+    {"SN8F2267D ", 8},   {"SN32F24x ", 9},    {"SN32F23x ", 10},   {"SN32F22x ", 11},  {"SN8F22E88B ", 12},
     {"SN8F22E84B ", 12}, {"SN8F22E83B ", 12}, {"SN8F22E87B ", 12},
 }};
 
@@ -96,34 +96,62 @@ std::optional<uint16_t> ispProductId(int family) {
 
 std::string_view describe(IspStatus status) {
   switch (status) {
-    case IspStatus::Ok: return "no error";
-    case IspStatus::PasswordInvalid: return "password missing, not 8 characters, or not all digits";
-    case IspStatus::VendorIdZero: return "vendor ID is 0";
-    case IspStatus::ProductIdZero: return "product ID is 0";
-    case IspStatus::UnknownChip: return "chip name not in the chip table";
-    case IspStatus::NoImage: return "no valid firmware image";
-    case IspStatus::ImageMismatch: return "firmware image does not belong to the selected chip";
-    case IspStatus::NoDevice: return "no device in programming mode found";
-    case IspStatus::EnterIspFailed: return "the enter-ISP command could not be sent";
-    case IspStatus::IdentifierUnreadable: return "the chip identifier could not be read";
-    case IspStatus::IdentifierFamily: return "the chip identifier does not belong to the selected chip family";
-    case IspStatus::IdentifierImage: return "the chip identifier does not match the image";
-    case IspStatus::Protected: return "the chip is protected";
-    case IspStatus::PasswordRejected: return "password rejected";
-    case IspStatus::PrepareFailed: return "preparation command failed";
-    case IspStatus::EraseFailed: return "erase command failed";
-    case IspStatus::ErasePollFailed: return "erase did not complete";
-    case IspStatus::NotBlank: return "chip not blank after erase";
-    case IspStatus::ProgramStartFailed: return "program-start command failed";
-    case IspStatus::PieceFailed: return "a piece of the image could not be sent";
-    case IspStatus::OptionWordsFailed: return "option words could not be read or written";
-    case IspStatus::OptionWordsDiffer: return "option words read back differ from the image";
-    case IspStatus::OptionMaskNotSet: return "option words left as they are (option mask not set)";
-    case IspStatus::ChecksumUnreadable: return "final checksum could not be read or differs from the image";
-    case IspStatus::ChecksumDiffers: return "final checksum differs from the image";
-    case IspStatus::ExitFailed: return "exit command failed";
-    case IspStatus::OptionWordsUnreadable: return "option words could not be read after programming";
-    case IspStatus::Stopped: return "stopped before it finished";
+    case IspStatus::Ok:
+      return "no error";
+    case IspStatus::PasswordInvalid:
+      return "password missing, not 8 characters, or not all digits";
+    case IspStatus::VendorIdZero:
+      return "vendor ID is 0";
+    case IspStatus::ProductIdZero:
+      return "product ID is 0";
+    case IspStatus::UnknownChip:
+      return "chip name not in the chip table";
+    case IspStatus::NoImage:
+      return "no valid firmware image";
+    case IspStatus::ImageMismatch:
+      return "firmware image does not belong to the selected chip";
+    case IspStatus::NoDevice:
+      return "no device in programming mode found";
+    case IspStatus::EnterIspFailed:
+      return "the enter-ISP command could not be sent";
+    case IspStatus::IdentifierUnreadable:
+      return "the chip identifier could not be read";
+    case IspStatus::IdentifierFamily:
+      return "the chip identifier does not belong to the selected chip family";
+    case IspStatus::IdentifierImage:
+      return "the chip identifier does not match the image";
+    case IspStatus::Protected:
+      return "the chip is protected";
+    case IspStatus::PasswordRejected:
+      return "password rejected";
+    case IspStatus::PrepareFailed:
+      return "preparation command failed";
+    case IspStatus::EraseFailed:
+      return "erase command failed";
+    case IspStatus::ErasePollFailed:
+      return "erase did not complete";
+    case IspStatus::NotBlank:
+      return "chip not blank after erase";
+    case IspStatus::ProgramStartFailed:
+      return "program-start command failed";
+    case IspStatus::PieceFailed:
+      return "a piece of the image could not be sent";
+    case IspStatus::OptionWordsFailed:
+      return "option words could not be read or written";
+    case IspStatus::OptionWordsDiffer:
+      return "option words read back differ from the image";
+    case IspStatus::OptionMaskNotSet:
+      return "option words left as they are (option mask not set)";
+    case IspStatus::ChecksumUnreadable:
+      return "final checksum could not be read or differs from the image";
+    case IspStatus::ChecksumDiffers:
+      return "final checksum differs from the image";
+    case IspStatus::ExitFailed:
+      return "exit command failed";
+    case IspStatus::OptionWordsUnreadable:
+      return "option words could not be read after programming";
+    case IspStatus::Stopped:
+      return "stopped before it finished";
     case IspStatus::SyntheticImage:
       return "a synthetic test image, not firmware: it is programmed only into a simulated boot loader";
   }

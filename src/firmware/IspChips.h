@@ -12,35 +12,35 @@ namespace qkal::firmware {
 // loader library's own and are shown to the user as they are.
 enum class IspStatus : uint16_t {
   Ok = 0,
-  PasswordInvalid = 1,          // missing, not 8 characters, or not all digits
+  PasswordInvalid = 1,  // missing, not 8 characters, or not all digits
   VendorIdZero = 2,
   ProductIdZero = 3,
-  UnknownChip = 4,              // chip name not in the chip table (or no chip selected)
-  NoImage = 5,                  // too short, or the family has no image rule
-  ImageMismatch = 6,            // header names another chip, or the size is not the family's
-  NoDevice = 7,                 // no ISP device with the vendor and product ID
+  UnknownChip = 4,    // chip name not in the chip table (or no chip selected)
+  NoImage = 5,        // too short, or the family has no image rule
+  ImageMismatch = 6,  // header names another chip, or the size is not the family's
+  NoDevice = 7,       // no ISP device with the vendor and product ID
   EnterIspFailed = 8,
   IdentifierUnreadable = 10,
-  IdentifierFamily = 11,        // chip identifier does not belong to the selected family
-  IdentifierImage = 12,         // chip identifier does not match the image
-  Protected = 13,               // non-zero protection byte (family 2)
+  IdentifierFamily = 11,  // chip identifier does not belong to the selected family
+  IdentifierImage = 12,   // chip identifier does not match the image
+  Protected = 13,         // non-zero protection byte (family 2)
   PasswordRejected = 14,
-  PrepareFailed = 16,           // family 2
+  PrepareFailed = 16,  // family 2
   EraseFailed = 17,
   ErasePollFailed = 18,
-  NotBlank = 19,                // checksum after erase is not the blank value
+  NotBlank = 19,  // checksum after erase is not the blank value
   ProgramStartFailed = 20,
   PieceFailed = 21,
-  OptionWordsFailed = 22,       // family 2: read or written
-  OptionWordsDiffer = 23,       // family 2: read back differ from the image
-  OptionMaskNotSet = 24,        // family 2: option words left as they are
-  ChecksumUnreadable = 25,      // family 2: read failed; family 12: read failed or differs
-  ChecksumDiffers = 26,         // family 2
-  ExitFailed = 27,              // family 2
-  OptionWordsUnreadable = 35,   // family 12, after programming
-  Stopped = 40,                 // the job was stopped before it finished
-  SyntheticImage = 41,          // a synthetic test image, refused for anything but a simulated
-                                // boot loader
+  OptionWordsFailed = 22,      // family 2: read or written
+  OptionWordsDiffer = 23,      // family 2: read back differ from the image
+  OptionMaskNotSet = 24,       // family 2: option words left as they are
+  ChecksumUnreadable = 25,     // family 2: read failed; family 12: read failed or differs
+  ChecksumDiffers = 26,        // family 2
+  ExitFailed = 27,             // family 2
+  OptionWordsUnreadable = 35,  // family 12, after programming
+  Stopped = 40,                // the job was stopped before it finished
+  SyntheticImage = 41,         // a synthetic test image, refused for anything but a simulated
+                               // boot loader
 };
 
 // One English line for a status ("password rejected").
@@ -63,21 +63,21 @@ inline size_t featureReportLengthFor(int family) { return family < kFirstWideRep
 // family 12 are those of its SN8F22E88B sub-model).
 struct FamilyParams {
   int family = 0;
-  uint16_t identifier = 0;        // low 16 bits of the chip identifier
-  size_t imageSize = 0;           // whole image in bytes, 256-byte header included
-  uint32_t identifierWord = 0;    // word address in the body of the 32-bit chip identifier
+  uint16_t identifier = 0;      // low 16 bits of the chip identifier
+  size_t imageSize = 0;         // whole image in bytes, 256-byte header included
+  uint32_t identifierWord = 0;  // word address in the body of the 32-bit chip identifier
   uint16_t eraseAddress = 0;
   uint8_t eraseParameter = 0;
-  uint16_t blankChecksum = 0;     // what the checksum request answers on a blank chip
+  uint16_t blankChecksum = 0;  // what the checksum request answers on a blank chip
   size_t pieceCount = 0;
-  size_t pieceSize = 0;           // bytes of image data per piece report
-  size_t pieceOffset = 0;         // body offset of the first piece
-  size_t checksumBytes = 0;       // body bytes covered by the final checksum, from offset 0
-  uint32_t optionWord = 0;        // word address in the body of the option words
+  size_t pieceSize = 0;      // bytes of image data per piece report
+  size_t pieceOffset = 0;    // body offset of the first piece
+  size_t checksumBytes = 0;  // body bytes covered by the final checksum, from offset 0
+  uint32_t optionWord = 0;   // word address in the body of the option words
   uint8_t optionMask = 0;
-  int eraseStepWaitMs = 0;        // one of 100 waits while the chip erases
+  int eraseStepWaitMs = 0;  // one of 100 waits while the chip erases
   int pieceWaitMs = 0;
-  int optionWordCount = 0;        // 32-bit option words read back (2 or 4)
+  int optionWordCount = 0;  // 32-bit option words read back (2 or 4)
 
   size_t bodySize() const { return imageSize - 256; }
   uint16_t programStartWord() const { return static_cast<uint16_t>(pieceOffset / 2); }

@@ -26,8 +26,14 @@ constexpr int64_t kLongestSleepMs = 50;  // a stop request is seen within this m
 using Command = std::array<uint8_t, 8>;
 
 Command command(uint8_t code, uint8_t sub, uint32_t parameter) {
-  return {code, 0xAA, 0x55, sub, static_cast<uint8_t>(parameter), static_cast<uint8_t>(parameter >> 8),
-          static_cast<uint8_t>(parameter >> 16), static_cast<uint8_t>(parameter >> 24)};
+  return {code,
+          0xAA,
+          0x55,
+          sub,
+          static_cast<uint8_t>(parameter),
+          static_cast<uint8_t>(parameter >> 8),
+          static_cast<uint8_t>(parameter >> 16),
+          static_cast<uint8_t>(parameter >> 24)};
 }
 
 uint32_t le32(const uint8_t* p) {

@@ -25,13 +25,13 @@ enum class UpgradeAction { None, SeveralMice, Upgrade, AskModel };
 
 struct UpgradePlan {
   UpgradeAction action = UpgradeAction::None;
-  int attached = 0;  // listed mice and devices in programming mode
-  int needing = 0;   // mice that need new firmware and devices in programming mode
-  int modelIndex = 0;                  // Upgrade: 1..4
-  std::array<int, 2> choices{};        // AskModel: {1, 2} or {3, 4}
-  uint16_t vendorId = 0;               // the device to program (Upgrade, AskModel)
+  int attached = 0;              // listed mice and devices in programming mode
+  int needing = 0;               // mice that need new firmware and devices in programming mode
+  int modelIndex = 0;            // Upgrade: 1..4
+  std::array<int, 2> choices{};  // AskModel: {1, 2} or {3, 4}
+  uint16_t vendorId = 0;         // the device to program (Upgrade, AskModel)
   uint16_t productId = 0;
-  std::string mousePath;               // Upgrade or AskModel of a mouse in normal mode
+  std::string mousePath;  // Upgrade or AskModel of a mouse in normal mode
 };
 
 // Refreshes the programming-mode counts (CountProgrammingModeDevices), counts the listed mice

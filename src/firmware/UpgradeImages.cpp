@@ -37,11 +37,16 @@ std::string trimmed(std::string s) {
 
 std::string describeRead(ReadFileStatus s) {
   switch (s) {
-    case ReadFileStatus::Missing: return "no such file";
-    case ReadFileStatus::NotRegular: return "not a regular file";
-    case ReadFileStatus::TooLarge: return "larger than any firmware image";
-    case ReadFileStatus::Failed: return "cannot be read";
-    case ReadFileStatus::Ok: break;
+    case ReadFileStatus::Missing:
+      return "no such file";
+    case ReadFileStatus::NotRegular:
+      return "not a regular file";
+    case ReadFileStatus::TooLarge:
+      return "larger than any firmware image";
+    case ReadFileStatus::Failed:
+      return "cannot be read";
+    case ReadFileStatus::Ok:
+      break;
   }
   return "ok";
 }
@@ -111,11 +116,11 @@ ImageLocation locateUpgradeImage(int modelIndex, const std::filesystem::path& in
 }
 
 std::string missingImageText(const UpgradeModel& model, const ImageLocation& where) {
-  std::string text = "New firmware is needed for this mouse (" + std::string(model.name) +
-                     "), but no firmware image is installed.";
+  std::string text =
+      "New firmware is needed for this mouse (" + std::string(model.name) + "), but no firmware image is installed.";
   if (where.fileName.empty()) {
-    text += " firmware.ini names no image file for model " + std::to_string(model.index) +
-            " (key model" + std::to_string(model.index) + " in section [images]).";
+    text += " firmware.ini names no image file for model " + std::to_string(model.index) + " (key model" +
+            std::to_string(model.index) + " in section [images]).";
   } else {
     text += " Put the image file \"" + where.fileName + "\" into ";
     for (size_t i = 0; i < where.searched.size(); ++i) {

@@ -31,8 +31,8 @@ namespace qkal::firmware {
 // One model the upgrade can program (model index 1..4).
 struct UpgradeModel {
   int index = 1;
-  std::string_view name;  // "Q-KAL10WH"
-  std::string_view chip;  // "SN8F2288"
+  std::string_view name;    // "Q-KAL10WH"
+  std::string_view chip;    // "SN8F2288"
   uint16_t ispProduct = 0;  // the boot loader's product ID: 0x7500 or 0x7B00
 };
 

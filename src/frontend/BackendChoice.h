@@ -23,7 +23,7 @@ struct BackendChoice {
 struct ChosenBackend {
   std::unique_ptr<platform::HidBackend> backend;
   sim::SimHidBackend* sim = nullptr;  // the simulated devices, owned by `backend`; null on real mice
-  std::string traceError;        // why the trace file could not be opened (backend untraced)
+  std::string traceError;             // why the trace file could not be opened (backend untraced)
 };
 
 // Builds the backend of `choice` over `clock` (simulated mice charge their latencies to it).

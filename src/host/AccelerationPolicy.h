@@ -15,8 +15,8 @@ enum class AccelerationStatus {
 
 struct AccelerationResult {
   AccelerationStatus status = AccelerationStatus::Ok;
-  bool reenabled = false;       // the parameters were set to on (4, 12, 2); else off (0, 0, 0)
-  bool speedReset = false;      // the pointer speed was set to 10
+  bool reenabled = false;   // the parameters were set to on (4, 12, 2); else off (0, 0, 0)
+  bool speedReset = false;  // the pointer speed was set to 10
 };
 
 // The acceleration policy: with `disableAcceleration` 1 the acceleration is switched off and the

@@ -73,7 +73,7 @@ class HorizontalScroll {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable stateChanged_;
-  bool quit_ = false;    // under mutex_
+  bool quit_ = false;     // under mutex_
   bool started_ = false;  // under mutex_
   std::thread worker_;
 };

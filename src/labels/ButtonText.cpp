@@ -41,17 +41,25 @@ std::u16string describe(const ButtonRecord& r, const settings::StringTable& stri
   const ButtonFunction f = DecodeButton(r);
   const auto mouseName = [&strings](MouseButtonNameIndex n) { return std::u16string(MouseButtonName(n, strings)); };
   switch (f.kind) {
-    case ButtonKind::VirtualTouch: return std::u16string(kVirtualTouchText);
-    case ButtonKind::LaunchSetting: return std::u16string(strings.text(StringFamily::Launch));
-    case ButtonKind::MouseButtons: return MouseButtonMaskText(f.buttons, strings);
-    case ButtonKind::Wheel: return mouseName(f.wheel < 0 ? kNameScrollDown : kNameScrollUp);
-    case ButtonKind::Key: return macro::KeyText(f.usage, f.modifiers);
-    case ButtonKind::Consumer: return consumerName(f.usage, strings);
-    case ButtonKind::TiltLeft: return mouseName(kNameTiltLeft);
-    case ButtonKind::TiltRight: return mouseName(kNameTiltRight);
+    case ButtonKind::VirtualTouch:
+      return std::u16string(kVirtualTouchText);
+    case ButtonKind::LaunchSetting:
+      return std::u16string(strings.text(StringFamily::Launch));
+    case ButtonKind::MouseButtons:
+      return MouseButtonMaskText(f.buttons, strings);
+    case ButtonKind::Wheel:
+      return mouseName(f.wheel < 0 ? kNameScrollDown : kNameScrollUp);
+    case ButtonKind::Key:
+      return macro::KeyText(f.usage, f.modifiers);
+    case ButtonKind::Consumer:
+      return consumerName(f.usage, strings);
+    case ButtonKind::TiltLeft:
+      return mouseName(kNameTiltLeft);
+    case ButtonKind::TiltRight:
+      return mouseName(kNameTiltRight);
     case ButtonKind::DpiFirekey: {
-      std::u16string text = formatTemplate(kDpiStepsTemplate, FunctionName(kFnDpiFirekey, strings),
-                                           f.xStep * kDpiUnit, f.yStep * kDpiUnit);
+      std::u16string text = formatTemplate(kDpiStepsTemplate, FunctionName(kFnDpiFirekey, strings), f.xStep * kDpiUnit,
+                                           f.yStep * kDpiUnit);
       appendPart(text, MouseButtonMaskText(f.buttons, strings));
       return text;
     }
@@ -73,8 +81,8 @@ std::u16string describe(const ButtonRecord& r, const settings::StringTable& stri
              consumerName(f.usage2, strings);
     case ButtonKind::FireButton: {
       std::u16string text = MouseButtonMaskText(f.buttons, strings);
-      std::u16string fire = formatTemplate(kFireIntervalTemplate, FunctionName(kFnFireButton, strings),
-                                           f.interval * kFireIntervalUnitMs);
+      std::u16string fire =
+          formatTemplate(kFireIntervalTemplate, FunctionName(kFnFireButton, strings), f.interval * kFireIntervalUnitMs);
       if (f.repeats != 0) fire += formatTemplate(kFireRepeatTemplate, f.repeats);
       appendPart(text, fire);
       return text;
@@ -82,7 +90,8 @@ std::u16string describe(const ButtonRecord& r, const settings::StringTable& stri
     case ButtonKind::Profile:
       return formatTemplate(kProfileTemplate, strings.text(StringFamily::Profile), f.profile + 1);
     case ButtonKind::Macro:
-    case ButtonKind::Simple: break;
+    case ButtonKind::Simple:
+      break;
   }
   return std::u16string(FunctionName(r.function, strings));
 }

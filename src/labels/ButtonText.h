@@ -51,6 +51,7 @@ std::u16string MouseButtonMaskText(uint8_t mask, const settings::StringTable& st
 // defines (keys with modifier words, consumer keys, wheel and tilt, DPI steps, fire interval,
 // profile number). Parts of a text are joined by a line feed. A record whose text would come out
 // empty only because a lookup found no name shows its function's name instead.
-std::u16string ButtonText(const ButtonRecord& record, const settings::StringTable& strings = settings::defaultStrings());
+std::u16string ButtonText(const ButtonRecord& record,
+                          const settings::StringTable& strings = settings::defaultStrings());
 
 }  // namespace qkal::labels

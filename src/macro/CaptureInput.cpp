@@ -11,20 +11,28 @@ using platform::MouseButton;
 
 uint16_t ButtonFlag(MouseButton button, bool down) {
   switch (button) {
-    case MouseButton::Left: return down ? kMouseLeftDown : kMouseLeftUp;
-    case MouseButton::Right: return down ? kMouseRightDown : kMouseRightUp;
-    case MouseButton::Middle: return down ? kMouseMiddleDown : kMouseMiddleUp;
-    case MouseButton::Back: return down ? kMouseButton4Down : kMouseButton4Up;
-    case MouseButton::Forward: return down ? kMouseButton5Down : kMouseButton5Up;
+    case MouseButton::Left:
+      return down ? kMouseLeftDown : kMouseLeftUp;
+    case MouseButton::Right:
+      return down ? kMouseRightDown : kMouseRightUp;
+    case MouseButton::Middle:
+      return down ? kMouseMiddleDown : kMouseMiddleUp;
+    case MouseButton::Back:
+      return down ? kMouseButton4Down : kMouseButton4Up;
+    case MouseButton::Forward:
+      return down ? kMouseButton5Down : kMouseButton5Up;
   }
   return 0;
 }
 
 ScanPrefix PrefixOf(platform::ScanPrefix prefix) {
   switch (prefix) {
-    case platform::ScanPrefix::None: return ScanPrefix::None;
-    case platform::ScanPrefix::E0: return ScanPrefix::E0;
-    case platform::ScanPrefix::E1: return ScanPrefix::E1;
+    case platform::ScanPrefix::None:
+      return ScanPrefix::None;
+    case platform::ScanPrefix::E0:
+      return ScanPrefix::E0;
+    case platform::ScanPrefix::E1:
+      return ScanPrefix::E1;
   }
   return ScanPrefix::None;
 }
@@ -45,14 +53,18 @@ std::optional<KeyEvent> ToKeyEvent(const InputEvent& event) {
 std::optional<MouseEvent> ToMouseEvent(const InputEvent& event, bool overRecordControls) {
   MouseEvent m;
   switch (event.kind) {
-    case InputEvent::Kind::Key: return std::nullopt;
-    case InputEvent::Kind::Button: m.buttons = ButtonFlag(event.button, event.down); break;
+    case InputEvent::Kind::Key:
+      return std::nullopt;
+    case InputEvent::Kind::Button:
+      m.buttons = ButtonFlag(event.button, event.down);
+      break;
     case InputEvent::Kind::Wheel:
       m.buttons = kMouseWheel;
-      m.wheelDelta = static_cast<int16_t>(std::clamp<int>(event.wheelDelta, std::numeric_limits<int16_t>::min(),
-                                                          std::numeric_limits<int16_t>::max()));
+      m.wheelDelta = static_cast<int16_t>(
+          std::clamp<int>(event.wheelDelta, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
       break;
-    case InputEvent::Kind::Motion: break;
+    case InputEvent::Kind::Motion:
+      break;
   }
   m.x = event.x;
   m.y = event.y;

@@ -162,8 +162,9 @@ Status DeviceMacroStore::writeDirectoryEntry(int slot, uint16_t start, uint16_t 
   const auto& map = device::memoryMap(sync_.settings().generation());
   const uint8_t entry[4] = {static_cast<uint8_t>(start & 0xFF), static_cast<uint8_t>(start >> 8),
                             static_cast<uint8_t>(total & 0xFF), static_cast<uint8_t>(total >> 8)};
-  return device::WriteMemory(sync_.link(), map.directoryBase + device::kMacroDirectoryEntrySize * static_cast<uint32_t>(slot),
-                             entry, sync_.settings().currentDevicePath);
+  return device::WriteMemory(sync_.link(),
+                             map.directoryBase + device::kMacroDirectoryEntrySize * static_cast<uint32_t>(slot), entry,
+                             sync_.settings().currentDevicePath);
 }
 
 uint32_t DeviceMacroStore::FindMacroSpace(uint32_t size, StoreStatus& status, const ProgressCallback& progress) {
@@ -233,11 +234,13 @@ StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std:
   // written: the old macro's buttons are released and its entry cleared first, so that a cut in
   // between leaves an empty slot and no button running half-written bytes.
   const auto direct = BestFit(CollectMacroGaps(settings.macroSlots, macroAreaStart(), macroAreaEnd()), total);
-  const bool reusesOld = occupied(remembered) &&
-                         (!direct || (direct->begin < static_cast<uint32_t>(remembered.start) + remembered.totalLength &&
-                                      remembered.start < direct->begin + total));
+  const bool reusesOld =
+      occupied(remembered) &&
+      (!direct || (direct->begin < static_cast<uint32_t>(remembered.start) + remembered.totalLength &&
+                   remembered.start < direct->begin + total));
   if (reusesOld) {
-    if (Status s = rewriteButtons(refs, [](ButtonRef) { return device::DefaultFunction(); }); !device::ok(s)) return fail(s);
+    if (Status s = rewriteButtons(refs, [](ButtonRef) { return device::DefaultFunction(); }); !device::ok(s))
+      return fail(s);
     if (Status s = writeDirectoryEntry(slot, 0, 0); !device::ok(s)) return fail(s);
     entry.name.clear();
   }
@@ -271,8 +274,8 @@ StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std:
       return abort(s);
     report(progress, static_cast<double>(done + len + 1) / (total + 1));
   }
-  if (Status s = device::WriteByte(link, map.directoryBase + device::kMacroModeBytesOffset + static_cast<uint32_t>(slot),
-                                   modeByte, path);
+  if (Status s = device::WriteByte(
+          link, map.directoryBase + device::kMacroModeBytesOffset + static_cast<uint32_t>(slot), modeByte, path);
       !device::ok(s))
     return abort(s);
   if (Status s = writeDirectoryEntry(slot, static_cast<uint16_t>(start), static_cast<uint16_t>(total)); !device::ok(s))
@@ -290,7 +293,8 @@ StoreStatus DeviceMacroStore::WriteMacroToSlot(int slot, MacroRunMode mode, std:
   const int last = map.profile.buttonCount - 2;
   if (Status s = rewriteButtons(refs,
                                 [&](ButtonRef ref) {
-                                  const uint8_t function = ref.button >= last ? static_cast<uint8_t>(device::kFnDefault) : modeByte;
+                                  const uint8_t function =
+                                      ref.button >= last ? static_cast<uint8_t>(device::kFnDefault) : modeByte;
                                   return ButtonRecord{function, static_cast<uint8_t>(newAddress & 0xFF),
                                                       static_cast<uint8_t>(newAddress >> 8), 0};
                                 });
@@ -357,19 +361,20 @@ StoreStatus DeviceMacroStore::moveImage(int slot, std::span<const uint8_t> image
   auto& settings = sync_.settings();
   MacroSlot& s = settings.macroSlots[static_cast<size_t>(slot)];
   const auto refs = referencesTo(s.dataAddress);
-  if (Status st = device::WriteMemory(sync_.link(), to, image, settings.currentDevicePath); !device::ok(st)) return fail(st);
+  if (Status st = device::WriteMemory(sync_.link(), to, image, settings.currentDevicePath); !device::ok(st))
+    return fail(st);
   if (Status st = writeDirectoryEntry(slot, static_cast<uint16_t>(to), s.totalLength); !device::ok(st)) return fail(st);
   const uint16_t headerSize = static_cast<uint16_t>(s.dataAddress - s.start);
   s.start = static_cast<uint16_t>(to);
   s.dataAddress = static_cast<uint16_t>(to + headerSize);
   const uint16_t newAddress = s.dataAddress;
-  if (Status st = rewriteButtons(refs,
-                                 [&](ButtonRef ref) {
-                                   const ButtonRecord& r = settings.profiles[static_cast<size_t>(ref.profile)]
-                                                               .buttons[static_cast<size_t>(ref.button)]
-                                                               .record;
-                                   return withAddress(r, newAddress);
-                                 });
+  if (Status st = rewriteButtons(
+          refs,
+          [&](ButtonRef ref) {
+            const ButtonRecord& r =
+                settings.profiles[static_cast<size_t>(ref.profile)].buttons[static_cast<size_t>(ref.button)].record;
+            return withAddress(r, newAddress);
+          });
       !device::ok(st))
     return fail(st);
   return StoreStatus::Ok;

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <string>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -109,7 +109,8 @@ class DeviceMacroStore final : public MacroStore {
   std::vector<ButtonRef> referencesTo(uint16_t dataAddress) const;
   // Writes `stored` to the device and the model for every reference; re-applies the current
   // profile when it was touched.
-  device::Status rewriteButtons(const std::vector<ButtonRef>& refs, const std::function<device::ButtonRecord(ButtonRef)>& make);
+  device::Status rewriteButtons(const std::vector<ButtonRef>& refs,
+                                const std::function<device::ButtonRecord(ButtonRef)>& make);
   device::Status writeDirectoryEntry(int slot, uint16_t start, uint16_t total);
   device::Status writeButton(ButtonRef ref, const device::ButtonRecord& record);
   // Under the store lock, before a change: re-reads what the change depends on and repairs what

@@ -36,13 +36,13 @@ enum MouseButtonFlag : uint16_t {
 inline constexpr int kWheelDelta = 120;
 
 struct MouseEvent {
-  uint16_t buttons = 0;     // MouseButtonFlag bits
-  int16_t wheelDelta = 0;   // with kMouseWheel: positive away from the user, 120 per notch
-  int32_t x = 0, y = 0;     // pointer position in screen pixels when the report arrived
+  uint16_t buttons = 0;    // MouseButtonFlag bits
+  int16_t wheelDelta = 0;  // with kMouseWheel: positive away from the user, 120 per notch
+  int32_t x = 0, y = 0;    // pointer position in screen pixels when the report arrived
   // The pointer is over the editor's own record or stop button: its left button is the user
   // operating the editor, not part of the macro.
   bool overRecordControls = false;
-  int64_t timeMs = 0;       // millisecond clock
+  int64_t timeMs = 0;  // millisecond clock
 };
 
 }  // namespace qkal::macro

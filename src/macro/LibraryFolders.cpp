@@ -1,8 +1,8 @@
 #include "macro/LibraryFolders.h"
 
+#include <fcntl.h>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <system_error>
 
 #include "base/Utf.h"
@@ -40,11 +40,16 @@ bool isWithin(const fs::path& outer, const fs::path& inner, bool allowEqual) {
 
 LibraryStatus statusOf(MacroFileStatus s) {
   switch (s) {
-    case MacroFileStatus::Ok: return LibraryStatus::Ok;
-    case MacroFileStatus::NotMacroFile: return LibraryStatus::NotMacroFile;
-    case MacroFileStatus::OpenFailed: return LibraryStatus::NotFound;
-    case MacroFileStatus::WriteFailed: return LibraryStatus::Failed;
-    default: return LibraryStatus::InvalidFile;
+    case MacroFileStatus::Ok:
+      return LibraryStatus::Ok;
+    case MacroFileStatus::NotMacroFile:
+      return LibraryStatus::NotMacroFile;
+    case MacroFileStatus::OpenFailed:
+      return LibraryStatus::NotFound;
+    case MacroFileStatus::WriteFailed:
+      return LibraryStatus::Failed;
+    default:
+      return LibraryStatus::InvalidFile;
   }
 }
 
@@ -52,17 +57,28 @@ LibraryStatus statusOf(MacroFileStatus s) {
 
 std::string_view describe(LibraryStatus status) {
   switch (status) {
-    case LibraryStatus::Ok: return "ok";
-    case LibraryStatus::EmptyName: return "the name is empty";
-    case LibraryStatus::ReservedName: return "the name may not be \".\", \"..\" or only dots and blanks";
-    case LibraryStatus::InvalidName: return "the name holds control characters or is too long for a file name";
-    case LibraryStatus::OutsideTree: return "the path is not inside the Favorite folder";
-    case LibraryStatus::NotFound: return "no such file or folder";
-    case LibraryStatus::Exists: return "an entry of that name already exists";
-    case LibraryStatus::NotEmpty: return "the folder is not empty";
-    case LibraryStatus::NotMacroFile: return "not a macro file (.mf)";
-    case LibraryStatus::InvalidFile: return "the macro file is not in the macro file format";
-    case LibraryStatus::Failed: return "the file system refused the operation";
+    case LibraryStatus::Ok:
+      return "ok";
+    case LibraryStatus::EmptyName:
+      return "the name is empty";
+    case LibraryStatus::ReservedName:
+      return "the name may not be \".\", \"..\" or only dots and blanks";
+    case LibraryStatus::InvalidName:
+      return "the name holds control characters or is too long for a file name";
+    case LibraryStatus::OutsideTree:
+      return "the path is not inside the Favorite folder";
+    case LibraryStatus::NotFound:
+      return "no such file or folder";
+    case LibraryStatus::Exists:
+      return "an entry of that name already exists";
+    case LibraryStatus::NotEmpty:
+      return "the folder is not empty";
+    case LibraryStatus::NotMacroFile:
+      return "not a macro file (.mf)";
+    case LibraryStatus::InvalidFile:
+      return "the macro file is not in the macro file format";
+    case LibraryStatus::Failed:
+      return "the file system refused the operation";
   }
   return "unknown status";
 }

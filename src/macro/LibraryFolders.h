@@ -48,8 +48,7 @@ bool IsInsideFavorite(const LibraryPaths& paths, const std::filesystem::path& pa
 // Creates Favorite/<safe name>, or <parent>/<safe name> when `parent` (a folder inside the tree)
 // is given; the Favorite root itself is created when missing. `created` receives the new path.
 LibraryStatus CreateMacroFolder(const LibraryPaths& paths, std::u16string_view name,
-                                std::filesystem::path* created = nullptr,
-                                const std::filesystem::path& parent = {});
+                                std::filesystem::path* created = nullptr, const std::filesystem::path& parent = {});
 
 // Renames a library entry: a folder gets the new (safe) name on disk in the same parent folder,
 // never replacing an existing entry; a ".mf" file keeps its file name and gets `newName` written

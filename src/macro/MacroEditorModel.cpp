@@ -64,7 +64,8 @@ void MacroEditorModel::restore(const Snapshot& s) {
 }
 
 void MacroEditorModel::beginChange(GroupKind group, uint32_t groupNumber) {
-  const bool joins = group != GroupKind::None && group == lastGroup_ && groupNumber == lastGroupNumber_ && !undo_.empty();
+  const bool joins =
+      group != GroupKind::None && group == lastGroup_ && groupNumber == lastGroupNumber_ && !undo_.empty();
   if (!joins) {
     undo_.push_back(snapshot());
     if (undo_.size() > kUndoDepth) undo_.erase(undo_.begin());
@@ -99,7 +100,9 @@ bool MacroEditorModel::redo() {
 
 // ---- list editing -----------------------------------------------------------------------
 
-bool MacroEditorModel::insertAtCursor(const MacroItem& item) { return insertAtCursor(std::span<const MacroItem>(&item, 1)); }
+bool MacroEditorModel::insertAtCursor(const MacroItem& item) {
+  return insertAtCursor(std::span<const MacroItem>(&item, 1));
+}
 
 bool MacroEditorModel::insertAtCursor(std::span<const MacroItem> items) {
   if (cursor_ < 0 || cursor_ > count() || items.empty()) return false;
@@ -172,20 +175,33 @@ void MacroEditorModel::clear() {
 bool MacroEditorModel::handleKey(EditorKey key, uint8_t modifiers) {
   if (!recorder_.idle()) return false;
   switch (key) {
-    case EditorKey::Delete: return deleteSelection();
-    case EditorKey::Up: moveCursor(-1); return true;
-    case EditorKey::Down: moveCursor(1); return true;
-    default: break;
+    case EditorKey::Delete:
+      return deleteSelection();
+    case EditorKey::Up:
+      moveCursor(-1);
+      return true;
+    case EditorKey::Down:
+      moveCursor(1);
+      return true;
+    default:
+      break;
   }
   if ((modifiers & kModCtrl) == 0 || (modifiers & (kModShift | kModAlt | kModWin)) != 0) return false;
   switch (key) {
-    case EditorKey::A: return selectAll();
-    case EditorKey::C: return copy();
-    case EditorKey::X: return cut();
-    case EditorKey::V: return paste();
-    case EditorKey::Z: return undo();
-    case EditorKey::Y: return redo();
-    default: return false;
+    case EditorKey::A:
+      return selectAll();
+    case EditorKey::C:
+      return copy();
+    case EditorKey::X:
+      return cut();
+    case EditorKey::V:
+      return paste();
+    case EditorKey::Z:
+      return undo();
+    case EditorKey::Y:
+      return redo();
+    default:
+      return false;
   }
 }
 
@@ -250,7 +266,9 @@ bool MacroEditorModel::dragMove(int from, int drop) {
 
 bool MacroEditorModel::insertDelay() { return insertAtCursor(WaitItem(1)); }
 
-bool MacroEditorModel::insertMove(const MoveValue& move) { return insertAtCursor(MoveItem(move.absolute, move.x, move.y)); }
+bool MacroEditorModel::insertMove(const MoveValue& move) {
+  return insertAtCursor(MoveItem(move.absolute, move.x, move.y));
+}
 
 bool MacroEditorModel::editWait(int index, uint32_t ms) {
   if (index < 0 || index >= count() || ms > kMaxWaitMs) return false;
@@ -281,7 +299,8 @@ bool MacroEditorModel::spinChange() {
   MacroItem& current = items_[static_cast<size_t>(cursor_)];
   const auto value = WaitValue(current);
   if (!value) return false;
-  const int64_t next = std::clamp<int64_t>(int64_t{*value} + int64_t{spinDirection_} * SpinStep(holdCount_), 0, kMaxWaitMs);
+  const int64_t next =
+      std::clamp<int64_t>(int64_t{*value} + int64_t{spinDirection_} * SpinStep(holdCount_), 0, kMaxWaitMs);
   if (next == *value) return true;  // at a bound: nothing changes, the button may stay held
   beginChange(GroupKind::Spin, spinNumber_);
   MacroItem item = WaitItem(static_cast<uint32_t>(next));
@@ -321,9 +340,15 @@ void MacroEditorModel::spinStop() {
 
 void MacroEditorModel::cycleMode() {
   switch (mode_) {
-    case MacroRunMode::OneTime: setMode(MacroRunMode::Loop); break;
-    case MacroRunMode::Loop: setMode(MacroRunMode::Firekey); break;
-    case MacroRunMode::Firekey: setMode(MacroRunMode::OneTime); break;
+    case MacroRunMode::OneTime:
+      setMode(MacroRunMode::Loop);
+      break;
+    case MacroRunMode::Loop:
+      setMode(MacroRunMode::Firekey);
+      break;
+    case MacroRunMode::Firekey:
+      setMode(MacroRunMode::OneTime);
+      break;
   }
 }
 

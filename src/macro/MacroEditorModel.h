@@ -42,7 +42,12 @@ inline constexpr size_t kUndoDepth = 200;
 constexpr int SpinStep(int holdCount) { return holdCount <= 90 ? 1 : holdCount <= 100 ? 11 : 101; }
 // Milliseconds to the next repeat of a held spin button.
 constexpr int SpinInterval(int holdCount) {
-  return holdCount <= 5 ? 128 : holdCount <= 10 ? 32 : holdCount <= 60 ? 24 : holdCount <= 80 ? 16 : holdCount <= 100 ? 8 : 2;
+  return holdCount <= 5     ? 128
+         : holdCount <= 10  ? 32
+         : holdCount <= 60  ? 24
+         : holdCount <= 80  ? 16
+         : holdCount <= 100 ? 8
+                            : 2;
 }
 
 // The wait item for `ms` (0 to 65535): 0x88 below 256, 0x89 from 256.
@@ -61,11 +66,11 @@ enum class EditorKey : uint8_t { Delete, Up, Down, A, C, X, V, Z, Y };
 enum KeyModifier : uint8_t { kModShift = 0x01, kModCtrl = 0x02, kModAlt = 0x04, kModWin = 0x08 };
 
 enum class EditorSaveStatus : uint8_t {
-  Saved,          // written to the macro file
-  NotModified,    // nothing to save
-  NoTarget,       // neither a file nor a slot: the window offers "Save to macro list" instead
-  FileFailed,     // the file could not be written; the macro stays modified
-  SlotWriteDue,   // came from a slot: run the returned job on a worker
+  Saved,         // written to the macro file
+  NotModified,   // nothing to save
+  NoTarget,      // neither a file nor a slot: the window offers "Save to macro list" instead
+  FileFailed,    // the file could not be written; the macro stays modified
+  SlotWriteDue,  // came from a slot: run the returned job on a worker
 };
 
 // A macro's copy for a write to the mouse, made on the window thread and run on a worker.
@@ -102,11 +107,13 @@ SlotReadResult RunSlotRead(int slot, MacroStore& store, MacroProgress& progress)
 std::future<SlotReadResult> StartSlotRead(int slot, MacroStore& store, MacroProgress& progress);
 
 // "Overwrite macro '%s' ?" with a slot's name, asked before a write to the mouse.
-std::u16string OverwritePrompt(std::u16string_view slotName, const settings::StringTable& strings = settings::defaultStrings());
+std::u16string OverwritePrompt(std::u16string_view slotName,
+                               const settings::StringTable& strings = settings::defaultStrings());
 
 class MacroEditorModel {
  public:
-  explicit MacroEditorModel(const platform::Clock& clock = platform::systemClock(), RecorderOptions recorderOptions = {});
+  explicit MacroEditorModel(const platform::Clock& clock = platform::systemClock(),
+                            RecorderOptions recorderOptions = {});
 
   // ---- state ----
   std::span<const MacroItem> items() const { return items_; }

@@ -9,11 +9,15 @@ namespace qkal::macro {
 std::u16string StoreStatusMessage(StoreStatus status, const settings::StringTable& strings) {
   using settings::StringFamily;
   switch (status) {
-    case StoreStatus::Ok: return {};
-    case StoreStatus::LackOfSpace: return std::u16string(strings.text(StringFamily::Msg, 19));
-    case StoreStatus::NoDevice: return std::u16string(strings.text(StringFamily::Msg, 10));
+    case StoreStatus::Ok:
+      return {};
+    case StoreStatus::LackOfSpace:
+      return std::u16string(strings.text(StringFamily::Msg, 19));
+    case StoreStatus::NoDevice:
+      return std::u16string(strings.text(StringFamily::Msg, 10));
     case StoreStatus::InvalidSlot:
-    case StoreStatus::DeviceError: break;
+    case StoreStatus::DeviceError:
+      break;
   }
   return u"error";
 }
@@ -53,7 +57,8 @@ SlotWriteResult RunSlotWrite(const SlotWriteJob& job, MacroStore& store, MacroPr
 }
 
 std::future<SlotWriteResult> StartSlotWrite(SlotWriteJob job, MacroStore& store, MacroProgress& progress) {
-  return std::async(std::launch::async, [job = std::move(job), &store, &progress] { return RunSlotWrite(job, store, progress); });
+  return std::async(std::launch::async,
+                    [job = std::move(job), &store, &progress] { return RunSlotWrite(job, store, progress); });
 }
 
 SlotReadResult RunSlotRead(int slot, MacroStore& store, MacroProgress& progress) {
@@ -138,7 +143,8 @@ MacroFileStatus MacroEditorModel::saveToLibrary(const std::filesystem::path& fol
   // the first macro.
   std::filesystem::path path = LibraryMacroFileName(folder, seconds);
   std::error_code ec;
-  for (int tries = 0; std::filesystem::exists(path, ec) && tries < 1000; ++tries) path = LibraryMacroFileName(folder, ++seconds);
+  for (int tries = 0; std::filesystem::exists(path, ec) && tries < 1000; ++tries)
+    path = LibraryMacroFileName(folder, ++seconds);
   if (std::filesystem::exists(path, ec)) return MacroFileStatus::WriteFailed;
   setName(name);
   const MacroFileStatus status = saveAs(path);

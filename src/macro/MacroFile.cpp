@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <system_error>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "base/AtomicFile.h"
 
@@ -66,9 +66,12 @@ class ArchiveReader {
   bool text(std::u16string& out) {
     if (!ok()) return false;
     switch (ReadArchiveText(bytes_, pos_, out)) {
-      case ArchiveTextStatus::Ok: return true;
-      case ArchiveTextStatus::Truncated: return fail(MacroFileStatus::Truncated);
-      case ArchiveTextStatus::InvalidFormat: break;
+      case ArchiveTextStatus::Ok:
+        return true;
+      case ArchiveTextStatus::Truncated:
+        return fail(MacroFileStatus::Truncated);
+      case ArchiveTextStatus::InvalidFormat:
+        break;
     }
     return fail(MacroFileStatus::InvalidFormat);
   }
@@ -195,14 +198,22 @@ char16_t lowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<ch
 
 std::string_view describe(MacroFileStatus status) {
   switch (status) {
-    case MacroFileStatus::Ok: return "ok";
-    case MacroFileStatus::NotMacroFile: return "not a .mf file";
-    case MacroFileStatus::OpenFailed: return "cannot open the file";
-    case MacroFileStatus::TooShort: return "file shorter than 10 bytes";
-    case MacroFileStatus::InvalidFormat: return "not a macro file (unknown magic or malformed text)";
-    case MacroFileStatus::Truncated: return "the file ends before its fields or instruction bytes";
-    case MacroFileStatus::TooLarge: return "too large for a macro file";
-    case MacroFileStatus::WriteFailed: return "cannot write the file";
+    case MacroFileStatus::Ok:
+      return "ok";
+    case MacroFileStatus::NotMacroFile:
+      return "not a .mf file";
+    case MacroFileStatus::OpenFailed:
+      return "cannot open the file";
+    case MacroFileStatus::TooShort:
+      return "file shorter than 10 bytes";
+    case MacroFileStatus::InvalidFormat:
+      return "not a macro file (unknown magic or malformed text)";
+    case MacroFileStatus::Truncated:
+      return "the file ends before its fields or instruction bytes";
+    case MacroFileStatus::TooLarge:
+      return "too large for a macro file";
+    case MacroFileStatus::WriteFailed:
+      return "cannot write the file";
   }
   return "unknown status";
 }
@@ -351,8 +362,7 @@ MacroFileStatus RenameMacroFile(const fs::path& path, std::u16string_view newNam
 }
 
 int64_t CurrentFileTime() {
-  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::u16string ReplaceUnsafeNameChars(std::u16string_view name) {

@@ -69,7 +69,7 @@ struct MacroFileHeader {
   MacroFileVersion version = MacroFileVersion::V62;
   int64_t savedTime = 0;  // seconds since 1970-01-01 00:00 UTC
   std::u16string name;
-  int32_t mode = 8;       // as stored (8 one time, 9 loop, 10 firekey)
+  int32_t mode = 8;  // as stored (8 one time, 9 loop, 10 firekey)
   uint32_t byteCount = 0;
 
   // The size the library lists show: byteCount plus twice the name's length in UTF-16 units.

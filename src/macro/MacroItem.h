@@ -73,15 +73,34 @@ using _MACRO_ITEM_ = MacroItem;
 // instruction. A function of the opcode alone.
 constexpr int MacroOpcodeLength(uint8_t op) {
   switch (op) {
-    case 0x00: case 0x01: case 0x04: case 0x05: case 0x06: return 1;
-    case 0x08: case 0x10: case 0x18: return 3;
-    case 0x80: return 5;
-    case 0x81: case 0x82: case 0x83: case 0x84: return 2;
-    case 0x85: return 3;
-    case 0x88: return 2;
-    case 0x89: return 3;
-    case 0xA0: case 0xC0: return 5;
-    default: break;
+    case 0x00:
+    case 0x01:
+    case 0x04:
+    case 0x05:
+    case 0x06:
+      return 1;
+    case 0x08:
+    case 0x10:
+    case 0x18:
+      return 3;
+    case 0x80:
+      return 5;
+    case 0x81:
+    case 0x82:
+    case 0x83:
+    case 0x84:
+      return 2;
+    case 0x85:
+      return 3;
+    case 0x88:
+      return 2;
+    case 0x89:
+      return 3;
+    case 0xA0:
+    case 0xC0:
+      return 5;
+    default:
+      break;
   }
   if (op >= 0x20 && op <= 0x7F) return 1;
   if (op >= 0xC1 && op <= 0xCF) return 1;

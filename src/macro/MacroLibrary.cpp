@@ -284,7 +284,8 @@ void MacroLibrary::myFindLibrary() {
   functionList_.push_back(std::move(group));
   if (!isExpanded(GroupKey(kFunctionLibraryGroupId))) return;
   int32_t id = kFirstCatalogueGroupId;
-  for (const CatalogueFile& file : files) addCatalogueGroup(id++, kFunctionLibraryGroupId, file.name, file.path, file.tag);
+  for (const CatalogueFile& file : files)
+    addCatalogueGroup(id++, kFunctionLibraryGroupId, file.name, file.path, file.tag);
 }
 
 void MacroLibrary::BuildFunctionLists() {
@@ -294,9 +295,9 @@ void MacroLibrary::BuildFunctionLists() {
 
   // Built-in catalogue groups: captions from the language table.
   const std::u16string captions[] = {
-      std::u16string(strings_->text(StringFamily::Class, 2)),   // Advanced
-      std::u16string(strings_->text(StringFamily::Class, 0)),   // Mouse
-      std::u16string(strings_->text(StringFamily::Class, 1)),   // Keyboard
+      std::u16string(strings_->text(StringFamily::Class, 2)),                   // Advanced
+      std::u16string(strings_->text(StringFamily::Class, 0)),                   // Mouse
+      std::u16string(strings_->text(StringFamily::Class, 1)),                   // Keyboard
       std::u16string(strings_->text(StringFamily::Type, device::kFnConsumer)),  // consumer keys
   };
   for (size_t i = 0; i < std::size(kBuiltinTags); ++i) {
@@ -405,7 +406,8 @@ LibraryStatus MacroLibrary::renameEntry(const MacroListItem& node, std::u16strin
   return status;
 }
 
-LibraryStatus MacroLibrary::DeleteMacroEntry(const MacroListItem& node, const std::function<bool(int32_t)>& deleteSlot) {
+LibraryStatus MacroLibrary::DeleteMacroEntry(const MacroListItem& node,
+                                             const std::function<bool(int32_t)>& deleteSlot) {
   LibraryStatus status = LibraryStatus::Ok;
   if (node.kind == MacroNodeKind::DeviceMacro) {
     if (!deleteSlot || !deleteSlot(node.slot)) return LibraryStatus::Failed;

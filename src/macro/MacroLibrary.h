@@ -56,7 +56,7 @@ std::vector<DeviceMacroInfo> DeviceMacrosFrom(const device::DeviceSettings& sett
 inline constexpr int32_t kRootFolderId = 0;
 inline constexpr int32_t kFirstTreeId = 1;
 inline constexpr int32_t kFirstMemoryListId = 100000;
-inline constexpr int32_t kBuiltinGroupId = 200;      // 200..203: Advanced, Mouse, Keyboard, Consumer
+inline constexpr int32_t kBuiltinGroupId = 200;  // 200..203: Advanced, Mouse, Keyboard, Consumer
 inline constexpr int32_t kDeviceFunctionGroupId = 204;
 inline constexpr int32_t kFunctionLibraryGroupId = 210;  // "Function lbrary"
 inline constexpr int32_t kFirstCatalogueGroupId = 211;   // the "library" catalogues in file-name order
@@ -128,8 +128,7 @@ class MacroLibrary {
   // Deletes a macro file or an empty folder of the tree; a device macro is handed to
   // `deleteSlot` (the macro store), which returns whether it deleted it. An entry that is
   // already gone (NotFound) is dropped from the lists too.
-  LibraryStatus DeleteMacroEntry(const MacroListItem& node,
-                                 const std::function<bool(int32_t slot)>& deleteSlot = {});
+  LibraryStatus DeleteMacroEntry(const MacroListItem& node, const std::function<bool(int32_t slot)>& deleteSlot = {});
   // Writes a new macro file "<folder>/<seconds>.mf" into the folder with id `folderId`, expands
   // that folder and rebuilds; `saved` receives the file's path.
   MacroFileStatus saveIntoFolder(int32_t folderId, std::u16string_view name, int32_t mode,
@@ -146,13 +145,12 @@ class MacroLibrary {
 
  private:
   void sortPcList();
-  void addCatalogueGroup(int32_t groupId, int32_t parentId, std::u16string name,
-                         const std::filesystem::path& iniPath, std::u16string_view tag);
+  void addCatalogueGroup(int32_t groupId, int32_t parentId, std::u16string name, const std::filesystem::path& iniPath,
+                         std::u16string_view tag);
   void addCatalogueItems(int32_t groupId, const std::filesystem::path& iniPath, std::u16string_view tag);
   MacroListItem deviceNode(const DeviceMacroInfo& m, int32_t id, int32_t parentId) const;
   void buildMemoryList();
-  void appendVisibleTree(int32_t parentId, int32_t shownParent,
-                         const std::multimap<int32_t, size_t>& children);
+  void appendVisibleTree(int32_t parentId, int32_t shownParent, const std::multimap<int32_t, size_t>& children);
 
   LibraryPaths paths_;
   const settings::StringTable* strings_;

@@ -28,11 +28,11 @@ struct MacroListItem {
   uint8_t op2 = 0;
   uint8_t op3 = 0;
   bool selected = false;
-  int64_t savedTime = 0;       // seconds since 1970-01-01 UTC, from the macro file
+  int64_t savedTime = 0;  // seconds since 1970-01-01 UTC, from the macro file
   int32_t id = 0;
   MacroNodeKind kind = MacroNodeKind::Folder;
-  int32_t slot = -1;           // device slot index of a device macro
-  uint8_t profileMask = 0;     // bit p: a button of profile p runs this device macro
+  int32_t slot = -1;        // device slot index of a device macro
+  uint8_t profileMask = 0;  // bit p: a button of profile p runs this device macro
 
   friend bool operator==(const MacroListItem&, const MacroListItem&) = default;
 };

@@ -22,7 +22,8 @@ void MacroListModel::setList(std::vector<MacroListItem> list) {
   if (selected_ >= 0 && selected_ < count()) selectedId = list_[static_cast<size_t>(selected_)].id;
   list_ = std::move(list);
   if (selectedId) {
-    const auto it = std::find_if(list_.begin(), list_.end(), [&](const MacroListItem& n) { return n.id == *selectedId; });
+    const auto it =
+        std::find_if(list_.begin(), list_.end(), [&](const MacroListItem& n) { return n.id == *selectedId; });
     if (it != list_.end()) selected_ = static_cast<int>(it - list_.begin());
   }
   if (selected_ >= count()) selected_ = count() - 1;
@@ -113,7 +114,8 @@ int MacroListModel::wheel(int delta, int64_t timeMs) {
   const double limit = static_cast<double>(count()) + 1.0;
   const double rows = std::clamp(std::trunc(delta * wheelSpeed_ / 120.0), -limit, limit);
   const int whole = static_cast<int>(rows);
-  scrollOffset_ = static_cast<int>(std::clamp<int64_t>(int64_t{scrollOffset_} - int64_t{whole} * kMacroListRowHeight, 0, maxScrollOffset()));
+  scrollOffset_ = static_cast<int>(
+      std::clamp<int64_t>(int64_t{scrollOffset_} - int64_t{whole} * kMacroListRowHeight, 0, maxScrollOffset()));
   return whole;
 }
 
@@ -122,12 +124,14 @@ MacroListAction MacroListModel::releaseButton(std::optional<MacroListButton> ove
   pressedButton_.reset();
   if (!pressed || over != pressed) return {};
   switch (*pressed) {
-    case MacroListButton::Load: return pick();
+    case MacroListButton::Load:
+      return pick();
     case MacroListButton::Cancel:
       result_.clear();
       resultNode_.reset();
       return MacroListAction{MacroListActionKind::Cancelled, std::nullopt, {}};
-    case MacroListButton::Delete: return deleteSelected();
+    case MacroListButton::Delete:
+      return deleteSelected();
   }
   return {};
 }

@@ -26,7 +26,8 @@ enum class StoreStatus : uint8_t {
 };
 
 // The message for a failed store operation: "Lack of space !!", "No device !!" or "error".
-std::u16string StoreStatusMessage(StoreStatus status, const settings::StringTable& strings = settings::defaultStrings());
+std::u16string StoreStatusMessage(StoreStatus status,
+                                  const settings::StringTable& strings = settings::defaultStrings());
 
 // Receives fractions from 0 to 1 as a store operation progresses (called on the worker thread).
 using ProgressCallback = std::function<void(double)>;

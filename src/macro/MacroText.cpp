@@ -14,27 +14,13 @@ using settings::StringFamily;
 namespace {
 
 constexpr std::array<ConsumerKeyNameEntry, 21> kConsumerNames = {{
-    {0xB0, u"Play"},
-    {0xB1, u"Pause"},
-    {0xB3, u"Fast Forward"},
-    {0xB4, u"Rewind"},
-    {0xB5, u"Scan Next Track"},
-    {0xB6, u"Scan Previous Track"},
-    {0xB7, u"Stop"},
-    {0xCD, u"Play/Pause"},
-    {0xE2, u"Mute"},
-    {0xE9, u"Volume +"},
-    {0xEA, u"Volume -"},
-    {0x183, u"Media Player"},
-    {0x18A, u"E-Mail"},
-    {0x192, u"Calculator"},
-    {0x194, u"My Computer"},
-    {0x221, u"Search"},
-    {0x223, u"WWW Home"},
-    {0x224, u"Back"},
-    {0x225, u"Forward"},
-    {0x227, u"Refresh"},
-    {0x22A, u"Bookmarks"},
+    {0xB0, u"Play"},     {0xB1, u"Pause"},           {0xB3, u"Fast Forward"},
+    {0xB4, u"Rewind"},   {0xB5, u"Scan Next Track"}, {0xB6, u"Scan Previous Track"},
+    {0xB7, u"Stop"},     {0xCD, u"Play/Pause"},      {0xE2, u"Mute"},
+    {0xE9, u"Volume +"}, {0xEA, u"Volume -"},        {0x183, u"Media Player"},
+    {0x18A, u"E-Mail"},  {0x192, u"Calculator"},     {0x194, u"My Computer"},
+    {0x221, u"Search"},  {0x223, u"WWW Home"},       {0x224, u"Back"},
+    {0x225, u"Forward"}, {0x227, u"Refresh"},        {0x22A, u"Bookmarks"},
 }};
 
 struct ModifierWord {
@@ -94,26 +80,41 @@ std::u16string MacroItemText(const MacroItem& item, const settings::StringTable&
   const uint8_t op = item.code[0];
   switch (op) {
     case kOpEnd:
-    case kOpStop: return std::u16string(kTextStop);
-    case kOpModeOneTime: return std::u16string(tmpl(kTextModeOneTime));
-    case kOpModeLoop: return std::u16string(tmpl(kTextModeLoop));
-    case kOpModeFirekey: return std::u16string(tmpl(kTextModeFirekey));
-    case kOpJump: return formatTemplate(tmpl(kTextJump), ReadU16(item, 1));
-    case kOpLoopJump: return formatTemplate(tmpl(kTextLoopJump), ReadU16(item, 1));
-    case kOpSetCounter: return formatTemplate(tmpl(kTextSetCounter), ReadU16(item, 1));
-    case kOpMove: return formatTemplate(tmpl(kTextMove), ReadS16(item, 1), ReadS16(item, 3));
-    case kOpKeyPress: return formatTemplate(tmpl(kTextKeyPress), KeyText(item.code[1], 0));
-    case kOpKeyRelease: return formatTemplate(tmpl(kTextKeyRelease), KeyText(item.code[1], 0));
+    case kOpStop:
+      return std::u16string(kTextStop);
+    case kOpModeOneTime:
+      return std::u16string(tmpl(kTextModeOneTime));
+    case kOpModeLoop:
+      return std::u16string(tmpl(kTextModeLoop));
+    case kOpModeFirekey:
+      return std::u16string(tmpl(kTextModeFirekey));
+    case kOpJump:
+      return formatTemplate(tmpl(kTextJump), ReadU16(item, 1));
+    case kOpLoopJump:
+      return formatTemplate(tmpl(kTextLoopJump), ReadU16(item, 1));
+    case kOpSetCounter:
+      return formatTemplate(tmpl(kTextSetCounter), ReadU16(item, 1));
+    case kOpMove:
+      return formatTemplate(tmpl(kTextMove), ReadS16(item, 1), ReadS16(item, 3));
+    case kOpKeyPress:
+      return formatTemplate(tmpl(kTextKeyPress), KeyText(item.code[1], 0));
+    case kOpKeyRelease:
+      return formatTemplate(tmpl(kTextKeyRelease), KeyText(item.code[1], 0));
     case kOpConsumer: {
       const uint16_t usage = ReadU16(item, 1);
       if (usage == 0) return std::u16string(tmpl(kTextConsumerRelease));
       return formatTemplate(tmpl(kTextConsumerPress), std::u16string(ConsumerKeyName(usage)));
     }
-    case kOpWaitShort: return formatTemplate(tmpl(kTextWait), item.code[1]);
-    case kOpWaitLong: return formatTemplate(kTextLongWait, ReadU16(item, 1));
-    case kOpMoveToUnsigned: return formatTemplate(tmpl(kTextMoveTo), ReadU16(item, 1), ReadU16(item, 3));
-    case kOpMoveToSigned: return formatTemplate(tmpl(kTextMoveTo), ReadS16(item, 1), ReadS16(item, 3));
-    default: break;
+    case kOpWaitShort:
+      return formatTemplate(tmpl(kTextWait), item.code[1]);
+    case kOpWaitLong:
+      return formatTemplate(kTextLongWait, ReadU16(item, 1));
+    case kOpMoveToUnsigned:
+      return formatTemplate(tmpl(kTextMoveTo), ReadU16(item, 1), ReadU16(item, 3));
+    case kOpMoveToSigned:
+      return formatTemplate(tmpl(kTextMoveTo), ReadS16(item, 1), ReadS16(item, 3));
+    default:
+      break;
   }
   if (op >= 0x20 && op <= 0x3F) return formatTemplate(tmpl(kTextButtonPress), buttonList(op & 0x1F, strings));
   if (op >= 0x40 && op <= 0x5F) return formatTemplate(tmpl(kTextButtonRelease), buttonList(op & 0x1F, strings));

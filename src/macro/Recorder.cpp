@@ -11,7 +11,7 @@ namespace qkal::macro {
 namespace {
 
 constexpr uint16_t kVkPause = 0x13;
-constexpr uint16_t kVkFake = 0xFF;   // follows the Pause key's E1 sequence
+constexpr uint16_t kVkFake = 0xFF;  // follows the Pause key's E1 sequence
 constexpr uint32_t kPauseKeyCode = 0xC5;
 
 // Keys of Japanese and Korean keyboards the scan-code table has no entry for, found by their
@@ -53,7 +53,8 @@ constexpr uint8_t ReleaseBits(uint16_t buttons, bool overRecordControls) {
 }
 
 int16_t Clamp16(int64_t v) {
-  return static_cast<int16_t>(std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  return static_cast<int16_t>(
+      std::clamp<int64_t>(v, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
 MacroItem KeyItem(uint8_t op, uint8_t usage) { return MakeMacroItem({op, usage}); }
@@ -87,8 +88,8 @@ std::vector<MacroItem> WheelItems(int count) {
 
 MacroItem MoveItem(bool absolute, int16_t x, int16_t y) {
   const auto ux = static_cast<uint16_t>(x), uy = static_cast<uint16_t>(y);
-  return MakeMacroItem({absolute ? kOpMoveToSigned : kOpMove, static_cast<uint8_t>(ux & 0xFF), static_cast<uint8_t>(ux >> 8),
-                        static_cast<uint8_t>(uy & 0xFF), static_cast<uint8_t>(uy >> 8)});
+  return MakeMacroItem({absolute ? kOpMoveToSigned : kOpMove, static_cast<uint8_t>(ux & 0xFF),
+                        static_cast<uint8_t>(ux >> 8), static_cast<uint8_t>(uy & 0xFF), static_cast<uint8_t>(uy >> 8)});
 }
 
 std::vector<MacroItem> RelativeMoveItems(int64_t dx, int64_t dy) {
@@ -176,11 +177,15 @@ RecorderOutput Recorder::onStatusTimer() const {
 
 uint8_t Recorder::recordStateCode() const {
   switch (state_) {
-    case RecorderState::Idle: return 0;
-    case RecorderState::Armed: return 0x81;
+    case RecorderState::Idle:
+      return 0;
+    case RecorderState::Armed:
+      return 0x81;
     case RecorderState::Recording:
-    case RecorderState::HotkeyCapture: return 1;
-    case RecorderState::Capturing: return 2;
+    case RecorderState::HotkeyCapture:
+      return 1;
+    case RecorderState::Capturing:
+      return 2;
   }
   return 0;
 }
@@ -188,10 +193,14 @@ uint8_t Recorder::recordStateCode() const {
 std::u16string Recorder::statusText(const settings::StringTable& strings) const {
   using settings::StringFamily;
   switch (status_) {
-    case RecorderStatus::None: return {};
-    case RecorderStatus::PressToStart: return settings::formatTemplate(strings.text(StringFamily::Msg, 16), HotkeyName(options_.hotkey));
-    case RecorderStatus::PressToStop: return settings::formatTemplate(strings.text(StringFamily::Msg, 17), HotkeyName(options_.hotkey));
-    case RecorderStatus::PressKeyboardToChange: return std::u16string(strings.text(StringFamily::HotkeyModify));
+    case RecorderStatus::None:
+      return {};
+    case RecorderStatus::PressToStart:
+      return settings::formatTemplate(strings.text(StringFamily::Msg, 16), HotkeyName(options_.hotkey));
+    case RecorderStatus::PressToStop:
+      return settings::formatTemplate(strings.text(StringFamily::Msg, 17), HotkeyName(options_.hotkey));
+    case RecorderStatus::PressKeyboardToChange:
+      return std::u16string(strings.text(StringFamily::HotkeyModify));
   }
   return {};
 }
@@ -318,7 +327,8 @@ RecorderOutput Recorder::onMouse(const MouseEvent& event) {
   if (press == 0 && release == 0 && wheel == 0 && !trackDue) return {};
 
   appendWait(out, now);
-  if ((options_.recordClickPositions && (press != 0 || release != 0)) || trackDue) appendPosition(out, event.x, event.y);
+  if ((options_.recordClickPositions && (press != 0 || release != 0)) || trackDue)
+    appendPosition(out, event.x, event.y);
   lastEventTime_ = now;
   if (press != 0) out.append.push_back(MakeMacroItem({static_cast<uint8_t>(kOpButtonPress | press)}));
   if (release != 0) out.append.push_back(MakeMacroItem({static_cast<uint8_t>(kOpButtonRelease | release)}));

@@ -36,15 +36,15 @@ struct RecorderOptions {
   // with a prefix byte (so that Right Ctrl and Left Ctrl, or the arrow keys and the keypad, are
   // different hotkeys), 0xC5 for Pause.
   uint32_t hotkey = kDefaultRecordHotkey;
-  bool recordDelays = true;               // "Record intervals"
+  bool recordDelays = true;                 // "Record intervals"
   int trackIntervalMs = kTrackInterval200;  // "Record mouse movement:"
-  bool recordClickPositions = false;      // "Record click positions"
-  bool recordCursorTrack = false;         // "Record cursor track"
+  bool recordClickPositions = false;        // "Record click positions"
+  bool recordCursorTrack = false;           // "Record cursor track"
 };
 
 enum class RecorderState : uint8_t {
   Idle,
-  Armed,          // waiting for the hotkey
+  Armed,  // waiting for the hotkey
   Recording,
   Capturing,      // the next key, button or wheel event is inserted at the cursor
   HotkeyCapture,  // the next key becomes the hotkey
@@ -65,7 +65,7 @@ struct RecorderOutput {
   std::vector<MacroItem> insert;      // at the cursor, in this order (a captured event)
   std::optional<uint32_t> newHotkey;  // the settings file should store this hotkey
   bool statusChanged = false;
-  bool restartStatusTimer = false;    // kStatusTimerMs; on expiry register SinkOnly
+  bool restartStatusTimer = false;  // kStatusTimerMs; on expiry register SinkOnly
   KeyboardRegistration keyboard = KeyboardRegistration::Unchanged;
   bool repaint = false;
 };

@@ -92,10 +92,14 @@ std::vector<RestorePiece> RestorePieces(std::span<const uint8_t> image, device::
 
 std::string describe(const BackupResult& r) {
   switch (r.status) {
-    case BackupStatus::Ok: return "ok";
-    case BackupStatus::NoDevice: return "no mouse is loaded";
-    case BackupStatus::DeviceFailed: return "the mouse did not answer: " + std::string(device::describe(r.device));
-    case BackupStatus::FileFailed: return std::string(describe(r.file));
+    case BackupStatus::Ok:
+      return "ok";
+    case BackupStatus::NoDevice:
+      return "no mouse is loaded";
+    case BackupStatus::DeviceFailed:
+      return "the mouse did not answer: " + std::string(device::describe(r.device));
+    case BackupStatus::FileFailed:
+      return std::string(describe(r.file));
     case BackupStatus::ImageTooLong:
       return "the backup holds " + std::to_string(r.imageBytes) + " bytes of memory, the mouse only " +
              std::to_string(r.memoryBytes) + "; nothing was written";
@@ -104,7 +108,8 @@ std::string describe(const BackupResult& r) {
              "; nothing was written";
     case BackupStatus::SettingsFailed:
       return "the mouse was restored, but the settings file could not be saved: " + std::string(describe(r.settings));
-    case BackupStatus::ReloadFailed: return "the mouse was restored, but reading it back failed: " + device::describe(r.reload);
+    case BackupStatus::ReloadFailed:
+      return "the mouse was restored, but reading it back failed: " + device::describe(r.reload);
   }
   return "unknown";
 }

@@ -9,12 +9,11 @@
 // Restore checks everything before the first write: the file is read and parsed whole, an
 // image longer than the loaded mouse's memory is refused (the mouse would wrap the high
 // addresses around onto the low ones), and the settings file is checked to take the restored
-// entries (its texts, a file that can be read, a folder that can be written). Then, with bulkWriteBusy set so that state reports are
-// ignored, it writes the image in 32-byte pieces, selects the level the image stores, applies
-// the configuration,
-// replaces the entries (cleared for an older file without entries), saves the settings and
-// loads the whole configuration again. A write that fails ends the restore there: the entries
-// and the settings are left alone, and the next load shows what the mouse holds.
+// entries (its texts, a file that can be read, a folder that can be written). Then, with bulkWriteBusy set so that
+// state reports are ignored, it writes the image in 32-byte pieces, selects the level the image stores, applies the
+// configuration, replaces the entries (cleared for an older file without entries), saves the settings and loads the
+// whole configuration again. A write that fails ends the restore there: the entries and the settings are left alone,
+// and the next load shows what the mouse holds.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,17 +34,17 @@ inline constexpr uint32_t kRestorePieceBytes = 32;
 inline constexpr uint8_t kRestoreLevel = 1;  // for an image too short to hold the level byte
 inline constexpr int kRestoreSettleMs = 10;
 
-enum class [[nodiscard]] BackupStatus {
-  Ok,
-  NoDevice,        // no mouse is loaded
-  DeviceFailed,    // an exchange failed (`device` says how); the backup wrote no file, the restore
-                   // stopped at that piece
-  FileFailed,      // the file could not be read, is not a backup, or could not be written (`file`)
-  ImageTooLong,    // restore: the image is longer than the loaded mouse's memory; nothing written
-  SettingsRefused,  // restore: the settings file could not take the restored entries (`settings`);
-                    // nothing written
-  SettingsFailed,  // restore: the mouse was restored but the settings file could not be saved
-  ReloadFailed,    // restore: the mouse was restored but the following load failed (`reload`)
+enum class [[nodiscard]] BackupStatus{
+    Ok,
+    NoDevice,         // no mouse is loaded
+    DeviceFailed,     // an exchange failed (`device` says how); the backup wrote no file, the restore
+                      // stopped at that piece
+    FileFailed,       // the file could not be read, is not a backup, or could not be written (`file`)
+    ImageTooLong,     // restore: the image is longer than the loaded mouse's memory; nothing written
+    SettingsRefused,  // restore: the settings file could not take the restored entries (`settings`);
+                      // nothing written
+    SettingsFailed,   // restore: the mouse was restored but the settings file could not be saved
+    ReloadFailed,     // restore: the mouse was restored but the following load failed (`reload`)
 };
 
 struct [[nodiscard]] BackupResult {

@@ -37,13 +37,20 @@ void appendI32(std::vector<uint8_t>& out, int32_t value) {
 
 std::string_view describe(BackupFileStatus status) {
   switch (status) {
-    case BackupFileStatus::Ok: return "ok";
-    case BackupFileStatus::OpenFailed: return "the file could not be read";
-    case BackupFileStatus::InvalidFormat: return "not a backup file";
-    case BackupFileStatus::EmptyImage: return "the file holds no memory image";
-    case BackupFileStatus::Truncated: return "the file ends before the data it announces";
-    case BackupFileStatus::TooLarge: return "the file is larger than any mouse memory";
-    case BackupFileStatus::WriteFailed: return "the file could not be written";
+    case BackupFileStatus::Ok:
+      return "ok";
+    case BackupFileStatus::OpenFailed:
+      return "the file could not be read";
+    case BackupFileStatus::InvalidFormat:
+      return "not a backup file";
+    case BackupFileStatus::EmptyImage:
+      return "the file holds no memory image";
+    case BackupFileStatus::Truncated:
+      return "the file ends before the data it announces";
+    case BackupFileStatus::TooLarge:
+      return "the file is larger than any mouse memory";
+    case BackupFileStatus::WriteFailed:
+      return "the file could not be written";
   }
   return "unknown";
 }
@@ -62,9 +69,12 @@ std::u16string BackupFileMessage(BackupFileStatus status, const StringTable& str
 
 BackupFileStatus ReadArchiveText(std::span<const uint8_t> bytes, size_t& pos, std::u16string& out) {
   switch (qkal::ReadArchiveText(bytes, pos, out)) {
-    case ArchiveTextStatus::Ok: return BackupFileStatus::Ok;
-    case ArchiveTextStatus::Truncated: return BackupFileStatus::Truncated;
-    case ArchiveTextStatus::InvalidFormat: break;
+    case ArchiveTextStatus::Ok:
+      return BackupFileStatus::Ok;
+    case ArchiveTextStatus::Truncated:
+      return BackupFileStatus::Truncated;
+    case ArchiveTextStatus::InvalidFormat:
+      break;
   }
   return BackupFileStatus::InvalidFormat;
 }
@@ -75,9 +85,12 @@ BackupFileStatus ParseBackupFile(std::span<const uint8_t> file, BackupData& out)
   // A file whose tag cannot be read is no backup file.
   if (ReadArchiveText(file, pos, tag) != BackupFileStatus::Ok) return BackupFileStatus::InvalidFormat;
   BackupData data;
-  if (tag == kBackupTag) data.hasEntries = true;
-  else if (tag == kBackupTagOld) data.hasEntries = false;
-  else return BackupFileStatus::InvalidFormat;
+  if (tag == kBackupTag)
+    data.hasEntries = true;
+  else if (tag == kBackupTagOld)
+    data.hasEntries = false;
+  else
+    return BackupFileStatus::InvalidFormat;
 
   uint32_t rawLength = 0;
   if (!readU32(file, pos, rawLength)) return BackupFileStatus::Truncated;
@@ -119,11 +132,14 @@ std::vector<uint8_t> SerializeBackupFile(std::span<const uint8_t> image, const A
 BackupFileStatus ReadBackupFile(const fs::path& path, BackupData& out) {
   std::vector<uint8_t> bytes;
   switch (ReadRegularFile(path, static_cast<size_t>(kMaxBackupFileSize), bytes)) {
-    case ReadFileStatus::Ok: return ParseBackupFile(bytes, out);
-    case ReadFileStatus::TooLarge: return BackupFileStatus::TooLarge;
+    case ReadFileStatus::Ok:
+      return ParseBackupFile(bytes, out);
+    case ReadFileStatus::TooLarge:
+      return BackupFileStatus::TooLarge;
     case ReadFileStatus::Missing:
     case ReadFileStatus::NotRegular:
-    case ReadFileStatus::Failed: break;
+    case ReadFileStatus::Failed:
+      break;
   }
   return BackupFileStatus::OpenFailed;
 }

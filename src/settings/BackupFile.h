@@ -54,7 +54,7 @@ std::u16string BackupFileMessage(BackupFileStatus status, const StringTable& str
 struct BackupData {
   bool hasEntries = true;  // tag "_@_BF6E_"; false for "_@_BF6_"
   std::vector<uint8_t> image;
-  AppEntries entries{};    // all empty and disabled for "_@_BF6_"
+  AppEntries entries{};  // all empty and disabled for "_@_BF6_"
 };
 
 // Reads a whole file. `out` is changed only when the result is Ok. Bytes after the last field

@@ -66,9 +66,12 @@ void formatInteger(std::u16string& out, int64_t value, char16_t conv, const Fiel
   unsigned base = 10;
   if (conv == u'd' || conv == u'i') {
     magnitude = value < 0 ? uint64_t(0) - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    if (value < 0) sign = u"-";
-    else if (field.plus) sign = u"+";
-    else if (field.space) sign = u" ";
+    if (value < 0)
+      sign = u"-";
+    else if (field.plus)
+      sign = u"+";
+    else if (field.space)
+      sign = u" ";
   } else {
     // Unsigned conversions show the two's complement of a negative value in 32 bits when it fits
     // there (as a 32-bit printf would), in 64 bits otherwise.
@@ -117,12 +120,18 @@ std::u16string formatText(std::u16string_view p, std::span<const FormatArg> args
     }
     Field field;
     for (; i < p.size(); ++i) {
-      if (p[i] == u'-') field.left = true;
-      else if (p[i] == u'0') field.zero = true;
-      else if (p[i] == u'+') field.plus = true;
-      else if (p[i] == u' ') field.space = true;
-      else if (p[i] == u'#') field.alt = true;
-      else break;
+      if (p[i] == u'-')
+        field.left = true;
+      else if (p[i] == u'0')
+        field.zero = true;
+      else if (p[i] == u'+')
+        field.plus = true;
+      else if (p[i] == u' ')
+        field.space = true;
+      else if (p[i] == u'#')
+        field.alt = true;
+      else
+        break;
     }
     field.width = readNumber(p, i);
     if (i < p.size() && p[i] == u'.') {
@@ -134,8 +143,8 @@ std::u16string formatText(std::u16string_view p, std::span<const FormatArg> args
                             p[i] == u'L' || p[i] == u'q' || p[i] == u'I'))
       ++i;
     const char16_t conv = i < p.size() ? p[i] : u'\0';
-    const bool known = conv == u'd' || conv == u'i' || conv == u'u' || conv == u'x' || conv == u'X' ||
-                       conv == u'o' || conv == u'c' || conv == u's' || conv == u'S';
+    const bool known = conv == u'd' || conv == u'i' || conv == u'u' || conv == u'x' || conv == u'X' || conv == u'o' ||
+                       conv == u'c' || conv == u's' || conv == u'S';
     if (!known) {
       // Not a field this formatter fills ("%*d", "%n", "%p", a lone "%" at the end): copied as typed.
       const size_t stop = i < p.size() ? i + 1 : i;
@@ -161,7 +170,8 @@ std::u16string formatText(std::u16string_view p, std::span<const FormatArg> args
       std::u16string ch;
       if (const auto* n = std::get_if<int64_t>(&arg)) {
         const auto v = static_cast<uint64_t>(*n);
-        if (v != 0 && !(v >= 0xD800 && v <= 0xDFFF) && v <= 0xFFFF) ch.push_back(static_cast<char16_t>(v));
+        if (v != 0 && !(v >= 0xD800 && v <= 0xDFFF) && v <= 0xFFFF)
+          ch.push_back(static_cast<char16_t>(v));
         else if (v > 0xFFFF && v <= 0x10FFFF) {
           ch.push_back(static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10)));
           ch.push_back(static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF)));

@@ -70,14 +70,22 @@ bool iniNameEquals(std::u16string_view a, std::u16string_view b) {
 
 std::string_view describe(IniStatus status) {
   switch (status) {
-    case IniStatus::Ok: return "ok";
-    case IniStatus::FileMissing: return "file not found";
-    case IniStatus::ReadFailed: return "file could not be read";
-    case IniStatus::InvalidSection: return "invalid section name (empty, line break, NUL or ']')";
-    case IniStatus::InvalidKey: return "invalid key name (empty, line break, NUL, '=' or leading '[')";
-    case IniStatus::InvalidValue: return "invalid value (line break, NUL or unpaired surrogate)";
-    case IniStatus::WriteFailed: return "file could not be written";
-    case IniStatus::LinkLeavesFolder: return "the file is a symbolic link to a file outside its folder: not written";
+    case IniStatus::Ok:
+      return "ok";
+    case IniStatus::FileMissing:
+      return "file not found";
+    case IniStatus::ReadFailed:
+      return "file could not be read";
+    case IniStatus::InvalidSection:
+      return "invalid section name (empty, line break, NUL or ']')";
+    case IniStatus::InvalidKey:
+      return "invalid key name (empty, line break, NUL, '=' or leading '[')";
+    case IniStatus::InvalidValue:
+      return "invalid value (line break, NUL or unpaired surrogate)";
+    case IniStatus::WriteFailed:
+      return "file could not be written";
+    case IniStatus::LinkLeavesFolder:
+      return "the file is a symbolic link to a file outside its folder: not written";
   }
   return "unknown status";
 }
@@ -127,11 +135,14 @@ IniStatus IniDocument::load(const std::filesystem::path& path, IniDocument& out)
   out = IniDocument{};
   std::vector<uint8_t> bytes;
   switch (ReadRegularFile(path, kMaxIniFileSize, bytes)) {
-    case ReadFileStatus::Ok: break;
-    case ReadFileStatus::Missing: return IniStatus::FileMissing;
+    case ReadFileStatus::Ok:
+      break;
+    case ReadFileStatus::Missing:
+      return IniStatus::FileMissing;
     case ReadFileStatus::NotRegular:
     case ReadFileStatus::TooLarge:
-    case ReadFileStatus::Failed: return IniStatus::ReadFailed;
+    case ReadFileStatus::Failed:
+      return IniStatus::ReadFailed;
   }
   out = parse(bytes);
   return IniStatus::Ok;
@@ -271,8 +282,8 @@ IniStatus IniDocument::set(std::u16string_view section, std::u16string_view key,
   if (section.empty() || holdsLineBreakOrNul(section) || section.find(u']') != std::u16string_view::npos ||
       trim(section) != section || holdsLoneSurrogate(section))
     return IniStatus::InvalidSection;
-  if (key.empty() || holdsLineBreakOrNul(key) || key.find(u'=') != std::u16string_view::npos ||
-      key.front() == u'[' || trim(key) != key || holdsLoneSurrogate(key))
+  if (key.empty() || holdsLineBreakOrNul(key) || key.find(u'=') != std::u16string_view::npos || key.front() == u'[' ||
+      trim(key) != key || holdsLoneSurrogate(key))
     return IniStatus::InvalidKey;
   if (holdsLineBreakOrNul(value) || holdsLoneSurrogate(value)) return IniStatus::InvalidValue;
 

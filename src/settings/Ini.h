@@ -30,12 +30,12 @@ enum class IniEncoding { Utf8, Utf16Le };
 
 enum class IniStatus {
   Ok,
-  FileMissing,     // load: the file does not exist (the document is empty)
-  ReadFailed,      // load: the file exists but could not be read, is no regular file or is too large
-  InvalidSection,  // set: empty section name, or one holding a line break, NUL or "]"
-  InvalidKey,      // set: empty key, or one holding a line break, NUL or "=", or starting with "["
-  InvalidValue,    // set: value holding a line break or NUL
-  WriteFailed,     // save: the temporary file could not be written or renamed
+  FileMissing,       // load: the file does not exist (the document is empty)
+  ReadFailed,        // load: the file exists but could not be read, is no regular file or is too large
+  InvalidSection,    // set: empty section name, or one holding a line break, NUL or "]"
+  InvalidKey,        // set: empty key, or one holding a line break, NUL or "=", or starting with "["
+  InvalidValue,      // set: value holding a line break or NUL
+  WriteFailed,       // save: the temporary file could not be written or renamed
   LinkLeavesFolder,  // checkLinkStaysInFolder: a symbolic link to a file outside the link's folder
 };
 
@@ -60,8 +60,7 @@ class IniDocument {
   // section or key is absent. At most `maxChars` UTF-16 units are returned (a surrogate pair is
   // never split); the reader of a 1000-unit buffer passes 999.
   std::u16string readString(std::u16string_view section, std::u16string_view key,
-                            std::u16string_view fallback = kNoString,
-                            size_t maxChars = std::u16string::npos) const;
+                            std::u16string_view fallback = kNoString, size_t maxChars = std::u16string::npos) const;
   // The leading decimal digits of the value with an optional sign (0 when there are none,
   // saturated to the 32-bit range), or `fallback` when the key is absent.
   int32_t readInt(std::u16string_view section, std::u16string_view key, int32_t fallback) const;
@@ -108,7 +107,7 @@ class IniDocument {
   const Entry* findEntry(const Section& s, std::u16string_view key) const;
 
   IniEncoding encoding_ = IniEncoding::Utf8;
-  std::vector<uint8_t> bom_;   // the byte-order mark the file began with, if any
+  std::vector<uint8_t> bom_;  // the byte-order mark the file began with, if any
   std::vector<Line> lines_;
   std::vector<uint8_t> tail_;  // an odd last byte of a UTF-16 file, kept as it was
   std::vector<Section> sections_;

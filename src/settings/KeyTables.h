@@ -57,9 +57,9 @@ struct KeyboardKey {
   uint32_t scanCode = 0;
   bool pressed = false;
   bool smallFont = false;
-  uint32_t modifiers = 0;      // modifier mask handed on with the key
-  int32_t usage = 0;           // HID keyboard usage (from the scan code when not given)
-  int32_t consumerUsage = 0;   // non-zero: a consumer key
+  uint32_t modifiers = 0;                            // modifier mask handed on with the key
+  int32_t usage = 0;                                 // HID keyboard usage (from the scan code when not given)
+  int32_t consumerUsage = 0;                         // non-zero: a consumer key
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // hit rectangle, origin added
 };
 

@@ -43,8 +43,10 @@ std::u16string iniSafe(std::u16string_view text) {
     if (c == u'\r' || c == u'\n' || c == u'\0') {
       c = u' ';
     } else if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF) ++i;  // a whole pair
-      else c = 0xFFFD;
+      if (i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] <= 0xDFFF)
+        ++i;  // a whole pair
+      else
+        c = 0xFFFD;
     } else if (c >= 0xDC00 && c <= 0xDFFF) {
       c = 0xFFFD;
     }
@@ -61,9 +63,12 @@ std::string execProgram(std::string_view exec) {
   for (size_t i = 0; i < exec.size(); ++i) {
     const char c = exec[i];
     if (quoted) {
-      if (c == '\\' && i + 1 < exec.size()) word.push_back(exec[++i]);
-      else if (c == '"') quoted = false;
-      else word.push_back(c);
+      if (c == '\\' && i + 1 < exec.size())
+        word.push_back(exec[++i]);
+      else if (c == '"')
+        quoted = false;
+      else
+        word.push_back(c);
     } else if (c == '"') {
       quoted = inWord = true;
     } else if (c == ' ' || c == '\t') {
@@ -151,7 +156,8 @@ ExecutableNames ExecutableNames::fromEnvironment() {
   const char* home = std::getenv("HOME");
   const fs::path homeFolder = home && *home ? fs::path(home) : fs::path("/");
   const char* dataHome = std::getenv("XDG_DATA_HOME");
-  const fs::path userData = dataHome && *dataHome && *dataHome == '/' ? fs::path(dataHome) : homeFolder / ".local/share";
+  const fs::path userData =
+      dataHome && *dataHome && *dataHome == '/' ? fs::path(dataHome) : homeFolder / ".local/share";
   names.applicationFolders.push_back(userData / "applications");
   for (const fs::path& dir : splitPaths(std::getenv("XDG_DATA_DIRS"), {"/usr/local/share", "/usr/share"}))
     names.applicationFolders.push_back(dir / "applications");

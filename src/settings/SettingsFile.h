@@ -52,7 +52,7 @@ struct Preferences {
   // "virtual_touch": 0 turns the virtual-touch button off. Only read: no window offers it, and a
   // save keeps the line the user wrote.
   int32_t virtualTouch = 1;
-  AppEntries apps;                          // "app_enable%d", "app%d", "app_name%d"
+  AppEntries apps;  // "app_enable%d", "app%d", "app_name%d"
   friend bool operator==(const Preferences&, const Preferences&) = default;
 };
 

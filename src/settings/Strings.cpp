@@ -60,8 +60,10 @@ std::optional<StringKey> findStringKey(std::u16string_view key) {
     size_t n = 0;
     bool ok = true;
     for (char16_t c : digits) {
-      if (c < u'0' || c > u'9') ok = false;
-      else n = n * 10 + static_cast<size_t>(c - u'0');
+      if (c < u'0' || c > u'9')
+        ok = false;
+      else
+        n = n * 10 + static_cast<size_t>(c - u'0');
     }
     if (!ok || n < f.firstKeyNumber || n - f.firstKeyNumber >= f.loadedCount) continue;
     return StringKey{f.family, n - f.firstKeyNumber};

@@ -73,7 +73,7 @@ struct FamilyInfo {
   uint16_t firstKeyNumber;         // the number the key of entry 0 carries (1 for record_move_str)
   LoadRule rule;
   Escapes escapes;
-  bool indexed;                    // the key pattern holds "%d"
+  bool indexed;  // the key pattern holds "%d"
 };
 
 // Every family, in loading order (the order of StringFamily).

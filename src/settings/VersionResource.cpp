@@ -70,9 +70,12 @@ bool readImage(Bytes b, Image& image, uint32_t& resourceRva) {
   const size_t optional = static_cast<size_t>(peOffset) + 24;
   if (!b.u16(optional, magic)) return false;
   size_t countAt = 0;
-  if (magic == 0x10B) countAt = 92;
-  else if (magic == 0x20B) countAt = 108;
-  else return false;
+  if (magic == 0x10B)
+    countAt = 92;
+  else if (magic == 0x20B)
+    countAt = 108;
+  else
+    return false;
   uint32_t directoryCount = 0;
   if (countAt + 4 > optionalSize || !b.u32(optional + countAt, directoryCount)) return false;
   if (directoryCount <= kResourceDirectoryIndex) return false;

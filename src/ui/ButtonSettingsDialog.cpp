@@ -24,8 +24,8 @@
 namespace qkal::ui {
 namespace {
 
-using settings::StringFamily;
 using device::ButtonRecord;
+using settings::StringFamily;
 
 const QColor Cyan(0x9E, 0xF6, 0xF6);
 const QColor Red(0xB5, 0x1B, 0x1B);
@@ -48,756 +48,791 @@ constexpr qreal MacroAreaWidth = 456 - 18 - 165 - 8 - 10;
 constexpr int MacroModeGroup = 1;
 
 bool isMacroFunction(const ButtonRecord& r) {
-    return r.function >= device::kFnMacroOneTime && r.function <= device::kFnMacroFirekey;
+  return r.function >= device::kFnMacroOneTime && r.function <= device::kFnMacroFirekey;
 }
 bool runsStoredMacro(const ButtonRecord& r) { return isMacroFunction(r) && r.p3 != device::kTiltMarker; }
 // What the on-screen keyboard hands back: a key, modifiers alone, or a consumer key.
 bool chosenOnKeyboard(const ButtonRecord& r) {
-    return (r.function == device::kFnKeyboard && (r.p1 != 0 || r.p2 != 0)) ||
-           (r.function == device::kFnConsumer && (r.p1 != 0 || r.p2 != 0));
+  return (r.function == device::kFnKeyboard && (r.p1 != 0 || r.p2 != 0)) ||
+         (r.function == device::kFnConsumer && (r.p1 != 0 || r.p2 != 0));
 }
 
 }  // namespace
 
 ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings, QWidget* owner)
     : SkinDialog(art::SettingsBackground, QSize(1024, 768), owner), strings_(strings) {
-    setObjectName(QStringLiteral("ButtonSettings"));
-    setWindowTitle(localText(strings_, TextId::ButtonSettingsTitle));
-    setDeviceConnected(true);
-    setCaptionCommand(commandId(ButtonCommand::Cancel));
-    // Modal for its owner only: the macro editor, a window of its own, stays usable beside it.
-    setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
-    setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
-    keyboardPopup_ = new KeyboardPopup(strings_, this);
-    keyboardPopup_->setObjectName(QStringLiteral("ButtonKeyboard"));
-    macroList_ = new MacroListPopup(strings_, this);
-    macroList_->setObjectName(QStringLiteral("ButtonMacroList"));
-    buildItems();
+  setObjectName(QStringLiteral("ButtonSettings"));
+  setWindowTitle(localText(strings_, TextId::ButtonSettingsTitle));
+  setDeviceConnected(true);
+  setCaptionCommand(commandId(ButtonCommand::Cancel));
+  // Modal for its owner only: the macro editor, a window of its own, stays usable beside it.
+  setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(true);
+  keyboardPopup_ = new KeyboardPopup(strings_, this);
+  keyboardPopup_->setObjectName(QStringLiteral("ButtonKeyboard"));
+  macroList_ = new MacroListPopup(strings_, this);
+  macroList_->setObjectName(QStringLiteral("ButtonMacroList"));
+  buildItems();
 }
 
 ButtonSettingsDialog::~ButtonSettingsDialog() = default;
 
 QString ButtonSettingsDialog::text(StringFamily family, int index) const {
-    return localText(strings_, family, static_cast<size_t>(index));
+  return localText(strings_, family, static_cast<size_t>(index));
 }
 
 // ---- set-up --------------------------------------------------------------------------------
 
 void ButtonSettingsDialog::buildItems() {
-    items().assign(btnitem::Count, SkinItem{});
-    for (SkinItem& it : items()) it.visible = false;
-    auto dialogButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
-        SkinItem& it = item(index);
-        it = SkinItem{};
-        it.command = commandId(command);
-        it.text = label;
-        it.imageNormal = art::DialogButton;
-        it.imageOn = art::DialogButtonOn;
-        it.imageHover = art::DialogButtonHover;
-        it.rect = QRectF(x, 710, 170, 45);
-        it.font = 16;
-        it.textColour = colours::LightText;
-    };
-    dialogButton(btnitem::Select, ButtonCommand::Accept, localText(strings_, TextId::Select), 824);
-    dialogButton(btnitem::Cancel, ButtonCommand::Cancel, localText(strings_, TextId::Cancel), 648);
-    dialogButton(btnitem::Default, ButtonCommand::Default, localText(strings_, TextId::Default), 471);
-    dialogButton(btnitem::NoFunction, ButtonCommand::NoFunction, localText(strings_, TextId::NoFunction), 295);
+  items().assign(btnitem::Count, SkinItem{});
+  for (SkinItem& it : items()) it.visible = false;
+  auto dialogButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
+    SkinItem& it = item(index);
+    it = SkinItem{};
+    it.command = commandId(command);
+    it.text = label;
+    it.imageNormal = art::DialogButton;
+    it.imageOn = art::DialogButtonOn;
+    it.imageHover = art::DialogButtonHover;
+    it.rect = QRectF(x, 710, 170, 45);
+    it.font = 16;
+    it.textColour = colours::LightText;
+  };
+  dialogButton(btnitem::Select, ButtonCommand::Accept, localText(strings_, TextId::Select), 824);
+  dialogButton(btnitem::Cancel, ButtonCommand::Cancel, localText(strings_, TextId::Cancel), 648);
+  dialogButton(btnitem::Default, ButtonCommand::Default, localText(strings_, TextId::Default), 471);
+  dialogButton(btnitem::NoFunction, ButtonCommand::NoFunction, localText(strings_, TextId::NoFunction), 295);
 
-    SkinItem& close = item(btnitem::Close);
-    close = SkinItem{};
-    close.command = commandId(ButtonCommand::Cancel);
-    close.imageNormal = art::CloseNormal;
-    close.imageHover = art::CloseHover;
-    close.rect = QRectF(977, 8, 42, 42);
-    close.alwaysShown = true;
-    SkinItem& minimise = item(btnitem::Minimise);
-    minimise = SkinItem{};
-    minimise.command = commandId(ButtonCommand::Minimise);
-    minimise.param1 = 12;
-    minimise.imageNormal = art::MinimiseNormal;
-    minimise.imageHover = art::MinimiseHover;
-    minimise.rect = QRectF(930, 8, 42, 42);
-    minimise.alwaysShown = true;
+  SkinItem& close = item(btnitem::Close);
+  close = SkinItem{};
+  close.command = commandId(ButtonCommand::Cancel);
+  close.imageNormal = art::CloseNormal;
+  close.imageHover = art::CloseHover;
+  close.rect = QRectF(977, 8, 42, 42);
+  close.alwaysShown = true;
+  SkinItem& minimise = item(btnitem::Minimise);
+  minimise = SkinItem{};
+  minimise.command = commandId(ButtonCommand::Minimise);
+  minimise.param1 = 12;
+  minimise.imageNormal = art::MinimiseNormal;
+  minimise.imageHover = art::MinimiseHover;
+  minimise.rect = QRectF(930, 8, 42, 42);
+  minimise.alwaysShown = true;
 
-    // Macro run modes: a radio group of three small buttons in the detail area.
-    const int modes[3] = {device::kFnMacroOneTime, device::kFnMacroLoop, device::kFnMacroFirekey};
-    // Each button as wide as its label needs, sharing the width of the macro area.
-    const QFontMetricsF metrics(uiFonts()[11]);
-    qreal need[3], total = 0;
-    for (int m = 0; m < 3; ++m) total += need[m] = metrics.horizontalAdvance(runModeText(strings_, m)) + 14;
-    qreal x = DetailRect.x() + 18;
-    for (int m = 0; m < 3; ++m) {
-        SkinItem& it = item(btnitem::OneTime + m);
-        it = SkinItem{};
-        it.command = commandId(ButtonCommand::MacroMode);
-        it.param1 = modes[m];
-        it.radioGroup = MacroModeGroup;
-        it.text = runModeText(strings_, m);
-        it.imageNormal = art::SmallButton;
-        it.imageOn = art::SmallButtonOn;
-        it.imageHover = art::SmallButtonOn;
-        const qreal w = std::floor(need[m] * (MacroAreaWidth - 8) / total);
-        it.rect = QRectF(x, DetailRect.y() + 104, w, 34);
-        x += w + 4;
-        it.font = 11;
-        it.textColour = colours::LightText;
-        it.visible = false;
-    }
-    SkinItem& name = item(btnitem::MacroName);
-    name = SkinItem{};
-    name.command = commandId(ButtonCommand::PickMacro);
-    name.imageNormal = art::SmallButton;
-    name.imageOn = art::SmallButtonOn;
-    name.imageHover = art::SmallButtonOn;
-    name.rect = QRectF(DetailRect.x() + 18, DetailRect.y() + 56, MacroAreaWidth, 34);
-    name.alignH = SkinItem::Near;
-    name.textOffsetX = 12;
-    name.font = 16;
-    name.textColour = colours::LightText;
-    name.visible = false;
+  // Macro run modes: a radio group of three small buttons in the detail area.
+  const int modes[3] = {device::kFnMacroOneTime, device::kFnMacroLoop, device::kFnMacroFirekey};
+  // Each button as wide as its label needs, sharing the width of the macro area.
+  const QFontMetricsF metrics(uiFonts()[11]);
+  qreal need[3], total = 0;
+  for (int m = 0; m < 3; ++m) total += need[m] = metrics.horizontalAdvance(runModeText(strings_, m)) + 14;
+  qreal x = DetailRect.x() + 18;
+  for (int m = 0; m < 3; ++m) {
+    SkinItem& it = item(btnitem::OneTime + m);
+    it = SkinItem{};
+    it.command = commandId(ButtonCommand::MacroMode);
+    it.param1 = modes[m];
+    it.radioGroup = MacroModeGroup;
+    it.text = runModeText(strings_, m);
+    it.imageNormal = art::SmallButton;
+    it.imageOn = art::SmallButtonOn;
+    it.imageHover = art::SmallButtonOn;
+    const qreal w = std::floor(need[m] * (MacroAreaWidth - 8) / total);
+    it.rect = QRectF(x, DetailRect.y() + 104, w, 34);
+    x += w + 4;
+    it.font = 11;
+    it.textColour = colours::LightText;
+    it.visible = false;
+  }
+  SkinItem& name = item(btnitem::MacroName);
+  name = SkinItem{};
+  name.command = commandId(ButtonCommand::PickMacro);
+  name.imageNormal = art::SmallButton;
+  name.imageOn = art::SmallButtonOn;
+  name.imageHover = art::SmallButtonOn;
+  name.rect = QRectF(DetailRect.x() + 18, DetailRect.y() + 56, MacroAreaWidth, 34);
+  name.alignH = SkinItem::Near;
+  name.textOffsetX = 12;
+  name.font = 16;
+  name.textColour = colours::LightText;
+  name.visible = false;
 
-    SkinItem& set = item(btnitem::Set);
-    set = SkinItem{};
-    set.command = commandId(ButtonCommand::OpenEditor);
-    set.text = localText(strings_, TextId::Set);
-    set.imageNormal = art::SmallButton;
-    set.imageOn = art::SmallButtonOn;
-    set.imageHover = art::SmallButtonOn;
-    set.rounded = true;
-    set.rect = QRectF(DetailRect.right() - 78, DetailRect.y() + 14, 60, 27);
-    set.font = 12;
-    set.textColour = colours::LightText;
-    set.visible = false;
+  SkinItem& set = item(btnitem::Set);
+  set = SkinItem{};
+  set.command = commandId(ButtonCommand::OpenEditor);
+  set.text = localText(strings_, TextId::Set);
+  set.imageNormal = art::SmallButton;
+  set.imageOn = art::SmallButtonOn;
+  set.imageHover = art::SmallButtonOn;
+  set.rounded = true;
+  set.rect = QRectF(DetailRect.right() - 78, DetailRect.y() + 14, 60, 27);
+  set.font = 12;
+  set.textColour = colours::LightText;
+  set.visible = false;
 
-    // The macro editor shortcut: shows the macro editor window.
-    SkinItem& editor = item(btnitem::MacroEditor);
-    editor = SkinItem{};
-    editor.command = commandId(ButtonCommand::ShowMacroEditor);
-    editor.imageNormal = art::MacroEditorShortcut;
-    editor.imageHover = art::MacroEditorShortcutHover;
-    editor.rect = QRectF(QPointF(DetailRect.right() - 10 - EditorShortcutSize.width(), DetailRect.y() + 16), EditorShortcutSize);
-    editor.visible = false;
+  // The macro editor shortcut: shows the macro editor window.
+  SkinItem& editor = item(btnitem::MacroEditor);
+  editor = SkinItem{};
+  editor.command = commandId(ButtonCommand::ShowMacroEditor);
+  editor.imageNormal = art::MacroEditorShortcut;
+  editor.imageHover = art::MacroEditorShortcutHover;
+  editor.rect =
+      QRectF(QPointF(DetailRect.right() - 10 - EditorShortcutSize.width(), DetailRect.y() + 16), EditorShortcutSize);
+  editor.visible = false;
 
-    auto editorButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
-        SkinItem& it = item(index);
-        it = SkinItem{};
-        it.command = commandId(command);
-        it.text = label;
-        it.imageNormal = art::SmallButton;
-        it.imageOn = art::SmallButtonOn;
-        it.imageHover = art::SmallButtonOn;
-        it.rect = QRectF(x, 668, 130, 27);
-        it.font = 12;
-        it.textColour = colours::LightText;
-        it.visible = false;
-    };
-    editorButton(btnitem::EditorSelect, ButtonCommand::EditorKeep, localText(strings_, TextId::Select), 864);
-    editorButton(btnitem::EditorCancel, ButtonCommand::EditorRestore, localText(strings_, TextId::Cancel), 724);
+  auto editorButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
+    SkinItem& it = item(index);
+    it = SkinItem{};
+    it.command = commandId(command);
+    it.text = label;
+    it.imageNormal = art::SmallButton;
+    it.imageOn = art::SmallButtonOn;
+    it.imageHover = art::SmallButtonOn;
+    it.rect = QRectF(x, 668, 130, 27);
+    it.font = 12;
+    it.textColour = colours::LightText;
+    it.visible = false;
+  };
+  editorButton(btnitem::EditorSelect, ButtonCommand::EditorKeep, localText(strings_, TextId::Select), 864);
+  editorButton(btnitem::EditorCancel, ButtonCommand::EditorRestore, localText(strings_, TextId::Cancel), 724);
 }
 
 void ButtonSettingsDialog::buildTiles() {
-    tiles_.clear();
-    headings_.clear();
-    // Places a heading and its tiles (two per row; the narrow DPI tiles three per row).
-    auto place = [this](const TileGroup& group, qreal& y) {
-        const int headingIndex = static_cast<int>(headings_.size());
-        const bool right = group.rightColumn;
-        headings_.push_back({localText(strings_, group.heading), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
-        y += HeadingHeight;
-        const qreal* cols = right ? RightCol : LeftCol;
-        qreal x = cols[0];
-        int column = 0;  // tiles placed in the current row
-        bool lastNarrow = false;
-        for (const TileSpec& s : group.tiles) {
-            const bool narrow = s.width < kTileWidth;
-            if (!narrow) {
-                if (column == 2 || lastNarrow) {
-                    column = 0;
-                    y += RowPitch;
-                }
-                x = cols[column];
-            } else if (!lastNarrow) {
-                if (column > 0) y += RowPitch;
-                x = cols[0];
-            } else if (x + s.width > cols[1] + TileWidth) {
-                x = cols[0];
-                y += RowPitch;
-            }
-            Tile t;
-            t.picture = s.picture;
-            t.record = s.record;
-            t.text = tileText(s, strings_);
-            t.role = s.role;
-            t.displayClass = s.displayClass;
-            t.heading = headingIndex;
-            t.rect = QRectF(x, y, s.width, TileHeight);
-            tiles_.push_back(t);
-            if (narrow) x += s.width + 4;
-            column = narrow ? 1 : column + 1;
-            lastNarrow = narrow;
+  tiles_.clear();
+  headings_.clear();
+  // Places a heading and its tiles (two per row; the narrow DPI tiles three per row).
+  auto place = [this](const TileGroup& group, qreal& y) {
+    const int headingIndex = static_cast<int>(headings_.size());
+    const bool right = group.rightColumn;
+    headings_.push_back({localText(strings_, group.heading), QPointF(right ? RightHeadingX : LeftHeadingX, y)});
+    y += HeadingHeight;
+    const qreal* cols = right ? RightCol : LeftCol;
+    qreal x = cols[0];
+    int column = 0;  // tiles placed in the current row
+    bool lastNarrow = false;
+    for (const TileSpec& s : group.tiles) {
+      const bool narrow = s.width < kTileWidth;
+      if (!narrow) {
+        if (column == 2 || lastNarrow) {
+          column = 0;
+          y += RowPitch;
         }
-        y += RowPitch + GroupGap;
-    };
-    qreal left = TopY, right = TopY;
-    for (const TileGroup& group : buttonTileGroups()) place(group, group.rightColumn ? right : left);
+        x = cols[column];
+      } else if (!lastNarrow) {
+        if (column > 0) y += RowPitch;
+        x = cols[0];
+      } else if (x + s.width > cols[1] + TileWidth) {
+        x = cols[0];
+        y += RowPitch;
+      }
+      Tile t;
+      t.picture = s.picture;
+      t.record = s.record;
+      t.text = tileText(s, strings_);
+      t.role = s.role;
+      t.displayClass = s.displayClass;
+      t.heading = headingIndex;
+      t.rect = QRectF(x, y, s.width, TileHeight);
+      tiles_.push_back(t);
+      if (narrow) x += s.width + 4;
+      column = narrow ? 1 : column + 1;
+      lastNarrow = narrow;
+    }
+    y += RowPitch + GroupGap;
+  };
+  qreal left = TopY, right = TopY;
+  for (const TileGroup& group : buttonTileGroups()) place(group, group.rightColumn ? right : left);
 }
 
 void ButtonSettingsDialog::reset(const ButtonRecord& current) {
-    buildTiles();
-    setCurrentPage(0);
-    original_ = current;
-    record_ = current;
-    result_ = {};
-    chosenMacro_.clear();
-    chosenMacroFile_.clear();
-    selected_ = hoverTile_ = pressTile_ = dragRow_ = -1;
-    dragging_ = false;
-    editorOpen_ = false;
-    if (runsStoredMacro(current) && macroName_) chosenMacro_ = macroName_(current);
-    preselect();
-    // The run mode item that matches the record: loop for 9, firekey for 10, else one time (and
-    // always one time on a button that offers no other mode).
-    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).on = false;
-    const int mode = singleModeOnly_                                ? 0
-                     : current.function == device::kFnMacroLoop    ? 1
-                     : current.function == device::kFnMacroFirekey ? 2
-                                                                   : 0;
-    item(btnitem::OneTime + mode).on = true;
-    syncAreas();
+  buildTiles();
+  setCurrentPage(0);
+  original_ = current;
+  record_ = current;
+  result_ = {};
+  chosenMacro_.clear();
+  chosenMacroFile_.clear();
+  selected_ = hoverTile_ = pressTile_ = dragRow_ = -1;
+  dragging_ = false;
+  editorOpen_ = false;
+  if (runsStoredMacro(current) && macroName_) chosenMacro_ = macroName_(current);
+  preselect();
+  // The run mode item that matches the record: loop for 9, firekey for 10, else one time (and
+  // always one time on a button that offers no other mode).
+  for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).on = false;
+  const int mode = singleModeOnly_                               ? 0
+                   : current.function == device::kFnMacroLoop    ? 1
+                   : current.function == device::kFnMacroFirekey ? 2
+                                                                 : 0;
+  item(btnitem::OneTime + mode).on = true;
+  syncAreas();
 }
 
 void ButtonSettingsDialog::preselect() {
-    const device::ButtonFunction f = device::DecodeButton(record_);
-    auto byRole = [this](TileRole role) {
-        for (size_t i = 0; i < tiles_.size(); ++i) {
-            if (tiles_[i].role == role) return static_cast<int>(i);
-        }
-        return -1;
-    };
-    switch (f.kind) {
-    case device::ButtonKind::Key: selected_ = byRole(TileRole::Keyboard); return;
-    case device::ButtonKind::Macro: selected_ = byRole(TileRole::Macro); return;
-    case device::ButtonKind::DpiFirekey: selected_ = byRole(TileRole::DpiFirekey); return;
-    case device::ButtonKind::FireButton: selected_ = byRole(TileRole::FireButton); return;
-    default: break;
-    }
+  const device::ButtonFunction f = device::DecodeButton(record_);
+  auto byRole = [this](TileRole role) {
     for (size_t i = 0; i < tiles_.size(); ++i) {
-        if (tiles_[i].role == TileRole::Plain && tiles_[i].record == record_) {
-            selected_ = static_cast<int>(i);
-            return;
-        }
+      if (tiles_[i].role == role) return static_cast<int>(i);
     }
-    // Axis locks with a mouse-button mask are still the lock tiles.
-    if (f.kind == device::ButtonKind::LockXAxis || f.kind == device::ButtonKind::LockYAxis) {
-        const ButtonRecord plain = f.kind == device::ButtonKind::LockXAxis ? device::LockXAxis() : device::LockYAxis();
-        for (size_t i = 0; i < tiles_.size(); ++i) {
-            if (tiles_[i].record == plain) selected_ = static_cast<int>(i);
-        }
+    return -1;
+  };
+  switch (f.kind) {
+    case device::ButtonKind::Key:
+      selected_ = byRole(TileRole::Keyboard);
+      return;
+    case device::ButtonKind::Macro:
+      selected_ = byRole(TileRole::Macro);
+      return;
+    case device::ButtonKind::DpiFirekey:
+      selected_ = byRole(TileRole::DpiFirekey);
+      return;
+    case device::ButtonKind::FireButton:
+      selected_ = byRole(TileRole::FireButton);
+      return;
+    default:
+      break;
+  }
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    if (tiles_[i].role == TileRole::Plain && tiles_[i].record == record_) {
+      selected_ = static_cast<int>(i);
+      return;
     }
-    // A consumer key without a tile of its own was chosen on the on-screen keyboard.
-    if (selected_ < 0 && record_.function == device::kFnConsumer) selected_ = byRole(TileRole::Keyboard);
+  }
+  // Axis locks with a mouse-button mask are still the lock tiles.
+  if (f.kind == device::ButtonKind::LockXAxis || f.kind == device::ButtonKind::LockYAxis) {
+    const ButtonRecord plain = f.kind == device::ButtonKind::LockXAxis ? device::LockXAxis() : device::LockYAxis();
+    for (size_t i = 0; i < tiles_.size(); ++i) {
+      if (tiles_[i].record == plain) selected_ = static_cast<int>(i);
+    }
+  }
+  // A consumer key without a tile of its own was chosen on the on-screen keyboard.
+  if (selected_ < 0 && record_.function == device::kFnConsumer) selected_ = byRole(TileRole::Keyboard);
 }
 
 // The items of the detail area follow the selected tile: the macro area for a macro, the Set
 // button for a function with parameters, the editor's buttons while the editor is open.
 void ButtonSettingsDialog::syncAreas() {
-    const TileRole role = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].role : TileRole::Plain;
-    const bool macroArea = role == TileRole::Macro;
-    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea && (m == 0 || !singleModeOnly_);
-    item(btnitem::MacroEditor).visible = macroArea;
-    SkinItem& name = item(btnitem::MacroName);
-    name.visible = macroArea;
-    name.text = chosenMacro_.isEmpty() ? localText(strings_, TextId::EnterNameTip) : chosenMacro_;
-    const bool parameters = role == TileRole::DpiFirekey || role == TileRole::FireButton;
-    item(btnitem::Set).visible = parameters && !editorOpen_;
-    item(btnitem::EditorSelect).visible = editorOpen_;
-    item(btnitem::EditorCancel).visible = editorOpen_;
-    for (SkinItem& it : items()) it.invalidateRegion();
-    update();
+  const TileRole role = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].role : TileRole::Plain;
+  const bool macroArea = role == TileRole::Macro;
+  for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea && (m == 0 || !singleModeOnly_);
+  item(btnitem::MacroEditor).visible = macroArea;
+  SkinItem& name = item(btnitem::MacroName);
+  name.visible = macroArea;
+  name.text = chosenMacro_.isEmpty() ? localText(strings_, TextId::EnterNameTip) : chosenMacro_;
+  const bool parameters = role == TileRole::DpiFirekey || role == TileRole::FireButton;
+  item(btnitem::Set).visible = parameters && !editorOpen_;
+  item(btnitem::EditorSelect).visible = editorOpen_;
+  item(btnitem::EditorCancel).visible = editorOpen_;
+  for (SkinItem& it : items()) it.invalidateRegion();
+  update();
 }
 
 // ---- choosing ------------------------------------------------------------------------------
 
 void ButtonSettingsDialog::chooseTile(int index) {
-    if (index < 0 || index >= static_cast<int>(tiles_.size())) return;
-    const Tile& tile = tiles_[static_cast<size_t>(index)];
-    if (editorOpen_) closeEditor(true);
-    switch (tile.role) {
+  if (index < 0 || index >= static_cast<int>(tiles_.size())) return;
+  const Tile& tile = tiles_[static_cast<size_t>(index)];
+  if (editorOpen_) closeEditor(true);
+  switch (tile.role) {
     case TileRole::Plain:
-        record_ = tile.record;
-        selected_ = index;
-        chosenMacroFile_.clear();
-        break;
+      record_ = tile.record;
+      selected_ = index;
+      chosenMacroFile_.clear();
+      break;
     case TileRole::Keyboard:
-        // The key is taken only when the keyboard closes with OK on a key.
-        openKeyboard();
-        if (chosenOnKeyboard(record_)) selected_ = index;
-        break;
+      // The key is taken only when the keyboard closes with OK on a key.
+      openKeyboard();
+      if (chosenOnKeyboard(record_)) selected_ = index;
+      break;
     case TileRole::Macro:
-        selected_ = index;
-        if (!runsStoredMacro(record_) || (record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty())) {
-            int mode = device::kFnMacroOneTime;
-            for (int m = 0; m < 3; ++m) {
-                if (item(btnitem::OneTime + m).on) mode = item(btnitem::OneTime + m).param1;
-            }
-            record_ = {static_cast<uint8_t>(mode), 0, 0, 0};
-            chosenMacro_.clear();
-            syncAreas();
-            pickMacro();
+      selected_ = index;
+      if (!runsStoredMacro(record_) || (record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty())) {
+        int mode = device::kFnMacroOneTime;
+        for (int m = 0; m < 3; ++m) {
+          if (item(btnitem::OneTime + m).on) mode = item(btnitem::OneTime + m).param1;
         }
-        break;
-    case TileRole::DpiFirekey: {
-        const device::ButtonFunction f = device::DecodeButton(original_);
-        record_ = f.kind == device::ButtonKind::DpiFirekey ? original_ : tile.record;
-        selected_ = index;
-        chosenMacroFile_.clear();
+        record_ = {static_cast<uint8_t>(mode), 0, 0, 0};
+        chosenMacro_.clear();
         syncAreas();
-        openEditor();
-        break;
+        pickMacro();
+      }
+      break;
+    case TileRole::DpiFirekey: {
+      const device::ButtonFunction f = device::DecodeButton(original_);
+      record_ = f.kind == device::ButtonKind::DpiFirekey ? original_ : tile.record;
+      selected_ = index;
+      chosenMacroFile_.clear();
+      syncAreas();
+      openEditor();
+      break;
     }
     case TileRole::FireButton:
-        record_ = original_.function == device::kFnFireButton ? original_ : tile.record;
-        selected_ = index;
-        chosenMacroFile_.clear();
-        syncAreas();
-        openEditor();
-        break;
-    }
-    syncAreas();
+      record_ = original_.function == device::kFnFireButton ? original_ : tile.record;
+      selected_ = index;
+      chosenMacroFile_.clear();
+      syncAreas();
+      openEditor();
+      break;
+  }
+  syncAreas();
 }
 
 void ButtonSettingsDialog::openKeyboard() {
-    const bool isKey = record_.function == device::kFnKeyboard;
-    const bool isConsumer = record_.function == device::kFnConsumer;
-    KeyboardPopup& keys = *keyboardPopup_;
-    keys.setTitle(localText(strings_, TextId::KeyboardTitle));
-    keys.setLayout(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
-                   isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
-    keys.addCancelOk();
-    if (keys.exec() != Accepted || keys.clickedButton() != 2) return;
-    if (keys.keyConsumer() != 0) {
-        // A key of the consumer row: a consumer-control function.
-        record_ = device::ConsumerKey(keys.keyConsumer());
-    } else if (keys.keyCode() != 0 || keys.keyModifiers() != 0) {
-        // The key and its modifiers, or modifiers alone (a lone Shift is a key function too).
-        record_ = device::Key(keys.keyModifiers(), keys.keyCode());
-    } else {
-        return;
-    }
-    chosenMacroFile_.clear();
+  const bool isKey = record_.function == device::kFnKeyboard;
+  const bool isConsumer = record_.function == device::kFnConsumer;
+  KeyboardPopup& keys = *keyboardPopup_;
+  keys.setTitle(localText(strings_, TextId::KeyboardTitle));
+  keys.setLayout(keyboard_, isKey ? record_.p1 : 0, isKey ? record_.p2 : 0,
+                 isConsumer ? static_cast<uint16_t>(record_.p1 | (record_.p2 << 8)) : 0);
+  keys.addCancelOk();
+  if (keys.exec() != Accepted || keys.clickedButton() != 2) return;
+  if (keys.keyConsumer() != 0) {
+    // A key of the consumer row: a consumer-control function.
+    record_ = device::ConsumerKey(keys.keyConsumer());
+  } else if (keys.keyCode() != 0 || keys.keyModifiers() != 0) {
+    // The key and its modifiers, or modifiers alone (a lone Shift is a key function too).
+    record_ = device::Key(keys.keyModifiers(), keys.keyCode());
+  } else {
+    return;
+  }
+  chosenMacroFile_.clear();
 }
 
 void ButtonSettingsDialog::pickMacro() {
-    MacroListPopup& list = *macroList_;
-    list.setTitle(localText(strings_, TextId::MacroListTitle));
-    list.setRows(macroRows_, localText(strings_, TextId::EndOfList));
-    list.addCancelOk();
-    if (list.exec() != Accepted || list.clickedButton() != 2 || list.selection() < 0) return;
-    const int32_t id = list.selection();
-    const auto row = std::find_if(macroRows_.begin(), macroRows_.end(),
-                                  [id](const macro::MacroListItem& r) { return r.id == id; });
-    if (row == macroRows_.end()) return;
-    const uint8_t mode = isMacroFunction(record_) && !singleModeOnly_ ? record_.function
-                                                                      : static_cast<uint8_t>(device::kFnMacroOneTime);
-    if (row->kind == macro::MacroNodeKind::DeviceMacro) {
-        record_ = {mode, row->op1, row->op2, 0};
-        chosenMacroFile_.clear();
-    } else if (row->kind == macro::MacroNodeKind::MacroFile && !row->path.empty()) {
-        record_ = {mode, 0, 0, 0};
-        chosenMacroFile_ = row->path;
-    } else {
-        return;
-    }
-    chosenMacro_ = toQString(row->name);
-    syncAreas();
+  MacroListPopup& list = *macroList_;
+  list.setTitle(localText(strings_, TextId::MacroListTitle));
+  list.setRows(macroRows_, localText(strings_, TextId::EndOfList));
+  list.addCancelOk();
+  if (list.exec() != Accepted || list.clickedButton() != 2 || list.selection() < 0) return;
+  const int32_t id = list.selection();
+  const auto row =
+      std::find_if(macroRows_.begin(), macroRows_.end(), [id](const macro::MacroListItem& r) { return r.id == id; });
+  if (row == macroRows_.end()) return;
+  const uint8_t mode =
+      isMacroFunction(record_) && !singleModeOnly_ ? record_.function : static_cast<uint8_t>(device::kFnMacroOneTime);
+  if (row->kind == macro::MacroNodeKind::DeviceMacro) {
+    record_ = {mode, row->op1, row->op2, 0};
+    chosenMacroFile_.clear();
+  } else if (row->kind == macro::MacroNodeKind::MacroFile && !row->path.empty()) {
+    record_ = {mode, 0, 0, 0};
+    chosenMacroFile_ = row->path;
+  } else {
+    return;
+  }
+  chosenMacro_ = toQString(row->name);
+  syncAreas();
 }
 
 void ButtonSettingsDialog::openEditor() {
-    const bool fire = record_.function == device::kFnFireButton;
-    const bool firekey = record_.function == device::kFnDpiFirekey;
-    if (!fire && !firekey) return;
+  const bool fire = record_.function == device::kFnFireButton;
+  const bool firekey = record_.function == device::kFnDpiFirekey;
+  if (!fire && !firekey) return;
+  for (int i = 0; i < 2; ++i) {
+    SliderRow& row = rows_[static_cast<size_t>(i)];
+    row = SliderRow{};
+    row.type = SliderRow::Number;
+    row.track = QRectF(DetailRect.x() + 130, DetailRect.y() + 64 + i * 44, 230, 11);
+    row.labelRect = QRectF(DetailRect.x() + 18, DetailRect.y() + 54 + i * 44, 110, 30);
+    row.font = 12;
+  }
+  savedA_ = fire ? record_.p2 : record_.p1;
+  savedB_ = fire ? record_.p3 : record_.p2;
+  if (firekey) {
+    // Steps of 50 DPI; a locked axis (0xFF) starts the slider at the lowest step.
     for (int i = 0; i < 2; ++i) {
-        SliderRow& row = rows_[static_cast<size_t>(i)];
-        row = SliderRow{};
-        row.type = SliderRow::Number;
-        row.track = QRectF(DetailRect.x() + 130, DetailRect.y() + 64 + i * 44, 230, 11);
-        row.labelRect = QRectF(DetailRect.x() + 18, DetailRect.y() + 54 + i * 44, 110, 30);
-        row.font = 12;
+      SliderRow& row = rows_[static_cast<size_t>(i)];
+      row.label = i == 0 ? QStringLiteral("X") : QStringLiteral("Y");
+      row.minimum = 1;
+      row.maximum = maxDpiStep_;
+      row.step = 50;
+      const int v = i == 0 ? savedA_ : savedB_;
+      row.value = std::clamp(v, 1, maxDpiStep_);
     }
-    savedA_ = fire ? record_.p2 : record_.p1;
-    savedB_ = fire ? record_.p3 : record_.p2;
-    if (firekey) {
-        // Steps of 50 DPI; a locked axis (0xFF) starts the slider at the lowest step.
-        for (int i = 0; i < 2; ++i) {
-            SliderRow& row = rows_[static_cast<size_t>(i)];
-            row.label = i == 0 ? QStringLiteral("X") : QStringLiteral("Y");
-            row.minimum = 1;
-            row.maximum = maxDpiStep_;
-            row.step = 50;
-            const int v = i == 0 ? savedA_ : savedB_;
-            row.value = std::clamp(v, 1, maxDpiStep_);
-        }
-    } else {
-        rows_[0].label = text(StringFamily::Type, device::kFnFireButton);
-        rows_[0].minimum = 1;
-        rows_[0].maximum = 100;
-        rows_[0].step = 10;
-        rows_[0].value = std::clamp(savedA_, 1, 100);
-        rows_[1].label = QStringLiteral("x");
-        rows_[1].minimum = 0;
-        rows_[1].maximum = 50;
-        rows_[1].value = std::clamp(savedB_, 0, 50);
-    }
-    editorOpen_ = true;
-    applyEditorRows();
-    syncAreas();
+  } else {
+    rows_[0].label = text(StringFamily::Type, device::kFnFireButton);
+    rows_[0].minimum = 1;
+    rows_[0].maximum = 100;
+    rows_[0].step = 10;
+    rows_[0].value = std::clamp(savedA_, 1, 100);
+    rows_[1].label = QStringLiteral("x");
+    rows_[1].minimum = 0;
+    rows_[1].maximum = 50;
+    rows_[1].value = std::clamp(savedB_, 0, 50);
+  }
+  editorOpen_ = true;
+  applyEditorRows();
+  syncAreas();
 }
 
 void ButtonSettingsDialog::applyEditorRows() {
-    if (!editorOpen_) return;
-    const auto a = static_cast<uint8_t>(rows_[0].value), b = static_cast<uint8_t>(rows_[1].value);
-    if (record_.function == device::kFnDpiFirekey) {
-        record_.p1 = a;
-        record_.p2 = b;
-    } else if (record_.function == device::kFnFireButton) {
-        record_.p2 = a;
-        record_.p3 = b;
-    }
-    update();
+  if (!editorOpen_) return;
+  const auto a = static_cast<uint8_t>(rows_[0].value), b = static_cast<uint8_t>(rows_[1].value);
+  if (record_.function == device::kFnDpiFirekey) {
+    record_.p1 = a;
+    record_.p2 = b;
+  } else if (record_.function == device::kFnFireButton) {
+    record_.p2 = a;
+    record_.p3 = b;
+  }
+  update();
 }
 
 void ButtonSettingsDialog::closeEditor(bool keep) {
-    if (!editorOpen_) return;
-    if (!keep) {
-        rows_[0].value = savedA_;
-        rows_[1].value = savedB_;
-        applyEditorRows();
-    }
-    editorOpen_ = false;
-    dragRow_ = -1;
-    syncAreas();
+  if (!editorOpen_) return;
+  if (!keep) {
+    rows_[0].value = savedA_;
+    rows_[1].value = savedB_;
+    applyEditorRows();
+  }
+  editorOpen_ = false;
+  dragRow_ = -1;
+  syncAreas();
 }
 
 // ---- items ---------------------------------------------------------------------------------
 
 void ButtonSettingsDialog::onItemClicked(int index) {
-    // A radio item turns on and the others of its group off before its command runs (the dialog
-    // has no check boxes).
-    applyClickState(items(), index);
-    const SkinItem& it = item(index);
-    switch (static_cast<ButtonCommand>(it.command)) {
+  // A radio item turns on and the others of its group off before its command runs (the dialog
+  // has no check boxes).
+  applyClickState(items(), index);
+  const SkinItem& it = item(index);
+  switch (static_cast<ButtonCommand>(it.command)) {
     case ButtonCommand::Accept:
-        if (editorOpen_) closeEditor(true);
-        // A macro tile without a chosen macro has nothing to run: it stays open.
-        if (runsStoredMacro(record_) && record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty()) {
-            pickMacro();
-            return;
-        }
-        finish(true);
-        break;
-    case ButtonCommand::Cancel: finish(false); break;
+      if (editorOpen_) closeEditor(true);
+      // A macro tile without a chosen macro has nothing to run: it stays open.
+      if (runsStoredMacro(record_) && record_.p1 == 0 && record_.p2 == 0 && chosenMacroFile_.empty()) {
+        pickMacro();
+        return;
+      }
+      finish(true);
+      break;
+    case ButtonCommand::Cancel:
+      finish(false);
+      break;
     case ButtonCommand::Default:
-        record_ = device::DefaultFunction();
-        chosenMacroFile_.clear();
-        finish(true);
-        break;
+      record_ = device::DefaultFunction();
+      chosenMacroFile_.clear();
+      finish(true);
+      break;
     case ButtonCommand::NoFunction:
-        record_ = device::NoFunction();
-        chosenMacroFile_.clear();
-        finish(true);
-        break;
+      record_ = device::NoFunction();
+      chosenMacroFile_.clear();
+      finish(true);
+      break;
     case ButtonCommand::Minimise:
-        if (it.param1 == 12) showMinimized();
-        break;
+      if (it.param1 == 12) showMinimized();
+      break;
     case ButtonCommand::MacroMode:
-        if (runsStoredMacro(record_) && (!singleModeOnly_ || it.param1 == device::kFnMacroOneTime))
-            record_.function = static_cast<uint8_t>(it.param1);
-        update();
-        break;
-    case ButtonCommand::ShowMacroEditor: emit macroEditorRequested(); break;
-    case ButtonCommand::OpenEditor: openEditor(); break;
-    case ButtonCommand::PickMacro: pickMacro(); break;
-    case ButtonCommand::EditorKeep: closeEditor(true); break;
-    case ButtonCommand::EditorRestore: closeEditor(false); break;
-    default: break;
-    }
+      if (runsStoredMacro(record_) && (!singleModeOnly_ || it.param1 == device::kFnMacroOneTime))
+        record_.function = static_cast<uint8_t>(it.param1);
+      update();
+      break;
+    case ButtonCommand::ShowMacroEditor:
+      emit macroEditorRequested();
+      break;
+    case ButtonCommand::OpenEditor:
+      openEditor();
+      break;
+    case ButtonCommand::PickMacro:
+      pickMacro();
+      break;
+    case ButtonCommand::EditorKeep:
+      closeEditor(true);
+      break;
+    case ButtonCommand::EditorRestore:
+      closeEditor(false);
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- show and close ------------------------------------------------------------------------
 
 void ButtonSettingsDialog::setButton(const ButtonRecord& current, const QString& buttonName) {
-    current_ = current;
-    buttonName_ = buttonName;
+  current_ = current;
+  buttonName_ = buttonName;
 }
 
 void ButtonSettingsDialog::prepareToShow() {
-    reset(current_);
-    if (QWidget* owner = parentWidget()) move(owner->window()->frameGeometry().topLeft());
+  reset(current_);
+  if (QWidget* owner = parentWidget()) move(owner->window()->frameGeometry().topLeft());
 }
 
 void ButtonSettingsDialog::finish(bool ok) { done(ok ? Accepted : Rejected); }
 
 void ButtonSettingsDialog::done(int result) {
-    if (!isVisible()) return;
-    // An open keyboard or macro list closes first, as Cancel.
-    keyboardPopup_->reject();
-    macroList_->reject();
-    const bool ok = result == Accepted;
-    if (ok) {
-        if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;
-        result_.record = record_;
-        result_.macroFile = chosenMacroFile_;
-        result_.macroName = chosenMacroFile_.empty() ? std::u16string() : toU16(chosenMacro_);
-    } else {
-        result_ = {};
-    }
-    editorOpen_ = false;
-    pressTile_ = -1;
-    dragging_ = false;
-    SkinDialog::done(result);
+  if (!isVisible()) return;
+  // An open keyboard or macro list closes first, as Cancel.
+  keyboardPopup_->reject();
+  macroList_->reject();
+  const bool ok = result == Accepted;
+  if (ok) {
+    if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;
+    result_.record = record_;
+    result_.macroFile = chosenMacroFile_;
+    result_.macroName = chosenMacroFile_.empty() ? std::u16string() : toU16(chosenMacro_);
+  } else {
+    result_ = {};
+  }
+  editorOpen_ = false;
+  pressTile_ = -1;
+  dragging_ = false;
+  SkinDialog::done(result);
 }
 
 void ButtonSettingsDialog::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Escape: finish(false); return;
+  switch (event->key()) {
+    case Qt::Key_Escape:
+      finish(false);
+      return;
     case Qt::Key_Return:
-    case Qt::Key_Enter: onItemClicked(btnitem::Select); return;
+    case Qt::Key_Enter:
+      onItemClicked(btnitem::Select);
+      return;
     case Qt::Key_Down:
     case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Left: {
-        // The arrows walk through the tiles without parameters (the others open their editors).
-        const int step = event->key() == Qt::Key_Down || event->key() == Qt::Key_Right ? 1 : -1;
-        const int n = static_cast<int>(tiles_.size());
-        for (int i = 1; i <= n; ++i) {
-            const int next = ((selected_ < 0 ? (step > 0 ? -1 : 0) : selected_) + step * i + n) % n;
-            if (tiles_[static_cast<size_t>(next)].role == TileRole::Plain) {
-                chooseTile(next);
-                break;
-            }
+      // The arrows walk through the tiles without parameters (the others open their editors).
+      const int step = event->key() == Qt::Key_Down || event->key() == Qt::Key_Right ? 1 : -1;
+      const int n = static_cast<int>(tiles_.size());
+      for (int i = 1; i <= n; ++i) {
+        const int next = ((selected_ < 0 ? (step > 0 ? -1 : 0) : selected_) + step * i + n) % n;
+        if (tiles_[static_cast<size_t>(next)].role == TileRole::Plain) {
+          chooseTile(next);
+          break;
         }
-        return;
+      }
+      return;
     }
-    default: break;
-    }
-    SkinDialog::keyPressEvent(event);
+    default:
+      break;
+  }
+  SkinDialog::keyPressEvent(event);
 }
 
 // ---- pointer -------------------------------------------------------------------------------
 
 int ButtonSettingsDialog::tileIndex(const QString& name) const {
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-        if (tiles_[i].text == name) return static_cast<int>(i);
-    }
-    return -1;
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    if (tiles_[i].text == name) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 int ButtonSettingsDialog::tileAt(QPointF point) const {
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-        if (tiles_[i].rect.contains(point)) return static_cast<int>(i);
-    }
-    return -1;
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    if (tiles_[i].rect.contains(point)) return static_cast<int>(i);
+  }
+  return -1;
 }
 
 QRectF ButtonSettingsDialog::buttonPanel() const { return PanelRect; }
 
 bool ButtonSettingsDialog::pressOnEmpty(QMouseEvent* event) {
-    const QPointF p = event->position();
-    if (editorOpen_) {
-        for (int i = 0; i < 2; ++i) {
-            if (rows_[static_cast<size_t>(i)].grabs(p)) {
-                dragRow_ = i;
-                rows_[static_cast<size_t>(i)].value = rows_[static_cast<size_t>(i)].valueAt(p.x());
-                applyEditorRows();
-                return true;
-            }
-        }
-    }
-    const int tile = tileAt(p);
-    if (tile >= 0) {
-        pressTile_ = tile;
-        pressAt_ = dragAt_ = p;
-        dragging_ = false;
+  const QPointF p = event->position();
+  if (editorOpen_) {
+    for (int i = 0; i < 2; ++i) {
+      if (rows_[static_cast<size_t>(i)].grabs(p)) {
+        dragRow_ = i;
+        rows_[static_cast<size_t>(i)].value = rows_[static_cast<size_t>(i)].valueAt(p.x());
+        applyEditorRows();
         return true;
+      }
     }
-    // Only the title band drags the window.
-    if (p.y() < 56) return SkinDialog::pressOnEmpty(event);
+  }
+  const int tile = tileAt(p);
+  if (tile >= 0) {
+    pressTile_ = tile;
+    pressAt_ = dragAt_ = p;
+    dragging_ = false;
     return true;
+  }
+  // Only the title band drags the window.
+  if (p.y() < 56) return SkinDialog::pressOnEmpty(event);
+  return true;
 }
 
 void ButtonSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
-    const QPointF p = event->position();
-    if (dragRow_ >= 0) {
-        rows_[static_cast<size_t>(dragRow_)].value = rows_[static_cast<size_t>(dragRow_)].valueAt(p.x());
-        applyEditorRows();
-        return;
-    }
-    if (pressTile_ >= 0) {
-        if (!dragging_ && (std::abs(p.x() - pressAt_.x()) > kDragThreshold || std::abs(p.y() - pressAt_.y()) > kDragThreshold))
-            dragging_ = true;
-        dragAt_ = p;
-        if (dragging_) update();
-        return;
-    }
-    const int tile = tileAt(p);
-    if (tile != hoverTile_) {
-        hoverTile_ = tile;
-        update();
-    }
-    SkinDialog::mouseMoveEvent(event);
+  const QPointF p = event->position();
+  if (dragRow_ >= 0) {
+    rows_[static_cast<size_t>(dragRow_)].value = rows_[static_cast<size_t>(dragRow_)].valueAt(p.x());
+    applyEditorRows();
+    return;
+  }
+  if (pressTile_ >= 0) {
+    if (!dragging_ &&
+        (std::abs(p.x() - pressAt_.x()) > kDragThreshold || std::abs(p.y() - pressAt_.y()) > kDragThreshold))
+      dragging_ = true;
+    dragAt_ = p;
+    if (dragging_) update();
+    return;
+  }
+  const int tile = tileAt(p);
+  if (tile != hoverTile_) {
+    hoverTile_ = tile;
+    update();
+  }
+  SkinDialog::mouseMoveEvent(event);
 }
 
 void ButtonSettingsDialog::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF p = event->position();
-    if (event->button() == Qt::LeftButton && dragRow_ >= 0) {
-        dragRow_ = -1;
-        return;
-    }
-    if (event->button() == Qt::LeftButton && pressTile_ >= 0) {
-        const int tile = pressTile_;
-        const bool dragged = dragging_;
-        pressTile_ = -1;
-        dragging_ = false;
-        update();
-        // A click chooses the tile; a drag chooses it only when dropped on the button's panel.
-        if (dragged ? PanelRect.contains(p) : tileAt(p) == tile) chooseTile(tile);
-        return;
-    }
-    SkinDialog::mouseReleaseEvent(event);
+  const QPointF p = event->position();
+  if (event->button() == Qt::LeftButton && dragRow_ >= 0) {
+    dragRow_ = -1;
+    return;
+  }
+  if (event->button() == Qt::LeftButton && pressTile_ >= 0) {
+    const int tile = pressTile_;
+    const bool dragged = dragging_;
+    pressTile_ = -1;
+    dragging_ = false;
+    update();
+    // A click chooses the tile; a drag chooses it only when dropped on the button's panel.
+    if (dragged ? PanelRect.contains(p) : tileAt(p) == tile) chooseTile(tile);
+    return;
+  }
+  SkinDialog::mouseReleaseEvent(event);
 }
 
 // ---- painting ------------------------------------------------------------------------------
 
 QString ButtonSettingsDialog::label() const {
-    QString shown = toQString(labels::ButtonText(record_, strings_));
-    if (runsStoredMacro(record_) && !chosenMacro_.isEmpty()) shown = shown.trimmed() + QLatin1Char(' ') + chosenMacro_;
-    return shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+  QString shown = toQString(labels::ButtonText(record_, strings_));
+  if (runsStoredMacro(record_) && !chosenMacro_.isEmpty()) shown = shown.trimmed() + QLatin1Char(' ') + chosenMacro_;
+  return shown.replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
 }
 
-void ButtonSettingsDialog::paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset) const {
-    const QRectF r = tile.rect.translated(offset);
-    QPainterPath path;
-    addRoundedRectPath(path, r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1, 5);
-    QLinearGradient fill(r.topLeft(), r.bottomLeft());
-    if (selected) {
-        fill.setColorAt(0, QColor(0xD6, 0x2A, 0x2A));
-        fill.setColorAt(1, QColor(0x8E, 0x15, 0x15));
-    } else {
-        fill.setColorAt(0, hovered ? QColor(0x3B, 0x40, 0x46) : QColor(0x2A, 0x2E, 0x33));
-        fill.setColorAt(1, hovered ? QColor(0x2A, 0x2E, 0x33) : QColor(0x17, 0x19, 0x1C));
-    }
-    painter.fillPath(path, fill);
-    painter.setPen(QPen(selected ? BrightRed : hovered ? Cyan : colours::argb(colours::OutlineNormal), 1));
-    painter.drawPath(path);
-    // The function's picture as a small icon at the left end.
-    const QImage picture = skinImage(tile.picture);
-    const QRectF icon(r.x() + 3, r.y() + 2, r.height() - 4, r.height() - 4);
-    if (!picture.isNull()) painter.drawImage(icon, picture);
-    painter.setFont(uiFonts()[12]);
-    painter.setPen(selected ? QColor(Qt::white) : colours::argb(colours::LightText));
-    const QRectF textBox(icon.right() + 6, r.y(), r.right() - icon.right() - 10, r.height());
-    painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     painter.fontMetrics().elidedText(tile.text, Qt::ElideRight, static_cast<int>(textBox.width())));
+void ButtonSettingsDialog::paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered,
+                                     QPointF offset) const {
+  const QRectF r = tile.rect.translated(offset);
+  QPainterPath path;
+  addRoundedRectPath(path, r.x() + 0.5, r.y() + 0.5, r.width() - 1, r.height() - 1, 5);
+  QLinearGradient fill(r.topLeft(), r.bottomLeft());
+  if (selected) {
+    fill.setColorAt(0, QColor(0xD6, 0x2A, 0x2A));
+    fill.setColorAt(1, QColor(0x8E, 0x15, 0x15));
+  } else {
+    fill.setColorAt(0, hovered ? QColor(0x3B, 0x40, 0x46) : QColor(0x2A, 0x2E, 0x33));
+    fill.setColorAt(1, hovered ? QColor(0x2A, 0x2E, 0x33) : QColor(0x17, 0x19, 0x1C));
+  }
+  painter.fillPath(path, fill);
+  painter.setPen(QPen(selected ? BrightRed : hovered ? Cyan : colours::argb(colours::OutlineNormal), 1));
+  painter.drawPath(path);
+  // The function's picture as a small icon at the left end.
+  const QImage picture = skinImage(tile.picture);
+  const QRectF icon(r.x() + 3, r.y() + 2, r.height() - 4, r.height() - 4);
+  if (!picture.isNull()) painter.drawImage(icon, picture);
+  painter.setFont(uiFonts()[12]);
+  painter.setPen(selected ? QColor(Qt::white) : colours::argb(colours::LightText));
+  const QRectF textBox(icon.right() + 6, r.y(), r.right() - icon.right() - 10, r.height());
+  painter.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter,
+                   painter.fontMetrics().elidedText(tile.text, Qt::ElideRight, static_cast<int>(textBox.width())));
 }
 
 void ButtonSettingsDialog::paintFixedArt(QPainter& painter) {
-    painter.save();
-    painter.setFont(uiFonts()[15]);
-    painter.setPen(colours::argb(colours::LightText));
-    painter.drawText(QRectF(52, 12, 600, 36), Qt::AlignLeft | Qt::AlignVCenter, localText(strings_, TextId::ButtonSettingsTitle));
-    painter.setPen(QPen(BrightRed, 2));
-    painter.drawLine(QPointF(52, 50), QPointF(112, 50));
+  painter.save();
+  painter.setFont(uiFonts()[15]);
+  painter.setPen(colours::argb(colours::LightText));
+  painter.drawText(QRectF(52, 12, 600, 36), Qt::AlignLeft | Qt::AlignVCenter,
+                   localText(strings_, TextId::ButtonSettingsTitle));
+  painter.setPen(QPen(BrightRed, 2));
+  painter.drawLine(QPointF(52, 50), QPointF(112, 50));
 
-    painter.setFont(uiFonts()[9]);
-    for (const Heading& h : headings_) {
-        painter.setPen(Cyan);
-        painter.drawText(QRectF(h.at.x(), h.at.y(), 400, HeadingHeight - 2), Qt::AlignLeft | Qt::AlignVCenter, h.text);
-    }
-    for (size_t i = 0; i < tiles_.size(); ++i) {
-        const int index = static_cast<int>(i);
-        paintTile(painter, tiles_[i], index == selected_, index == hoverTile_ || index == pressTile_);
-    }
-    paintButtonPanel(painter);
-    paintDetail(painter);
-    painter.restore();
+  painter.setFont(uiFonts()[9]);
+  for (const Heading& h : headings_) {
+    painter.setPen(Cyan);
+    painter.drawText(QRectF(h.at.x(), h.at.y(), 400, HeadingHeight - 2), Qt::AlignLeft | Qt::AlignVCenter, h.text);
+  }
+  for (size_t i = 0; i < tiles_.size(); ++i) {
+    const int index = static_cast<int>(i);
+    paintTile(painter, tiles_[i], index == selected_, index == hoverTile_ || index == pressTile_);
+  }
+  paintButtonPanel(painter);
+  paintDetail(painter);
+  painter.restore();
 }
 
 void ButtonSettingsDialog::paintButtonPanel(QPainter& painter) {
-    const bool target = dragging_ && PanelRect.contains(dragAt_);
-    QPainterPath frame;
-    addRoundedRectPath(frame, PanelRect.x(), PanelRect.y(), PanelRect.width(), PanelRect.height(), 10);
-    painter.fillPath(frame, QColor(0, 0, 0, 120));
-    painter.setPen(QPen(target ? Cyan : QColor(255, 255, 255, 50), target ? 2 : 1));
-    painter.drawPath(frame);
-    const QRectF picture(PanelRect.x() + 18, PanelRect.y() + 46, 120, 120);
-    const int pictureNo = selected_ >= 0 ? tiles_[static_cast<size_t>(selected_)].picture
-                    : record_.function == device::kFnNoFunction ? art::NoFunction
-                                                                : 0;
-    if (pictureNo != 0) {
-        const QImage image = skinImage(pictureNo);
-        if (!image.isNull()) painter.drawImage(picture, image);
-    }
-    painter.setFont(uiFonts()[16]);
-    painter.setPen(Cyan);
-    painter.drawText(QRectF(PanelRect.x() + 18, PanelRect.y() + 10, PanelRect.width() - 36, 28),
-                     Qt::AlignLeft | Qt::AlignVCenter, buttonName_);
-    painter.setFont(uiFonts()[4]);
-    painter.setPen(colours::argb(colours::LightText));
-    const QRectF labelBox(picture.right() + 18, picture.y(), PanelRect.right() - picture.right() - 36, 120);
-    painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label());
+  const bool target = dragging_ && PanelRect.contains(dragAt_);
+  QPainterPath frame;
+  addRoundedRectPath(frame, PanelRect.x(), PanelRect.y(), PanelRect.width(), PanelRect.height(), 10);
+  painter.fillPath(frame, QColor(0, 0, 0, 120));
+  painter.setPen(QPen(target ? Cyan : QColor(255, 255, 255, 50), target ? 2 : 1));
+  painter.drawPath(frame);
+  const QRectF picture(PanelRect.x() + 18, PanelRect.y() + 46, 120, 120);
+  const int pictureNo = selected_ >= 0                              ? tiles_[static_cast<size_t>(selected_)].picture
+                        : record_.function == device::kFnNoFunction ? art::NoFunction
+                                                                    : 0;
+  if (pictureNo != 0) {
+    const QImage image = skinImage(pictureNo);
+    if (!image.isNull()) painter.drawImage(picture, image);
+  }
+  painter.setFont(uiFonts()[16]);
+  painter.setPen(Cyan);
+  painter.drawText(QRectF(PanelRect.x() + 18, PanelRect.y() + 10, PanelRect.width() - 36, 28),
+                   Qt::AlignLeft | Qt::AlignVCenter, buttonName_);
+  painter.setFont(uiFonts()[4]);
+  painter.setPen(colours::argb(colours::LightText));
+  const QRectF labelBox(picture.right() + 18, picture.y(), PanelRect.right() - picture.right() - 36, 120);
+  painter.drawText(labelBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, label());
 }
 
 void ButtonSettingsDialog::paintDetail(QPainter& painter) {
-    QPainterPath frame;
-    addRoundedRectPath(frame, DetailRect.x(), DetailRect.y(), DetailRect.width(), DetailRect.height(), 10);
-    painter.fillPath(frame, QColor(0, 0, 0, 120));
-    painter.setPen(QPen(QColor(255, 255, 255, 50), 1));
-    painter.drawPath(frame);
-    if (selected_ < 0) return;
-    const Tile& tile = tiles_[static_cast<size_t>(selected_)];
-    painter.setFont(uiFonts()[9]);
-    painter.setPen(Cyan);
-    painter.drawText(QRectF(DetailRect.x() + 18, DetailRect.y() + 12, 300, 30), Qt::AlignLeft | Qt::AlignVCenter,
-                     tile.text);
-    painter.setFont(uiFonts()[12]);
-    painter.setPen(colours::argb(colours::LightText));
-    const QRectF body(DetailRect.x() + 18, DetailRect.y() + 52, DetailRect.width() - 36, 40);
-    if (tile.role == TileRole::Keyboard) {
-        painter.setFont(uiFonts()[4]);
-        painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
-    } else if (tile.role != TileRole::Macro && !editorOpen_) {
-        painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
-    }
-    if (editorOpen_) {
-        for (const SliderRow& row : rows_) paintSliderRow(painter, row, false);
-    }
+  QPainterPath frame;
+  addRoundedRectPath(frame, DetailRect.x(), DetailRect.y(), DetailRect.width(), DetailRect.height(), 10);
+  painter.fillPath(frame, QColor(0, 0, 0, 120));
+  painter.setPen(QPen(QColor(255, 255, 255, 50), 1));
+  painter.drawPath(frame);
+  if (selected_ < 0) return;
+  const Tile& tile = tiles_[static_cast<size_t>(selected_)];
+  painter.setFont(uiFonts()[9]);
+  painter.setPen(Cyan);
+  painter.drawText(QRectF(DetailRect.x() + 18, DetailRect.y() + 12, 300, 30), Qt::AlignLeft | Qt::AlignVCenter,
+                   tile.text);
+  painter.setFont(uiFonts()[12]);
+  painter.setPen(colours::argb(colours::LightText));
+  const QRectF body(DetailRect.x() + 18, DetailRect.y() + 52, DetailRect.width() - 36, 40);
+  if (tile.role == TileRole::Keyboard) {
+    painter.setFont(uiFonts()[4]);
+    painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
+  } else if (tile.role != TileRole::Macro && !editorOpen_) {
+    painter.drawText(body, Qt::AlignLeft | Qt::AlignVCenter, label());
+  }
+  if (editorOpen_) {
+    for (const SliderRow& row : rows_) paintSliderRow(painter, row, false);
+  }
 }
 
 void ButtonSettingsDialog::paintContent(QPainter& painter) {
-    if (!dragging_ || pressTile_ < 0) return;
-    painter.save();
-    painter.setOpacity(0.8);
-    const Tile& tile = tiles_[static_cast<size_t>(pressTile_)];
-    paintTile(painter, tile, true, false, dragAt_ - pressAt_);
-    painter.restore();
+  if (!dragging_ || pressTile_ < 0) return;
+  painter.save();
+  painter.setOpacity(0.8);
+  const Tile& tile = tiles_[static_cast<size_t>(pressTile_)];
+  paintTile(painter, tile, true, false, dragAt_ - pressAt_);
+  painter.restore();
 }
 
 // A tile's tip: its function and how it is chosen.
 QString ButtonSettingsDialog::toolTipAt(QPointF point) const {
-    if (QString own = SkinDialog::toolTipAt(point); !own.isEmpty()) return own;
-    const int tile = tileAt(point);
-    if (tile < 0) return {};
-    const Tile& t = tiles_[static_cast<size_t>(tile)];
-    const QString name = QString(t.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
-    switch (t.role) {
-    case TileRole::Keyboard: return name + QStringLiteral("\nClick to pick a key on the on-screen keyboard");
-    case TileRole::Macro: return name + QStringLiteral("\nClick to pick a macro");
+  if (QString own = SkinDialog::toolTipAt(point); !own.isEmpty()) return own;
+  const int tile = tileAt(point);
+  if (tile < 0) return {};
+  const Tile& t = tiles_[static_cast<size_t>(tile)];
+  const QString name = QString(t.text).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+  switch (t.role) {
+    case TileRole::Keyboard:
+      return name + QStringLiteral("\nClick to pick a key on the on-screen keyboard");
+    case TileRole::Macro:
+      return name + QStringLiteral("\nClick to pick a macro");
     case TileRole::DpiFirekey:
-    case TileRole::FireButton: return name + QStringLiteral("\nClick to set its values");
-    case TileRole::Plain: break;
-    }
-    return name + QStringLiteral("\nClick, or drag it onto the button, to choose it; Select assigns it");
+    case TileRole::FireButton:
+      return name + QStringLiteral("\nClick to set its values");
+    case TileRole::Plain:
+      break;
+  }
+  return name + QStringLiteral("\nClick, or drag it onto the button, to choose it; Select assigns it");
 }
 
 }  // namespace qkal::ui

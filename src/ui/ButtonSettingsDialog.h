@@ -39,28 +39,28 @@ class MacroListPopup;
 
 // What the dialog hands back on OK.
 struct ButtonDialogResult {
-    device::ButtonRecord record;
-    // Set when the chosen macro is a macro file: the record's function is the run mode (8, 9 or
-    // 10) and its address is still 0; the caller writes the file into a free slot of the mouse
-    // and points the record at the stored macro.
-    std::filesystem::path macroFile;
-    std::u16string macroName;
+  device::ButtonRecord record;
+  // Set when the chosen macro is a macro file: the record's function is the run mode (8, 9 or
+  // 10) and its address is still 0; the caller writes the file into a free slot of the mouse
+  // and points the record at the stored macro.
+  std::filesystem::path macroFile;
+  std::u16string macroName;
 };
 
 // Commands of the dialog's items (SkinItem::command holds them as int).
 enum class ButtonCommand : int {
-    None,
-    Accept,
-    Cancel,
-    Default,
-    NoFunction,
-    Minimise,         // parameter 12
-    MacroMode,        // first parameter: function 8, 9 or 10
-    OpenEditor,       // the parameter editor of DPI firekey or fire button
-    ShowMacroEditor,
-    PickMacro,        // the macro name field: choose a macro from the library
-    EditorKeep,
-    EditorRestore,
+  None,
+  Accept,
+  Cancel,
+  Default,
+  NoFunction,
+  Minimise,    // parameter 12
+  MacroMode,   // first parameter: function 8, 9 or 10
+  OpenEditor,  // the parameter editor of DPI firekey or fire button
+  ShowMacroEditor,
+  PickMacro,  // the macro name field: choose a macro from the library
+  EditorKeep,
+  EditorRestore,
 };
 constexpr int commandId(ButtonCommand command) { return static_cast<int>(command); }
 
@@ -75,133 +75,133 @@ inline constexpr int Count = 26;
 }  // namespace btnitem
 
 class ButtonSettingsDialog : public SkinDialog {
-    Q_OBJECT
-public:
-    using TileRole = ui::TileRole;
+  Q_OBJECT
+ public:
+  using TileRole = ui::TileRole;
 
-    struct Tile {
-        int picture = 0;               // 120 x 120 function picture
-        device::ButtonRecord record;   // what the tile assigns
-        int displayClass = 0;          // 2 for the consumer controls
-        QString text;
-        QRectF rect;
-        int heading = 0;               // index into headings()
-        TileRole role = TileRole::Plain;
-    };
-    struct Heading {
-        QString text;
-        QPointF at;
-    };
+  struct Tile {
+    int picture = 0;              // 120 x 120 function picture
+    device::ButtonRecord record;  // what the tile assigns
+    int displayClass = 0;         // 2 for the consumer controls
+    QString text;
+    QRectF rect;
+    int heading = 0;  // index into headings()
+    TileRole role = TileRole::Plain;
+  };
+  struct Heading {
+    QString text;
+    QPointF at;
+  };
 
-    static constexpr int kDragThreshold = 5;
+  static constexpr int kDragThreshold = 5;
 
-    explicit ButtonSettingsDialog(const settings::StringTable& strings = settings::defaultStrings(),
-                           QWidget* owner = nullptr);
-    ~ButtonSettingsDialog() override;
+  explicit ButtonSettingsDialog(const settings::StringTable& strings = settings::defaultStrings(),
+                                QWidget* owner = nullptr);
+  ~ButtonSettingsDialog() override;
 
-    // ---- configuration ----
-    void setKeyboardLayout(settings::KeyboardLayout layout) { keyboard_ = std::move(layout); }
-    // The rows the macro area offers: the library's memory list (macro files of the Favorite tree
-    // and the macros stored in the mouse).
-    void setMacroRows(std::vector<macro::MacroListItem> rows) { macroRows_ = std::move(rows); }
-    // Largest sensitivity step of the mouse (units of 50 DPI) for the DPI-firekey sliders.
-    void setMaxDpiStep(int step) { maxDpiStep_ = step > 0 ? step : 100; }
-    // The device button being edited (the button map's entry for the clicked picture button).
-    // Device buttons 14 and 15 run a stored macro only in one-time mode: loop and firekey are not
-    // offered there, and a macro record handed back always has function 8.
-    void setDeviceButton(int button) { singleModeOnly_ = button == 14 || button == 15; }
-    bool singleModeOnly() const { return singleModeOnly_; }
-    // The name of the macro a record of function 8..10 runs (shown in the macro area).
-    void setMacroNameLookup(std::function<QString(const device::ButtonRecord&)> lookup) {
-        macroName_ = std::move(lookup);
-    }
+  // ---- configuration ----
+  void setKeyboardLayout(settings::KeyboardLayout layout) { keyboard_ = std::move(layout); }
+  // The rows the macro area offers: the library's memory list (macro files of the Favorite tree
+  // and the macros stored in the mouse).
+  void setMacroRows(std::vector<macro::MacroListItem> rows) { macroRows_ = std::move(rows); }
+  // Largest sensitivity step of the mouse (units of 50 DPI) for the DPI-firekey sliders.
+  void setMaxDpiStep(int step) { maxDpiStep_ = step > 0 ? step : 100; }
+  // The device button being edited (the button map's entry for the clicked picture button).
+  // Device buttons 14 and 15 run a stored macro only in one-time mode: loop and firekey are not
+  // offered there, and a macro record handed back always has function 8.
+  void setDeviceButton(int button) { singleModeOnly_ = button == 14 || button == 15; }
+  bool singleModeOnly() const { return singleModeOnly_; }
+  // The name of the macro a record of function 8..10 runs (shown in the macro area).
+  void setMacroNameLookup(std::function<QString(const device::ButtonRecord&)> lookup) {
+    macroName_ = std::move(lookup);
+  }
 
-    // The button the dialog edits: its record now and its name. exec() then shows the dialog
-    // modally: Accepted when it closed with Select, Default or No function, and choice() holds
-    // the record to assign; Rejected on Cancel (a reject() also closes an open pop-up of the
-    // dialog first).
-    void setButton(const device::ButtonRecord& current, const QString& buttonName);
-    void done(int result) override;
-    const ButtonDialogResult& choice() const { return result_; }
+  // The button the dialog edits: its record now and its name. exec() then shows the dialog
+  // modally: Accepted when it closed with Select, Default or No function, and choice() holds
+  // the record to assign; Rejected on Cancel (a reject() also closes an open pop-up of the
+  // dialog first).
+  void setButton(const device::ButtonRecord& current, const QString& buttonName);
+  void done(int result) override;
+  const ButtonDialogResult& choice() const { return result_; }
 
-    // ---- state and geometry, for tests ----
-    const std::vector<Tile>& tiles() const { return tiles_; }
-    const std::vector<Heading>& headings() const { return headings_; }
-    int tileIndex(const QString& text) const;  // -1 when no tile has that text
-    int selectedTile() const { return selected_; }
-    const device::ButtonRecord& record() const { return record_; }
-    QString label() const;                     // the edited record's display text
-    QRectF buttonPanel() const;                // the drop target showing the edited button
-    bool editorOpen() const { return editorOpen_; }
-    const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
+  // ---- state and geometry, for tests ----
+  const std::vector<Tile>& tiles() const { return tiles_; }
+  const std::vector<Heading>& headings() const { return headings_; }
+  int tileIndex(const QString& text) const;  // -1 when no tile has that text
+  int selectedTile() const { return selected_; }
+  const device::ButtonRecord& record() const { return record_; }
+  QString label() const;       // the edited record's display text
+  QRectF buttonPanel() const;  // the drop target showing the edited button
+  bool editorOpen() const { return editorOpen_; }
+  const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
 
-signals:
-    // The macro editor shortcut of the macro area was clicked: the owner shows the macro editor
-    // window and brings it to the front.
-    void macroEditorRequested();
+ signals:
+  // The macro editor shortcut of the macro area was clicked: the owner shows the macro editor
+  // window and brings it to the front.
+  void macroEditorRequested();
 
-protected:
-    void paintFixedArt(QPainter& painter) override;
-    void paintContent(QPainter& painter) override;
-    void onItemClicked(int index) override;
-    bool pressOnEmpty(QMouseEvent* event) override;
-    QString toolTipAt(QPointF point) const override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void prepareToShow() override;
+ protected:
+  void paintFixedArt(QPainter& painter) override;
+  void paintContent(QPainter& painter) override;
+  void onItemClicked(int index) override;
+  bool pressOnEmpty(QMouseEvent* event) override;
+  QString toolTipAt(QPointF point) const override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void prepareToShow() override;
 
-private:
-    void buildItems();
-    void buildTiles();
-    void reset(const device::ButtonRecord& current);
-    void chooseTile(int index);
-    void preselect();
-    void syncAreas();
-    void openKeyboard();
-    void pickMacro();
-    void openEditor();
-    void closeEditor(bool keep);
-    void applyEditorRows();
-    void finish(bool ok);
-    int tileAt(QPointF point) const;
-    QString text(settings::StringFamily family, int index) const;
-    void paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset = {}) const;
-    void paintButtonPanel(QPainter& painter);
-    void paintDetail(QPainter& painter);
+ private:
+  void buildItems();
+  void buildTiles();
+  void reset(const device::ButtonRecord& current);
+  void chooseTile(int index);
+  void preselect();
+  void syncAreas();
+  void openKeyboard();
+  void pickMacro();
+  void openEditor();
+  void closeEditor(bool keep);
+  void applyEditorRows();
+  void finish(bool ok);
+  int tileAt(QPointF point) const;
+  QString text(settings::StringFamily family, int index) const;
+  void paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset = {}) const;
+  void paintButtonPanel(QPainter& painter);
+  void paintDetail(QPainter& painter);
 
-    const settings::StringTable& strings_;
-    settings::KeyboardLayout keyboard_;
-    std::vector<macro::MacroListItem> macroRows_;
-    std::function<QString(const device::ButtonRecord&)> macroName_;
-    int maxDpiStep_ = 100;
-    bool singleModeOnly_ = false;
-    KeyboardPopup* keyboardPopup_ = nullptr;
-    MacroListPopup* macroList_ = nullptr;
+  const settings::StringTable& strings_;
+  settings::KeyboardLayout keyboard_;
+  std::vector<macro::MacroListItem> macroRows_;
+  std::function<QString(const device::ButtonRecord&)> macroName_;
+  int maxDpiStep_ = 100;
+  bool singleModeOnly_ = false;
+  KeyboardPopup* keyboardPopup_ = nullptr;
+  MacroListPopup* macroList_ = nullptr;
 
-    std::vector<Tile> tiles_;
-    std::vector<Heading> headings_;
-    QString buttonName_;
-    device::ButtonRecord current_;
-    device::ButtonRecord original_;
-    device::ButtonRecord record_;
-    ButtonDialogResult result_;
-    QString chosenMacro_;
-    std::filesystem::path chosenMacroFile_;
-    int selected_ = -1;
-    int hoverTile_ = -1;
+  std::vector<Tile> tiles_;
+  std::vector<Heading> headings_;
+  QString buttonName_;
+  device::ButtonRecord current_;
+  device::ButtonRecord original_;
+  device::ButtonRecord record_;
+  ButtonDialogResult result_;
+  QString chosenMacro_;
+  std::filesystem::path chosenMacroFile_;
+  int selected_ = -1;
+  int hoverTile_ = -1;
 
-    // The parameter editor: two slider rows and the values they had when it opened.
-    std::array<SliderRow, 2> rows_{};
-    bool editorOpen_ = false;
-    int savedA_ = 0, savedB_ = 0;
-    int dragRow_ = -1;
+  // The parameter editor: two slider rows and the values they had when it opened.
+  std::array<SliderRow, 2> rows_{};
+  bool editorOpen_ = false;
+  int savedA_ = 0, savedB_ = 0;
+  int dragRow_ = -1;
 
-    // A press on a tile: a click, or a drag once the pointer moved far enough.
-    int pressTile_ = -1;
-    QPointF pressAt_;
-    QPointF dragAt_;
-    bool dragging_ = false;
+  // A press on a tile: a click, or a drag once the pointer moved far enough.
+  int pressTile_ = -1;
+  QPointF pressAt_;
+  QPointF dragAt_;
+  bool dragging_ = false;
 };
 
 }  // namespace qkal::ui

@@ -9,16 +9,16 @@ namespace {
 namespace d = device;
 
 constexpr TileSpec mouse(int picture, d::ButtonRecord record, TextId name) {
-    return {picture, record, TileText::Named, name};
+  return {picture, record, TileText::Named, name};
 }
 constexpr TileSpec typed(int picture, d::ButtonRecord record, TileRole role = TileRole::Plain, int width = kTileWidth) {
-    return {picture, record, TileText::FunctionType, TextId::NoFunction, role, 0, width};
+  return {picture, record, TileText::FunctionType, TextId::NoFunction, role, 0, width};
 }
 constexpr TileSpec sensor(int picture, d::ButtonFunctionCode function) {
-    return {picture, d::SimpleFunction(function), TileText::FunctionType, TextId::NoFunction, TileRole::Plain, 2};
+  return {picture, d::SimpleFunction(function), TileText::FunctionType, TextId::NoFunction, TileRole::Plain, 2};
 }
 constexpr TileSpec consumer(int picture, uint16_t usage) {
-    return {picture, d::ConsumerKey(usage), TileText::Record, TextId::NoFunction, TileRole::Plain, 2};
+  return {picture, d::ConsumerKey(usage), TileText::Record, TextId::NoFunction, TileRole::Plain, 2};
 }
 constexpr TileSpec record(int picture, d::ButtonRecord record) { return {picture, record}; }
 
@@ -64,8 +64,11 @@ constexpr TileSpec kMedia[] = {
     consumer(art::NextTrack, 0xB5), consumer(art::PreviousTrack, 0xB6),
 };
 constexpr TileSpec kOther[] = {
-    record(art::LaunchSetting, d::LaunchSetting()), consumer(art::HomePage, 0x223), consumer(art::MyComputer, 0x194),
-    consumer(art::Calculator, 0x192),              consumer(art::MediaSetup, 0x183),
+    record(art::LaunchSetting, d::LaunchSetting()),
+    consumer(art::HomePage, 0x223),
+    consumer(art::MyComputer, 0x194),
+    consumer(art::Calculator, 0x192),
+    consumer(art::MediaSetup, 0x183),
 };
 constexpr TileSpec kProfiles[] = {
     typed(art::ProfileSwitch, d::SimpleFunction(d::kFnProfileSwitch)),
@@ -93,12 +96,15 @@ constexpr TileGroup kGroups[] = {
 std::span<const TileGroup> buttonTileGroups() { return kGroups; }
 
 QString tileText(const TileSpec& tile, const settings::StringTable& strings) {
-    switch (tile.source) {
-    case TileText::Named: return localText(strings, tile.name);
-    case TileText::FunctionType: return localText(strings, settings::StringFamily::Type, tile.record.function);
-    case TileText::Record: break;
-    }
-    return toQString(labels::ButtonText(tile.record, strings));
+  switch (tile.source) {
+    case TileText::Named:
+      return localText(strings, tile.name);
+    case TileText::FunctionType:
+      return localText(strings, settings::StringFamily::Type, tile.record.function);
+    case TileText::Record:
+      break;
+  }
+  return toQString(labels::ButtonText(tile.record, strings));
 }
 
 }  // namespace qkal::ui

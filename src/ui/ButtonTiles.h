@@ -17,25 +17,25 @@ enum class TileRole { Plain, Keyboard, Macro, DpiFirekey, FireButton };
 
 // Where a tile's text comes from.
 enum class TileText {
-    Named,         // the fixed text `name`
-    FunctionType,  // the name of the record's function type
-    Record,        // the record's own display text (consumer keys, launch setting, profiles)
+  Named,         // the fixed text `name`
+  FunctionType,  // the name of the record's function type
+  Record,        // the record's own display text (consumer keys, launch setting, profiles)
 };
 
 struct TileSpec {
-    int picture = 0;              // 120 x 120 function picture (art number)
-    device::ButtonRecord record;  // what the tile assigns; for the roles, where its editor starts
-    TileText source = TileText::Record;
-    TextId name = TextId::NoFunction;  // the text of a Named tile
-    TileRole role = TileRole::Plain;
-    int displayClass = 0;         // 2 for the consumer controls and the sensor's switches
-    int width = 182;              // the DPI steps, keyboard and macro tiles are narrower
+  int picture = 0;              // 120 x 120 function picture (art number)
+  device::ButtonRecord record;  // what the tile assigns; for the roles, where its editor starts
+  TileText source = TileText::Record;
+  TextId name = TextId::NoFunction;  // the text of a Named tile
+  TileRole role = TileRole::Plain;
+  int displayClass = 0;  // 2 for the consumer controls and the sensor's switches
+  int width = 182;       // the DPI steps, keyboard and macro tiles are narrower
 };
 
 struct TileGroup {
-    TextId heading;
-    bool rightColumn = false;
-    std::span<const TileSpec> tiles;
+  TextId heading;
+  bool rightColumn = false;
+  std::span<const TileSpec> tiles;
 };
 
 inline constexpr int kTileWidth = 182;

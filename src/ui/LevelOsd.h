@@ -15,58 +15,58 @@ class QTimer;
 namespace qkal::ui {
 
 class LevelOsd : public QWidget {
-    Q_OBJECT
-public:
-    // What a display shows: the level with its X and Y, the profile tab, and the hint that the
-    // wheel now changes the sensitivity.
-    enum class Change { Level = 0x1, Profile = 0x2, Hint = 0x4 };
-    Q_DECLARE_FLAGS(Changes, Change)
-    static constexpr int kDisplaySteps = 80;  // 20 ms steps at full or rising opacity
-    static constexpr int kFadeStep = 25;
+  Q_OBJECT
+ public:
+  // What a display shows: the level with its X and Y, the profile tab, and the hint that the
+  // wheel now changes the sensitivity.
+  enum class Change { Level = 0x1, Profile = 0x2, Hint = 0x4 };
+  Q_DECLARE_FLAGS(Changes, Change)
+  static constexpr int kDisplaySteps = 80;  // 20 ms steps at full or rising opacity
+  static constexpr int kFadeStep = 25;
 
-    struct Shown {
-        int level = 0;   // 0-based
-        int x = 0;       // sensitivity steps
-        int y = 0;
-        int maxDpiStep = 1;
-        int profile = 0; // 0-based
-        QString profileName;
-        int angleSnapping = -1;  // as the mouse reported it: 1 on, 0 off, -1 not known (not shown)
-    };
+  struct Shown {
+    int level = 0;  // 0-based
+    int x = 0;      // sensitivity steps
+    int y = 0;
+    int maxDpiStep = 1;
+    int profile = 0;  // 0-based
+    QString profileName;
+    int angleSnapping = -1;  // as the mouse reported it: 1 on, 0 off, -1 not known (not shown)
+  };
 
-    explicit LevelOsd(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
-    ~LevelOsd() override;
+  explicit LevelOsd(const settings::StringTable& strings = settings::defaultStrings(), QWidget* parent = nullptr);
+  ~LevelOsd() override;
 
-    // Starts (or restarts) a display of what changed: sets the countdown to 80 steps. A change
-    // while the window fades out fades it back in without hiding it.
-    void showChange(Changes changes, const Shown& values);
+  // Starts (or restarts) a display of what changed: sets the countdown to 80 steps. A change
+  // while the window fades out fades it back in without hiding it.
+  void showChange(Changes changes, const Shown& values);
 
-    // One step of the display: returns true when it asked for a repaint.
-    bool step();
-    // Runs the steps with the timer (on by default); tests step by hand.
-    void setRunning(bool running);
+  // One step of the display: returns true when it asked for a repaint.
+  bool step();
+  // Runs the steps with the timer (on by default); tests step by hand.
+  void setRunning(bool running);
 
-    int countdown() const { return countdown_; }
-    int fade() const { return fade_; }
-    Changes changes() const { return changes_; }
-    const Shown& shown() const { return shown_; }
-    // The picture as it is shown at full opacity, for tests and screenshots.
-    QImage render() const;
+  int countdown() const { return countdown_; }
+  int fade() const { return fade_; }
+  Changes changes() const { return changes_; }
+  const Shown& shown() const { return shown_; }
+  // The picture as it is shown at full opacity, for tests and screenshots.
+  QImage render() const;
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
-private:
-    void paintContent(QPainter& painter) const;
-    void placeOnScreen();
+ private:
+  void paintContent(QPainter& painter) const;
+  void placeOnScreen();
 
-    const settings::StringTable& strings_;
-    QTimer* timer_ = nullptr;
-    int countdown_ = 0;
-    int fade_ = 0;
-    Changes changes_;
-    bool repaintPending_ = false;
-    Shown shown_;
+  const settings::StringTable& strings_;
+  QTimer* timer_ = nullptr;
+  int countdown_ = 0;
+  int fade_ = 0;
+  Changes changes_;
+  bool repaintPending_ = false;
+  Shown shown_;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LevelOsd::Changes)

@@ -19,69 +19,69 @@
 namespace qkal::ui {
 
 class OptionPopup : public SkinPopup {
-    Q_OBJECT
-public:
-    static constexpr int kMaxSliders = 2;
-    static constexpr int kMaxChecks = 10;
-    static constexpr int kWidth = 560;
+  Q_OBJECT
+ public:
+  static constexpr int kMaxSliders = 2;
+  static constexpr int kMaxChecks = 10;
+  static constexpr int kWidth = 560;
 
-    explicit OptionPopup(const settings::StringTable& strings = settings::defaultStrings(), QWidget* owner = nullptr);
+  explicit OptionPopup(const settings::StringTable& strings = settings::defaultStrings(), QWidget* owner = nullptr);
 
-    // ---- configuration (cleared on every close) ----
-    void setMessage(const QString& message) { message_ = message; }
-    const QString& message() const { return message_; }
-    void setLeadingColumns(int columns) { leadingColumns_ = columns; }
-    // Slider rows (the main window's row layout; track and label rectangles are placed here).
-    void addSlider(const SliderRow& row);
-    void addCheckBox(const QString& label, bool on, const QString& toolTip = {});
+  // ---- configuration (cleared on every close) ----
+  void setMessage(const QString& message) { message_ = message; }
+  const QString& message() const { return message_; }
+  void setLeadingColumns(int columns) { leadingColumns_ = columns; }
+  // Slider rows (the main window's row layout; track and label rectangles are placed here).
+  void addSlider(const SliderRow& row);
+  void addCheckBox(const QString& label, bool on, const QString& toolTip = {});
 
-    // ---- results (valid after exec) ----
-    int sliderValue(int i) const;
-    bool checkValue(int i) const;
+  // ---- results (valid after exec) ----
+  int sliderValue(int i) const;
+  bool checkValue(int i) const;
 
-    // ---- geometry and hit areas, for tests ----
-    QSize formSize() const override;
-    QRectF checkRect(int i) const;
-    const SliderRow& slider(int i) const { return sliders_.at(static_cast<size_t>(i)); }
+  // ---- geometry and hit areas, for tests ----
+  QSize formSize() const override;
+  QRectF checkRect(int i) const;
+  const SliderRow& slider(int i) const { return sliders_.at(static_cast<size_t>(i)); }
 
-protected:
-    double contentHeight() const override;
-    int leadingColumns() const override { return leadingColumns_; }
-    void measureContent() override;
-    void layoutContent(QSize size) override;
-    void keepResults() override;
-    void clearContent() override;
-    void prepareToShow() override;
+ protected:
+  double contentHeight() const override;
+  int leadingColumns() const override { return leadingColumns_; }
+  void measureContent() override;
+  void layoutContent(QSize size) override;
+  void keepResults() override;
+  void clearContent() override;
+  void prepareToShow() override;
 
-    void paintContent(QPainter& painter) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    QString toolTipAt(QPointF point) const override;
+  void paintContent(QPainter& painter) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  QString toolTipAt(QPointF point) const override;
 
-private:
-    struct CheckBox {
-        QString label;
-        bool on = false;
-        QString toolTip;
-    };
-    int rows() const { return static_cast<int>(checks_.size() + sliders_.size()); }
-    int contentTop() const;
-    void dragSliderTo(double x);
+ private:
+  struct CheckBox {
+    QString label;
+    bool on = false;
+    QString toolTip;
+  };
+  int rows() const { return static_cast<int>(checks_.size() + sliders_.size()); }
+  int contentTop() const;
+  void dragSliderTo(double x);
 
-    QString message_;
-    double messageHeight_ = 0;
-    int leadingColumns_ = 0;
-    std::vector<SliderRow> sliders_;
-    std::vector<CheckBox> checks_;
-    int focusSlider_ = 0;  // the slider the keys move
-    int wheelRemainder_ = 0;
-    int dragSlider_ = -1;
-    std::vector<int> resultSliders_;  // values at the last close
-    std::vector<bool> resultChecks_;
+  QString message_;
+  double messageHeight_ = 0;
+  int leadingColumns_ = 0;
+  std::vector<SliderRow> sliders_;
+  std::vector<CheckBox> checks_;
+  int focusSlider_ = 0;  // the slider the keys move
+  int wheelRemainder_ = 0;
+  int dragSlider_ = -1;
+  std::vector<int> resultSliders_;  // values at the last close
+  std::vector<bool> resultChecks_;
 };
 
 }  // namespace qkal::ui

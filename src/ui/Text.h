@@ -3,8 +3,8 @@
 #include <QtCore/QString>
 
 #include <cstdint>
-#include <string>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "settings/Strings.h"
@@ -12,112 +12,112 @@
 namespace qkal::ui {
 
 inline QString toQString(std::u16string_view text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 inline std::u16string toU16(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
 }
 
 inline QString localText(const settings::StringTable& strings, settings::StringFamily family, size_t index = 0) {
-    return toQString(strings.text(family, index));
+  return toQString(strings.text(family, index));
 }
 
 // The fixed texts the windows show, by what they say. Texts picked by a value (the name of a
 // function type or a button) are read by family and that value instead.
 enum class TextId : uint8_t {
-    NoFunction,
-    ButtonSettingsTitle,
-    MacroListTitle,
-    KeyboardTitle,
-    MacroTitle,
-    Other,
-    Reset,
-    Backup,
-    Restore,
-    Select,
-    Ok,
-    Cancel,
-    Default,
-    Set,
-    OneTimeMode,
-    LoopMode,
-    FirekeyMode,
-    XYIndependent,
-    AngleSnapping,
-    ReportRate,
-    EnableOsd,
-    MacroEdit,
-    DisableAcceleration,
-    MacroType,
-    EnterNameTip,
-    HertzUnit,
-    MacroList,
-    NoDevice,
-    ResetQuestion,
-    OverwriteQuestion,
-    Relative,
-    Absolute,
-    RecordMouseMovement,
-    ClickToChangeFunction,
-    ButtonList,
-    MouseManager,
-    LiftAdjust,
-    LiftAdjustTitle,
-    LiftTest,
-    AutoLiftAdjust,
-    AutoLiftGuide,
-    ManualLiftAdjust,
-    // Headings of the button settings dialog's function groups.
-    MouseButtonGroup,
-    ScrollGroup,
-    DpiGroup,
-    VolumeGroup,
-    MediaGroup,
-    OtherGroup,
-    ProfileGroup,
-    // Mouse-button functions of the button settings dialog.
-    LeftClick,
-    RightClick,
-    WheelClick,
-    Backward,
-    Forward,
-    TiltLeft,
-    TiltRight,
-    ScrollUp,
-    ScrollDown,
-    LockXAxis,
-    LockYAxis,
-    // Main window: the name of the buttons without one of their own, followed by a number; the
-    // word before a profile's number; the version line; the wheel hint of the level display.
-    GamingButton,
-    Profile,
-    SoftwareVersion,
-    FirmwareVersion,
-    AdjustDpiHint,
-    EndOfList,
-    // The notification icon's menu.
-    ShowWindow,
-    Quit,
-    // Tool tips a language file may give the main window's controls (empty by default: the window
-    // then shows its own words).
-    ResetTip,
-    BackupTip,
-    RestoreTip,
-    XYIndependentTip,
-    AngleSnappingTip,
-    EnableOsdTip,
-    MacroEditTip,
-    DisableAccelerationTip,
-    EnterProfileName,
+  NoFunction,
+  ButtonSettingsTitle,
+  MacroListTitle,
+  KeyboardTitle,
+  MacroTitle,
+  Other,
+  Reset,
+  Backup,
+  Restore,
+  Select,
+  Ok,
+  Cancel,
+  Default,
+  Set,
+  OneTimeMode,
+  LoopMode,
+  FirekeyMode,
+  XYIndependent,
+  AngleSnapping,
+  ReportRate,
+  EnableOsd,
+  MacroEdit,
+  DisableAcceleration,
+  MacroType,
+  EnterNameTip,
+  HertzUnit,
+  MacroList,
+  NoDevice,
+  ResetQuestion,
+  OverwriteQuestion,
+  Relative,
+  Absolute,
+  RecordMouseMovement,
+  ClickToChangeFunction,
+  ButtonList,
+  MouseManager,
+  LiftAdjust,
+  LiftAdjustTitle,
+  LiftTest,
+  AutoLiftAdjust,
+  AutoLiftGuide,
+  ManualLiftAdjust,
+  // Headings of the button settings dialog's function groups.
+  MouseButtonGroup,
+  ScrollGroup,
+  DpiGroup,
+  VolumeGroup,
+  MediaGroup,
+  OtherGroup,
+  ProfileGroup,
+  // Mouse-button functions of the button settings dialog.
+  LeftClick,
+  RightClick,
+  WheelClick,
+  Backward,
+  Forward,
+  TiltLeft,
+  TiltRight,
+  ScrollUp,
+  ScrollDown,
+  LockXAxis,
+  LockYAxis,
+  // Main window: the name of the buttons without one of their own, followed by a number; the
+  // word before a profile's number; the version line; the wheel hint of the level display.
+  GamingButton,
+  Profile,
+  SoftwareVersion,
+  FirmwareVersion,
+  AdjustDpiHint,
+  EndOfList,
+  // The notification icon's menu.
+  ShowWindow,
+  Quit,
+  // Tool tips a language file may give the main window's controls (empty by default: the window
+  // then shows its own words).
+  ResetTip,
+  BackupTip,
+  RestoreTip,
+  XYIndependentTip,
+  AngleSnappingTip,
+  EnableOsdTip,
+  MacroEditTip,
+  DisableAccelerationTip,
+  EnterProfileName,
 };
 
 // Where each named text sits in the string table, in the order of TextId.
 struct TextEntry {
-    TextId id;
-    settings::StringFamily family;
-    uint16_t index;
-    bool mayBeEmpty = false;  // the default table leaves it empty; the caller has its own words
+  TextId id;
+  settings::StringFamily family;
+  uint16_t index;
+  bool mayBeEmpty = false;  // the default table leaves it empty; the caller has its own words
 };
 
 inline constexpr TextEntry kTextTable[] = {
@@ -203,26 +203,26 @@ inline constexpr TextEntry kTextTable[] = {
 constexpr const TextEntry& textEntry(TextId id) { return kTextTable[static_cast<size_t>(id)]; }
 
 constexpr bool textTableInOrder() {
-    for (size_t i = 0; i < std::size(kTextTable); ++i) {
-        if (static_cast<size_t>(kTextTable[i].id) != i) return false;
-    }
-    return true;
+  for (size_t i = 0; i < std::size(kTextTable); ++i) {
+    if (static_cast<size_t>(kTextTable[i].id) != i) return false;
+  }
+  return true;
 }
 static_assert(textTableInOrder(), "kTextTable lists every TextId once, in order");
 static_assert(std::size(kTextTable) == static_cast<size_t>(TextId::EnterProfileName) + 1);
 
 // The named text as the string table holds it (for the safe formatter), and as a Qt string.
 inline std::u16string_view tableText(const settings::StringTable& strings, TextId id) {
-    const TextEntry& e = textEntry(id);
-    return strings.text(e.family, e.index);
+  const TextEntry& e = textEntry(id);
+  return strings.text(e.family, e.index);
 }
 
 inline QString localText(const settings::StringTable& strings, TextId id) { return toQString(tableText(strings, id)); }
 
 // The run-mode label of a macro: 0 one time, 1 loop, 2 firekey.
 inline QString runModeText(const settings::StringTable& strings, int mode) {
-    constexpr TextId kModes[] = {TextId::OneTimeMode, TextId::LoopMode, TextId::FirekeyMode};
-    return localText(strings, kModes[mode < 0 || mode > 2 ? 0 : mode]);
+  constexpr TextId kModes[] = {TextId::OneTimeMode, TextId::LoopMode, TextId::FirekeyMode};
+  return localText(strings, kModes[mode < 0 || mode > 2 ? 0 : mode]);
 }
 
 }  // namespace qkal::ui

@@ -8,8 +8,8 @@
 #include "ControllerRig.h"
 #include "WaitUntil.h"
 #include "app/Controller.h"
-#include "tests/device/HookedBackend.h"
 #include "sim/SimHidBackend.h"
+#include "tests/device/HookedBackend.h"
 #include "ui/MainWindow.h"
 
 namespace qkal::app {

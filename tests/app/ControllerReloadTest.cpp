@@ -21,7 +21,8 @@ TEST(ControllerReload, ReloadShowsWhatAnotherProgramWroteIntoTheMouse) {
   ASSERT_TRUE(dir.isValid());
   for (const char* kind : {"short9", "long64"}) {
     SCOPED_TRACE(kind);
-    const std::string devices = std::string(kind) + ":state=" + dir.filePath(QStringLiteral("%1.bin").arg(kind)).toStdString();
+    const std::string devices =
+        std::string(kind) + ":state=" + dir.filePath(QStringLiteral("%1.bin").arg(kind)).toStdString();
     ControllerRig rig(devices);
     ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
     const device::LevelPair before = rig.model().levels[1];

@@ -25,73 +25,73 @@
 namespace qkal::app::testing {
 
 class ControllerRig {
-public:
-    explicit ControllerRig(const std::string& devices, const QByteArray& setIni = {},
-                           const std::function<void(Controller&)>& beforeStart = {})
-        : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
-          link_(*backend_, clock_) {
-        EXPECT_TRUE(home_.isValid());
-        if (!setIni.isEmpty()) {
-            QFile f(home_.filePath(QStringLiteral("set.ini")));
-            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(setIni);
-        }
-        window_ = std::make_unique<ui::MainWindow>();
-        window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
-        Controller::Options o;
-        o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
-        o.startHidden = true;
-        o.trayIcon = false;
-        controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
-        controller_->setPointerAcceleration(pointer_);
-        // No test injects into the desktop it runs on: the scroll and touch devices and the
-        // foreground window are fakes unless `beforeStart` hands the controller others.
-        Controller::HostServices fakes;
-        fakes.scrollInjector = std::make_shared<platform::FakeScrollInjector>();
-        auto foreground = std::make_shared<platform::FakeForegroundWindow>();
-        foreground->present = false;
-        fakes.foregroundWindow = foreground;
-        auto touch = std::make_shared<platform::FakeTouchInjector>(clock_);
-        touch->present = false;
-        fakes.touchInjector = touch;
-        controller_->setHostServices(std::move(fakes));
-        if (beforeStart) beforeStart(*controller_);
-        controller_->start();
+ public:
+  explicit ControllerRig(const std::string& devices, const QByteArray& setIni = {},
+                         const std::function<void(Controller&)>& beforeStart = {})
+      : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
+        link_(*backend_, clock_) {
+    EXPECT_TRUE(home_.isValid());
+    if (!setIni.isEmpty()) {
+      QFile f(home_.filePath(QStringLiteral("set.ini")));
+      EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(setIni);
     }
-    ~ControllerRig() {
-        if (!controller_->quitting()) quit();
-        controller_.reset();
-        window_.reset();
-    }
-    void quit() {
-        bool done = false;
-        QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
-        controller_->requestQuit();
-        EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
-        EXPECT_TRUE(controller_->workerEnded());
-    }
+    window_ = std::make_unique<ui::MainWindow>();
+    window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
+    Controller::Options o;
+    o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
+    o.startHidden = true;
+    o.trayIcon = false;
+    controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
+    controller_->setPointerAcceleration(pointer_);
+    // No test injects into the desktop it runs on: the scroll and touch devices and the
+    // foreground window are fakes unless `beforeStart` hands the controller others.
+    Controller::HostServices fakes;
+    fakes.scrollInjector = std::make_shared<platform::FakeScrollInjector>();
+    auto foreground = std::make_shared<platform::FakeForegroundWindow>();
+    foreground->present = false;
+    fakes.foregroundWindow = foreground;
+    auto touch = std::make_shared<platform::FakeTouchInjector>(clock_);
+    touch->present = false;
+    fakes.touchInjector = touch;
+    controller_->setHostServices(std::move(fakes));
+    if (beforeStart) beforeStart(*controller_);
+    controller_->start();
+  }
+  ~ControllerRig() {
+    if (!controller_->quitting()) quit();
+    controller_.reset();
+    window_.reset();
+  }
+  void quit() {
+    bool done = false;
+    QObject::connect(controller_.get(), &Controller::finished, [&done] { done = true; });
+    controller_->requestQuit();
+    EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(controller_->workerEnded());
+  }
 
-    Controller& controller() { return *controller_; }
-    platform::FakePointerAcceleration& pointer() { return *pointer_; }
-    QString iniPath() const { return home_.filePath(QStringLiteral("set.ini")); }
-    ui::MainWindow& window() { return *window_; }
-    sim::SimHidBackend& backend() { return *backend_; }
-    sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
-    device::DeviceLink& link() { return link_; }
-    const device::DeviceSettings& model() { return controller_->model(); }
-    bool loadedPath(const std::string& path) {
-        return waitUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
-    }
-    uint64_t loads() { return controller_->workerSync().reloadEvent().pulses(); }
+  Controller& controller() { return *controller_; }
+  platform::FakePointerAcceleration& pointer() { return *pointer_; }
+  QString iniPath() const { return home_.filePath(QStringLiteral("set.ini")); }
+  ui::MainWindow& window() { return *window_; }
+  sim::SimHidBackend& backend() { return *backend_; }
+  sim::SimMouse& mouse(size_t i) { return backend_->device(i); }
+  device::DeviceLink& link() { return link_; }
+  const device::DeviceSettings& model() { return controller_->model(); }
+  bool loadedPath(const std::string& path) {
+    return waitUntil([&] { return model().currentDevicePath == path && controller_->settle(50); });
+  }
+  uint64_t loads() { return controller_->workerSync().reloadEvent().pulses(); }
 
-private:
-    QTemporaryDir home_;
-    std::shared_ptr<platform::FakePointerAcceleration> pointer_ = std::make_shared<platform::FakePointerAcceleration>();
-    platform::VirtualClock clock_;
-    std::unique_ptr<sim::SimHidBackend> backend_;
-    device::DeviceLink link_;
-    std::unique_ptr<ui::MainWindow> window_;
-    std::unique_ptr<Controller> controller_;
+ private:
+  QTemporaryDir home_;
+  std::shared_ptr<platform::FakePointerAcceleration> pointer_ = std::make_shared<platform::FakePointerAcceleration>();
+  platform::VirtualClock clock_;
+  std::unique_ptr<sim::SimHidBackend> backend_;
+  device::DeviceLink link_;
+  std::unique_ptr<ui::MainWindow> window_;
+  std::unique_ptr<Controller> controller_;
 };
 
 }  // namespace qkal::app::testing

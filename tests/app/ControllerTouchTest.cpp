@@ -53,7 +53,8 @@ class TouchRig : public TouchFakes, public testing::ControllerRig {
         }) {}
   size_t count(TouchPhase phase) const {
     const auto calls = touch->calls();
-    return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.phase == phase; }));
+    return static_cast<size_t>(
+        std::count_if(calls.begin(), calls.end(), [&](const auto& c) { return c.phase == phase; }));
   }
 };
 

@@ -37,8 +37,8 @@ TEST(DelayedWrites, FlushWritesOnlyThePendingOnesInOrderAndLeavesNoneBehind) {
   EXPECT_TRUE(r.writes.pending(DelayedWrite::Levels));
   EXPECT_FALSE(r.writes.pending(DelayedWrite::LiftLevel));
   r.writes.flush();
-  EXPECT_EQ(r.written, (std::vector<std::string>{"Writing the sensitivity", "Writing the report rate",
-                                                 "Storing the selection"}));
+  EXPECT_EQ(r.written,
+            (std::vector<std::string>{"Writing the sensitivity", "Writing the report rate", "Storing the selection"}));
   for (auto w : {DelayedWrite::Levels, DelayedWrite::ReportRate, DelayedWrite::StoreSelection})
     EXPECT_FALSE(r.writes.pending(w));
   r.writes.flush();  // nothing pending: nothing written twice

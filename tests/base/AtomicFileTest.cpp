@@ -33,7 +33,8 @@ class AtomicFile : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
   static void write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-  static std::error_code put(const fs::path& p, const std::string& text, SymlinkPolicy links = SymlinkPolicy::ReplaceTarget) {
+  static std::error_code put(const fs::path& p, const std::string& text,
+                             SymlinkPolicy links = SymlinkPolicy::ReplaceTarget) {
     const std::vector<uint8_t> bytes(text.begin(), text.end());
     return WriteFileAtomically(p, bytes, links);
   }

@@ -14,9 +14,9 @@
 #include "cli/BackupCommands.h"
 #include "cli/CliContext.h"
 #include "cli/ConfigCommands.h"
+#include "cli/RunCommandLine.h"
 #include "settings/BackupFile.h"
 #include "settings/SettingsFile.h"
-#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -28,13 +28,15 @@ std::vector<uint8_t> bytesOf(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 void writeBytes(const fs::path& p, const std::vector<uint8_t>& b) {
-  std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  std::ofstream(p, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 class BackupCommands : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qkal_backup_cli_" + std::string(GetParam()) + "_" + std::to_string(::getpid()));
+    dir_ =
+        fs::temp_directory_path() / ("qkal_backup_cli_" + std::string(GetParam()) + "_" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     run({"dump"});  // creates the state file from the factory image
@@ -47,10 +49,13 @@ class BackupCommands : public ::testing::TestWithParam<const char*> {
   std::string run(std::vector<std::string> args) {
     CliContext ctx;
     ctx.simulate = std::string(GetParam()) + ":state=" + state().string();
-    return testing::runCommandLine(ctx, [&](CLI::App& app) {
-      registerConfigCommands(app, ctx);
-      registerBackupCommands(app, ctx);
-    }, args);
+    return testing::runCommandLine(
+        ctx,
+        [&](CLI::App& app) {
+          registerConfigCommands(app, ctx);
+          registerBackupCommands(app, ctx);
+        },
+        args);
   }
 
   fs::path dir_;

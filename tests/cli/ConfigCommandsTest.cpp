@@ -1,8 +1,8 @@
 // qkalctl dump, set, button, reset and the macro slot commands against simulated mice whose
 // memory lives in a state file: the exact bytes each command changes in the memory image.
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -16,10 +16,10 @@
 #include "cli/CliContext.h"
 #include "cli/ConfigCommands.h"
 #include "cli/MacroSlotCommands.h"
+#include "cli/RunCommandLine.h"
 #include "device/MemoryMap.h"
 #include "macro/MacroFile.h"
 #include "settings/SettingsFile.h"
-#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -73,12 +73,16 @@ class ConfigCommands : public ::testing::TestWithParam<Mouse> {
   // Runs one command line against the mouse and returns what it printed on stdout.
   std::string run(std::vector<std::string> args) {
     CliContext ctx;
-    ctx.simulate = std::string(GetParam().devices) + (std::string(GetParam().devices).find(':') == std::string::npos ? ":" : ",") +
+    ctx.simulate = std::string(GetParam().devices) +
+                   (std::string(GetParam().devices).find(':') == std::string::npos ? ":" : ",") +
                    "state=" + state_.string();
-    return testing::runCommandLine(ctx, [&](CLI::App& app) {
-      registerConfigCommands(app, ctx);
-      registerMacroSlotCommands(app, ctx);
-    }, args);
+    return testing::runCommandLine(
+        ctx,
+        [&](CLI::App& app) {
+          registerConfigCommands(app, ctx);
+          registerMacroSlotCommands(app, ctx);
+        },
+        args);
   }
 
   std::vector<uint8_t> image() const {
@@ -230,11 +234,23 @@ TEST_P(ConfigCommands, MacroSlotsWriteReadDeleteCompact) {
   ASSERT_EQ(macro::SaveMacroFile(mf, u"Jump", 9, items), macro::MacroFileStatus::Ok);
   const uint32_t a = m.macroAreaStart;
   const uint32_t e = m.directoryBase + 4 * 2;
-  EXPECT_EQ(changedBy({"macro", "write", "3", mf.string()}),
-            expect({{a, 0x20}, {a + 1, 'J'}, {a + 3, 'u'}, {a + 5, 'm'}, {a + 7, 'p'},
-                    {a + 33, 0x83}, {a + 34, 0x2C}, {a + 35, 0x88}, {a + 36, 0x0A}, {a + 37, 0x84}, {a + 38, 0x2C},
-                    {a + 39, 0x00}, {m.macroModeBytes + 2, 9}, {e, static_cast<int>(a & 0xFF)},
-                    {e + 1, static_cast<int>(a >> 8)}, {e + 2, 40}, {e + 3, 0}}));
+  EXPECT_EQ(changedBy({"macro", "write", "3", mf.string()}), expect({{a, 0x20},
+                                                                     {a + 1, 'J'},
+                                                                     {a + 3, 'u'},
+                                                                     {a + 5, 'm'},
+                                                                     {a + 7, 'p'},
+                                                                     {a + 33, 0x83},
+                                                                     {a + 34, 0x2C},
+                                                                     {a + 35, 0x88},
+                                                                     {a + 36, 0x0A},
+                                                                     {a + 37, 0x84},
+                                                                     {a + 38, 0x2C},
+                                                                     {a + 39, 0x00},
+                                                                     {m.macroModeBytes + 2, 9},
+                                                                     {e, static_cast<int>(a & 0xFF)},
+                                                                     {e + 1, static_cast<int>(a >> 8)},
+                                                                     {e + 2, 40},
+                                                                     {e + 3, 0}}));
   EXPECT_NE(run({"macro", "slots"}).find("slot 3: \"Jump\""), std::string::npos);
 
   const auto back = file("back.mf");
@@ -250,8 +266,7 @@ TEST_P(ConfigCommands, MacroSlotsWriteReadDeleteCompact) {
   const uint32_t b = buttonAt(0, 1, 0);
   EXPECT_EQ(image()[b], 8);
   EXPECT_EQ(changedBy({"macro", "delete", "3"}),
-            expect({{e, 0}, {e + 1, 0}, {e + 2, 0}, {b, 0}, {buttonAt(0, 1, 1), 0},
-                    {buttonAt(0, 1, 2), 0}}));
+            expect({{e, 0}, {e + 1, 0}, {e + 2, 0}, {b, 0}, {buttonAt(0, 1, 1), 0}, {buttonAt(0, 1, 2), 0}}));
   EXPECT_THROW(run({"macro", "delete", "3"}), UsageError);
   EXPECT_THROW(run({"macro", "read", "3", back.string()}), UsageError);
   EXPECT_THROW(run({"macro", "write", "81", mf.string()}), UsageError);

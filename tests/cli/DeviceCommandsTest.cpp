@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "base/Hex.h"
@@ -33,12 +33,14 @@ std::string run(const Options& opt, std::vector<std::string> args) {
   CliContext ctx;
   ctx.simulate = opt.simulate;
   ctx.traceFile = opt.trace;
-  return testing::runCommandLine(ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, args);
+  return testing::runCommandLine(
+      ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, args);
 }
 
 class TempDir {
  public:
-  TempDir() : path_(fs::temp_directory_path() / ("qkal-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++n_))) {
+  TempDir()
+      : path_(fs::temp_directory_path() / ("qkal-cli-" + std::to_string(::getpid()) + "-" + std::to_string(++n_))) {
     fs::create_directories(path_);
   }
   ~TempDir() { fs::remove_all(path_); }
@@ -60,8 +62,16 @@ TEST(ListCommand, OneLinePerMouseAndJsonRecords) {
   const Options twoMice{"short9;long64:model=12,maxdpi=70", ""};
   const auto text = lines(run(twoMice, {"list"}));
   ASSERT_EQ(text.size(), 2u);
-  EXPECT_EQ(text[0].rfind("0  Short9  vendor 0x5A17  product 0x0E01  firmware 36  variant 1  model 11  max DPI step 64 (3200 DPI)  \\\\?\\hid#vid_5a17&pid_0e01&mi_00#", 0), 0u) << text[0];
-  EXPECT_EQ(text[1].rfind("1  Long64  vendor 0x5A17  product 0x0E03  firmware 12  variant 3  model 12  max DPI step 70 (3500 DPI)  \\\\?\\hid#vid_5a17&pid_0e03&mi_01#", 0), 0u) << text[1];
+  EXPECT_EQ(text[0].rfind("0  Short9  vendor 0x5A17  product 0x0E01  firmware 36  variant 1  model 11  max DPI step 64 "
+                          "(3200 DPI)  \\\\?\\hid#vid_5a17&pid_0e01&mi_00#",
+                          0),
+            0u)
+      << text[0];
+  EXPECT_EQ(text[1].rfind("1  Long64  vendor 0x5A17  product 0x0E03  firmware 12  variant 3  model 12  max DPI step 70 "
+                          "(3500 DPI)  \\\\?\\hid#vid_5a17&pid_0e03&mi_01#",
+                          0),
+            0u)
+      << text[1];
 
   const auto json = nlohmann::json::parse(run(twoMice, {"list", "--json"}));
   ASSERT_EQ(json.size(), 2u);
@@ -250,16 +260,15 @@ TEST(MemCommands, TraceShowsExactlyTheRequests) {
                                         "00 05 00 fe ff 00 00 12 16",  // memory end: 0xFFFE down
                                         "00 05 00 fe 7f 00 00 12 96",  // to the first candidate
                                         "00 05 00 fe 3f 00 00 12 d6",  // without the markers
-                                        "00 05 00 fe 1f 00 00 12 f6",
-                                        "00 05 00 fe 0f 00 00 12 e6",
+                                        "00 05 00 fe 1f 00 00 12 f6", "00 05 00 fe 0f 00 00 12 e6",
                                         "00 09 00 11 22 33 44 55 66",  // staging
                                         "00 09 06 77 88 33 44 55 66",
                                         "00 05 02 00 04 00 08 12 19",  // commit 8 bytes at 0x400
                                     });
     double lastMs = 0;
-    EXPECT_EQ(checkTrace(trace, "\\\\?\\hid#vid_5a17&pid_0e01&mi_00#sim0#{4d1e55b2-f16f-11cf-88cb-001111000030}",
-                         &lastMs),
-              expected);
+    EXPECT_EQ(
+        checkTrace(trace, "\\\\?\\hid#vid_5a17&pid_0e01&mi_00#sim0#{4d1e55b2-f16f-11cf-88cb-001111000030}", &lastMs),
+        expected);
     // The times are the link's own (virtual with simulated mice): its reply waits and pacing show.
     EXPECT_GT(lastMs, 100.0);
   }
@@ -268,9 +277,9 @@ TEST(MemCommands, TraceShowsExactlyTheRequests) {
     const std::string trace = dir.file("long64.trace");
     run({"long64", trace}, {"mem", "write", "0x300", "01", "02", "03"});
     const std::vector<std::string> expected{
-        long64Hex({0x00, 0x12, 0x12}),              // mode request
-        long64Hex({0x01, 0x06, 0x02, 0x02}),        // table open
-        long64Hex({0x01, 0x00, 0x01, 0}),           // table reads
+        long64Hex({0x00, 0x12, 0x12}),        // mode request
+        long64Hex({0x01, 0x06, 0x02, 0x02}),  // table open
+        long64Hex({0x01, 0x00, 0x01, 0}),     // table reads
         long64Hex({0x01, 0x00, 0x01, 30}),
         long64Hex({0x01, 0x00, 0x01, 60}),
         long64Hex({0x01, 0x00, 0x01, 90}),
@@ -309,7 +318,8 @@ TEST(ListCommand, PermissionDeniedInterfacesAreNamedWithTheFix) {
   auto runWith = [&](platform::HidBackend& backend, std::vector<std::string> args) {
     CliContext ctx;
     ctx.useBackend(backend);
-    return testing::runCommandLine(ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, args);
+    return testing::runCommandLine(
+        ctx, [&](CLI::App& app) { registerDeviceCommands(app, ctx); }, args);
   };
   // No mouse that may be opened: the error names the node and the udev rule.
   sim->device(0).unplug();
@@ -400,8 +410,7 @@ TEST(QkalctlProgram, ExitCodesAndMessages) {
 // writes.
 TEST(QkalctlProgram, DeviceOptionChoosesTheMouse) {
   TempDir dir;
-  const std::string sim =
-      "--simulate=short9:state=" + dir.file("a.bin") + ";long64:state=" + dir.file("b.bin");
+  const std::string sim = "--simulate=short9:state=" + dir.file("a.bin") + ";long64:state=" + dir.file("b.bin");
   const Result listed = runProgram({sim, "list", "--json"}, "");
   ASSERT_EQ(listed.exitCode, 0) << listed.err;
   const auto records = nlohmann::json::parse(listed.out);
@@ -465,7 +474,8 @@ TEST(QkalctlProgram, DeviceOptionTakesTheSerialNumber) {
   ASSERT_EQ(seven.exitCode, 0) << seven.err;
   EXPECT_EQ(nlohmann::json::parse(seven.out)["protocolRevision"], 1);
 
-  const Result shared = runProgram({"--simulate=short9:serial=SAME;long64:serial=SAME", "--device", "SAME", "dump"}, "");
+  const Result shared =
+      runProgram({"--simulate=short9:serial=SAME;long64:serial=SAME", "--device", "SAME", "dump"}, "");
   EXPECT_EQ(shared.exitCode, 1);
   EXPECT_NE(shared.err.find("2 attached mice have this serial number"), std::string::npos) << shared.err;
 }

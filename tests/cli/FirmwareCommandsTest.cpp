@@ -35,7 +35,8 @@ class FirmwareCommands : public ::testing::Test {
   std::string run(const std::string& simulate, const std::vector<std::string>& args) {
     CliContext ctx;
     ctx.simulate = simulate;
-    return testing::runCommandLine(ctx, [&](CLI::App& app) { registerFirmwareCommands(app, ctx); }, args);
+    return testing::runCommandLine(
+        ctx, [&](CLI::App& app) { registerFirmwareCommands(app, ctx); }, args);
   }
 
   fs::path dir_;
@@ -56,8 +57,8 @@ TEST_F(FirmwareCommands, InfoShowsTheHeaderAndRefusesABadImage) {
 }
 
 TEST_F(FirmwareCommands, FlashProgramsAndVerifiesTheSimulatedChip) {
-  for (const auto& [kind, name, chip] : {std::tuple{sim::SimKind::Isp7500, "isp7500", "SN8F2288"},
-                                         {sim::SimKind::Isp7B00, "isp7b00", "SN8F22E88B"}}) {
+  for (const auto& [kind, name, chip] :
+       {std::tuple{sim::SimKind::Isp7500, "isp7500", "SN8F2288"}, {sim::SimKind::Isp7B00, "isp7b00", "SN8F22E88B"}}) {
     const std::string image = file(std::string(name) + ".bin", sim::makeSyntheticImage(kind));
     const std::string out = run(name, {"firmware", "flash", image, "--chip", chip});
     EXPECT_NE(out.find(std::string("programmed and verified: ") + image + " into " + chip), std::string::npos) << out;
@@ -82,21 +83,20 @@ TEST_F(FirmwareCommands, FlashFailuresAndUsageErrors) {
             "mode: unplug it, plug it in again and run the same 'qkalctl firmware flash' once more");
   EXPECT_EQ(message("isp7b00", {"firmware", "flash", image, "--chip", "SN8F2288"}),
             "no device in programming mode (0c45:7500) found");
-  EXPECT_EQ(message("isp7500", {"firmware", "flash", image, "--chip", "SN8F22E88B"}).rfind(
-                "firmware image " + image + " refused for SN8F22E88B: status 6", 0),
+  EXPECT_EQ(message("isp7500", {"firmware", "flash", image, "--chip", "SN8F22E88B"})
+                .rfind("firmware image " + image + " refused for SN8F22E88B: status 6", 0),
             0u);
   // What `firmware info` rejects is refused by `flash` before the boot loader is touched.
   auto changed = sim::makeSyntheticImage(sim::SimKind::Isp7500);
   changed[256 + 0x200] ^= 0x04;
   const std::string bad = file("changed.bin", changed);
   EXPECT_EQ(message("", {"firmware", "info", bad}).rfind("invalid firmware image " + bad, 0), 0u);
-  EXPECT_EQ(message("isp7500", {"firmware", "flash", bad, "--chip", "SN8F2288"}).rfind(
-                "firmware image " + bad + " refused for SN8F2288: status 6", 0),
+  EXPECT_EQ(message("isp7500", {"firmware", "flash", bad, "--chip", "SN8F2288"})
+                .rfind("firmware image " + bad + " refused for SN8F2288: status 6", 0),
             0u);
   EXPECT_THROW(run("isp7500", {"firmware", "flash", image, "--chip", "SN8F2288B"}), UsageError);
   EXPECT_THROW(run("isp7500", {"firmware", "flash", image}), CLI::ParseError);
 }
-
 
 // On the system's devices (no --simulate) a synthetic image is refused before any device is
 // looked for; `firmware info` says what it is.

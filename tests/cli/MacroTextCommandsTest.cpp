@@ -9,10 +9,10 @@
 #include "base/Utf.h"
 #include "cli/CliContext.h"
 #include "cli/MacroTextCommands.h"
+#include "cli/RunCommandLine.h"
 #include "labels/ButtonText.h"
 #include "settings/Format.h"
 #include "settings/Strings.h"
-#include "cli/RunCommandLine.h"
 
 namespace qkal::cli {
 namespace {
@@ -21,7 +21,8 @@ namespace {
 std::string run(std::vector<std::string> args, int languageId = 1033) {
   CliContext ctx;
   ctx.languageId = languageId;
-  return testing::runCommandLine(ctx, [&](CLI::App& app) { registerMacroTextCommands(app, ctx); }, args);
+  return testing::runCommandLine(
+      ctx, [&](CLI::App& app) { registerMacroTextCommands(app, ctx); }, args);
 }
 
 TEST(DescribeButtonCommand, PrintsTheRecordsTextFromDecimalOrHexBytes) {
@@ -54,7 +55,8 @@ TEST(TextCommands, TakeTheTextsOfTheChosenLanguage) {
   EXPECT_EQ(run({"describe-button", "27", "1", "5", "3"}, 1041), toUtf8(expected) + "\n");
 
   const std::string wait = run({"macro", "decode", "88", "0a"}, 1041);
-  EXPECT_EQ(wait, "88 0a\t" + toUtf8(settings::formatTemplate(japanese.text(settings::StringFamily::Macro, 5), 10)) + "\n");
+  EXPECT_EQ(wait,
+            "88 0a\t" + toUtf8(settings::formatTemplate(japanese.text(settings::StringFamily::Macro, 5), 10)) + "\n");
   EXPECT_NE(wait, run({"macro", "decode", "88", "0a"}));
 }
 

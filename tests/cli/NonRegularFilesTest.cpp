@@ -33,24 +33,29 @@ TEST(NonRegularFiles, EveryReaderRefusesThemWithoutBlocking) {
 
   // Each reader answers true when it refused the file.
   const std::pair<const char*, std::function<bool(const fs::path&)>> readers[] = {
-      {"macro file", [](const fs::path& p) {
+      {"macro file",
+       [](const fs::path& p) {
          macro::MacroFileData data;
          return macro::LoadMacroFile(p, data) != macro::MacroFileStatus::Ok;
        }},
-      {"macro header", [](const fs::path& p) {
+      {"macro header",
+       [](const fs::path& p) {
          macro::MacroFileHeader header;
          return macro::ReadMacroHeader(p, header) != macro::MacroFileStatus::Ok;
        }},
-      {"backup file", [](const fs::path& p) {
+      {"backup file",
+       [](const fs::path& p) {
          settings::BackupData data;
          return settings::ReadBackupFile(p, data) != settings::BackupFileStatus::Ok;
        }},
-      {"INI file", [](const fs::path& p) {
+      {"INI file",
+       [](const fs::path& p) {
          settings::IniDocument doc;
          return settings::IniDocument::load(p, doc) != settings::IniStatus::Ok;
        }},
       {"version resource", [](const fs::path& p) { return !settings::FileDescriptionOf(p).has_value(); }},
-      {"firmware info", [](const fs::path& p) {
+      {"firmware info",
+       [](const fs::path& p) {
          cli::CliContext ctx;
          try {
            cli::testing::runCommandLine(ctx, [&](CLI::App& app) { cli::registerFirmwareCommands(app, ctx); },

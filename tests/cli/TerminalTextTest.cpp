@@ -25,7 +25,9 @@ TEST(TerminalText, EscapesEveryControlCharacterAndKeepsTheRest) {
       {u"\x1b[2J", "\\x1B[2J"},
       {std::u16string(u"x\0y", 3), "x\\x00y"},
       {u"del\x7f", "del\\x7F"},
-      {u"c1\x9b" u"31m", "c1\\u009B31m"},
+      {u"c1\x9b"
+       u"31m",
+       "c1\\u009B31m"},
       {u"Sprung über 日本 \U0001F600", "Sprung über 日本 \U0001F600"},
   };
   for (const auto& c : cases) EXPECT_EQ(terminalText(c.in), c.out);
@@ -36,8 +38,8 @@ TEST(TerminalText, MacroShowPrintsAnEscapeSequenceInANameAsText) {
   const std::vector<macro::MacroItem> items{macro::MakeMacroItem({0x83, 0x2C}), macro::MakeMacroItem({0x84, 0x2C})};
   ASSERT_EQ(macro::SaveMacroFile(file, u"\x1b]0;owned\x07\x1b[2J", 9, items), macro::MacroFileStatus::Ok);
   CliContext ctx;
-  const std::string out = testing::runCommandLine(
-      ctx, [&](CLI::App& app) { registerMacroFileCommands(app, ctx); }, {"macro", "show", file.string()});
+  const std::string out = testing::runCommandLine(ctx, [&](CLI::App& app) { registerMacroFileCommands(app, ctx); },
+                                                  {"macro", "show", file.string()});
   std::filesystem::remove(file);
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
   EXPECT_EQ(out.find('\x07'), std::string::npos) << out;

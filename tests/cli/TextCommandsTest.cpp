@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "cli/CliContext.h"
-#include "cli/TextCommands.h"
 #include "cli/RunCommandLine.h"
+#include "cli/TextCommands.h"
 
 namespace qkal::cli {
 namespace {
@@ -17,7 +17,8 @@ namespace {
 std::string run(std::vector<std::string> args, int languageId = 1033) {
   CliContext ctx;
   ctx.languageId = languageId;
-  return testing::runCommandLine(ctx, [&](CLI::App& app) { registerTextCommands(app, ctx); }, args);
+  return testing::runCommandLine(
+      ctx, [&](CLI::App& app) { registerTextCommands(app, ctx); }, args);
 }
 
 TEST(KeyCommands, ScanCodeShowsTheUsageAndItsName) {

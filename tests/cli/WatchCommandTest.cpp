@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 #include "cli/CliContext.h"
 #include "cli/RunCommandLine.h"
@@ -33,7 +33,8 @@ class Watch : public ::testing::Test {
   static std::vector<std::string> run(const std::string& simulate, const std::vector<std::string>& args) {
     CliContext ctx;
     ctx.simulate = simulate;
-    std::istringstream out(testing::runCommandLine(ctx, [&](CLI::App& app) { registerWatchCommand(app, ctx); }, args));
+    std::istringstream out(testing::runCommandLine(
+        ctx, [&](CLI::App& app) { registerWatchCommand(app, ctx); }, args));
     std::vector<std::string> lines;
     for (std::string l; std::getline(out, l);) lines.push_back(l);
     return lines;
@@ -77,9 +78,9 @@ TEST_F(Watch, PrintsEachReportOfTheFirstMouseAsItArrives) {
 TEST_F(Watch, TheTimeOutEndsTheWatchAndFailsWhenFewerReportsCameThanCounted) {
   const std::string mice = "long64:model=12,input=" + script("one.txt", "0 lift 0x1234\n");
   // Models 12 and 13 report the lift value with a 0x12 high byte, which the window drops too.
-  EXPECT_EQ(run(mice, {"watch", "--timeout", "0.3"}),
-            std::vector<std::string>{
-                "state  Profile 1  Lv.1  X 16 (800 DPI)  Y 16 (800 DPI)  angle snapping off  lift 52"});
+  EXPECT_EQ(
+      run(mice, {"watch", "--timeout", "0.3"}),
+      std::vector<std::string>{"state  Profile 1  Lv.1  X 16 (800 DPI)  Y 16 (800 DPI)  angle snapping off  lift 52"});
   try {
     run(mice, {"watch", "--count", "2", "--timeout", "0.3"});
     ADD_FAILURE() << "no time-out";

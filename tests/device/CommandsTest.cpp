@@ -26,7 +26,8 @@ struct Rig {
     EXPECT_EQ(SelectDevice(link, path), Status::Ok);
     mouse().clearLog();
   }
-  explicit Rig(const sim::DeviceSetup& setup) : backend(std::make_unique<sim::SimHidBackend>(clock)), link(*backend, clock) {
+  explicit Rig(const sim::DeviceSetup& setup)
+      : backend(std::make_unique<sim::SimHidBackend>(clock)), link(*backend, clock) {
     backend->add(setup);
     EXPECT_EQ(EnumerateDevices(link), 1u);
     path = DevicePathAt(link, 0);
@@ -92,7 +93,8 @@ TEST_P(CommandsEveryModel, WriteButtonFillsTheFourPlanes) {
   const ButtonRecord record{5, 0x01, 0x06, 0x00};
   ASSERT_EQ(WriteButton(rig.link, 4, lastButton, record, true, rig.path), Status::Ok);
   for (int plane = 0; plane < 4; ++plane)
-    EXPECT_EQ(rig.mouse().peek(testing::buttonAt(short9, 4, lastButton, plane)), record.bytes()[static_cast<size_t>(plane)]);
+    EXPECT_EQ(rig.mouse().peek(testing::buttonAt(short9, 4, lastButton, plane)),
+              record.bytes()[static_cast<size_t>(plane)]);
   EXPECT_FALSE(rig.mouse().live().unapplied);
   EXPECT_EQ(WriteButton(rig.link, 5, 0, record, false, rig.path), Status::BadArgument);
   EXPECT_EQ(WriteButton(rig.link, 0, lastButton + 1, record, false, rig.path), Status::BadArgument);

@@ -70,8 +70,8 @@ TEST_P(CodecEveryModel, DecodesWhatTheLoadShows) {
   // A block shorter than the generation's is refused and changes nothing.
   DeviceSettings untouched;
   untouched.liftValue = 0x1234;
-  EXPECT_FALSE(DecodeConfiguration(std::span(image).first(configBlockSize(g) - 1), g, rec->modelType, rec->table(),
-                                   untouched));
+  EXPECT_FALSE(
+      DecodeConfiguration(std::span(image).first(configBlockSize(g) - 1), g, rec->modelType, rec->table(), untouched));
   EXPECT_EQ(untouched.liftValue, 0x1234);
   EXPECT_EQ(untouched.profiles[0].name, u"");
 }
@@ -151,13 +151,19 @@ struct SettingsCase {
 bool lowByteLift(int modelType) { return modelType == 12 || modelType == 13; }
 
 const SettingsCase kSettingsCases[] = {
-    {"levels", [](DeviceSettings& s, Generation, int) { s.levels[0] = {1, 255, false}, s.levels[3] = {0, 0, false}; }},
+    {"levels",
+     [](DeviceSettings& s, Generation, int) {
+       s.levels[0] = {1, 255, false}, s.levels[3] = {0, 0, false};
+     }},
     {"lift value and its stored bytes",
      [](DeviceSettings& s, Generation, int model) {
-       if (lowByteLift(model)) s.liftValue = 0x7F, s.levels[4] = {0x7F, 0x12, false};
-       else s.liftValue = 0xABCD, s.levels[4] = {0xCD, 0xAB, false};
+       if (lowByteLift(model))
+         s.liftValue = 0x7F, s.levels[4] = {0x7F, 0x12, false};
+       else
+         s.liftValue = 0xABCD, s.levels[4] = {0xCD, 0xAB, false};
      }},
-    {"control byte", [](DeviceSettings& s, Generation, int) { s.angleSnapping = true, s.liftLevel = 7, s.reportRateCode = 7; }},
+    {"control byte",
+     [](DeviceSettings& s, Generation, int) { s.angleSnapping = true, s.liftLevel = 7, s.reportRateCode = 7; }},
     {"every enable flag",
      [](DeviceSettings& s, Generation g, int) { s.enableFlags = g == Generation::Short9 ? 0x0F : 0x1F; }},
     {"colours",
@@ -165,7 +171,8 @@ const SettingsCase kSettingsCases[] = {
        s.profiles[1].colour = g == Generation::Short9 ? ProfileColour{85, 170, 0} : ProfileColour{1, 2, 3};
        s.profiles[4].colour = {0, 0, 0};
      }},
-    {"skipped profiles", [](DeviceSettings& s, Generation, int) { s.profiles[2].profileSkip = 1, s.profiles[4].profileSkip = 1; }},
+    {"skipped profiles",
+     [](DeviceSettings& s, Generation, int) { s.profiles[2].profileSkip = 1, s.profiles[4].profileSkip = 1; }},
     {"names",
      [](DeviceSettings& s, Generation g, int) {
        const size_t units = g == Generation::Short9 ? 9 : 13;  // the whole field, no 0 after it
@@ -226,19 +233,20 @@ TEST(ConfigCodec, EncodesTheFactorySettingsIntoTheirPlaces) {
     ASSERT_TRUE(EncodeConfiguration(s, f.g, f.modelType, f.table, b));
     EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x04, b.begin() + 0x10),
               (std::vector<uint8_t>{20, 20, 40, 40, 60, 60, 100, 100, 0x50, 0x50, 0, 0x10}));
-    EXPECT_EQ(b[0x00], 0);                     // the format marker is no field
-    EXPECT_EQ(b[0x10], 0x12);                  // profile 1 not skipped: two markers
+    EXPECT_EQ(b[0x00], 0);     // the format marker is no field
+    EXPECT_EQ(b[0x10], 0x12);  // profile 1 not skipped: two markers
     EXPECT_EQ(b[0x11], 0x12);
-    EXPECT_EQ(b[0x13], 0x03);                  // red: 3 in bits 0-1
-    EXPECT_EQ(b[0x73], 0x0C);                  // profile 2 green: 3 in bits 2-3
-    EXPECT_EQ(std::u16string(b.begin() + 0x1E, b.begin() + 0x1E + 18), (std::u16string{u'P', 0, u'r', 0, u'o', 0, u'f', 0,
-                                                                                       u'i', 0, u'l', 0, u'e', 0, u' ', 0, u'1', 0}));
+    EXPECT_EQ(b[0x13], 0x03);  // red: 3 in bits 0-1
+    EXPECT_EQ(b[0x73], 0x0C);  // profile 2 green: 3 in bits 2-3
+    EXPECT_EQ(std::u16string(b.begin() + 0x1E, b.begin() + 0x1E + 18),
+              (std::u16string{u'P', 0, u'r', 0, u'o', 0, u'f', 0, u'i', 0, u'l', 0, u'e', 0, u' ', 0, u'1', 0}));
     EXPECT_EQ(b[0x30], 5);  // button 0 in four planes 0x10 apart
     EXPECT_EQ(b[0x40], 1);
     EXPECT_EQ(b[0x50], 6);
     EXPECT_EQ(b[0x60], 0);
     EXPECT_EQ(b[0x31], 0);  // button 1 keeps its factory default: stored as 0
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x200, b.begin() + 0x204), (std::vector<uint8_t>{0x00, 0x04, 0x22, 0x00}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x200, b.begin() + 0x204),
+              (std::vector<uint8_t>{0x00, 0x04, 0x22, 0x00}));
     EXPECT_EQ(b[0x340], 9);  // mode byte of slot 0: loop
     EXPECT_EQ(b[0x341], 0);  // 0 reads as one time, the mode of slot 1: kept
   }
@@ -262,7 +270,8 @@ TEST(ConfigCodec, EncodesTheFactorySettingsIntoTheirPlaces) {
     EXPECT_EQ(b[0x6E], 10);
     EXPECT_EQ(b[0x86], 0);
     EXPECT_EQ(b[0x9E], 0xFF);
-    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x3DC, b.begin() + 0x3E0), (std::vector<uint8_t>{0x34, 0x12, 0x02, 0x01}));
+    EXPECT_EQ(std::vector<uint8_t>(b.begin() + 0x3DC, b.begin() + 0x3E0),
+              (std::vector<uint8_t>{0x34, 0x12, 0x02, 0x01}));
     EXPECT_EQ(b[0x42F], 10);  // mode byte of slot 79: fire key
 
     // A skipped profile sets bit 7 of its first byte and keeps the other bits.

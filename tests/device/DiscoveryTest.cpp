@@ -73,7 +73,7 @@ TEST(Discovery, TwoMiceAreListedInOrderAndRemovedByPath) {
 
   RemoveDevice(link, paths[0]);
   EXPECT_EQ(DevicePathAt(link, 0), paths[1]);
-  EXPECT_TRUE(link.record(paths[0]));  // records stay
+  EXPECT_TRUE(link.record(paths[0]));     // records stay
   EXPECT_EQ(EnumerateDevices(link), 2u);  // re-enumeration appends it again
   EXPECT_EQ(DevicePathAt(link, 1), paths[0]);
 }
@@ -93,11 +93,22 @@ TEST(Discovery, ForeignOrUnreadableIdentityIsNotListed) {
     const char* devices;
     std::function<std::optional<std::vector<uint8_t>>(std::optional<std::vector<uint8_t>>)> identity;
   } cases[] = {
-      {"short9", [](auto s) { (*s)[3] = 'X'; return s; }},
+      {"short9",
+       [](auto s) {
+         (*s)[3] = 'X';
+         return s;
+       }},
       {"short9", [](auto) { return std::nullopt; }},
-      {"long64", [](auto s) { (*s)[2] = 'V'; return s; }},
+      {"long64",
+       [](auto s) {
+         (*s)[2] = 'V';
+         return s;
+       }},
       {"long64", [](auto) { return std::nullopt; }},
-      {"long64", [](auto) { return std::vector<uint8_t>{0x00, 0x03}; }},  // too short for "AG"
+      {"long64",
+       [](auto) {
+         return std::vector<uint8_t>{0x00, 0x03};
+       }},  // too short for "AG"
   };
   for (auto& c : cases) {
     platform::VirtualClock clock;

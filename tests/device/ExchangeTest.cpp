@@ -82,7 +82,7 @@ TEST_F(ExchangeTest, BusyPollWaitsUntilTheBusyBitClears) {
   };
   Report req(Generation::Short9), reply(Generation::Short9);
   ASSERT_EQ(Exchange(link, dev, req.bytes(), reply.bytes(), 0), Status::Ok);
-  EXPECT_EQ(dev.gets, 7);  // six busy-poll reads, one reply read
+  EXPECT_EQ(dev.gets, 7);       // six busy-poll reads, one reply read
   EXPECT_EQ(clock.nowMs(), 5);  // 1 ms between the six attempts
 }
 

@@ -66,9 +66,12 @@ class FakeBackend : public platform::HidBackend {
  public:
   std::function<std::unique_ptr<platform::HidDevice>(const std::string&)> opener;
   std::vector<platform::HidInterfaceInfo> enumerate() override { return {}; }
-  std::unique_ptr<platform::HidDevice> open(const std::string& path) override { return opener ? opener(path) : nullptr; }
+  std::unique_ptr<platform::HidDevice> open(const std::string& path) override {
+    return opener ? opener(path) : nullptr;
+  }
   std::unique_ptr<platform::HidInputStream> openInput(const std::string&) override { return nullptr; }
-  std::unique_ptr<platform::HotplugSubscription> watchHotplug(std::function<void(const platform::HotplugEvent&)>) override {
+  std::unique_ptr<platform::HotplugSubscription> watchHotplug(
+      std::function<void(const platform::HotplugEvent&)>) override {
     return nullptr;
   }
 };

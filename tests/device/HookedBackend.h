@@ -54,14 +54,16 @@ class HookedBackend : public platform::HidBackend {
   std::unique_ptr<platform::HidInputStream> openInput(const std::string& path) override {
     return inner_.openInput(path);
   }
-  std::unique_ptr<platform::HotplugSubscription> watchHotplug(std::function<void(const platform::HotplugEvent&)> cb) override {
+  std::unique_ptr<platform::HotplugSubscription> watchHotplug(
+      std::function<void(const platform::HotplugEvent&)> cb) override {
     return inner_.watchHotplug(std::move(cb));
   }
 
  private:
   class Device : public platform::HidDevice {
    public:
-    Device(HookedBackend& owner, std::unique_ptr<platform::HidDevice> inner) : owner_(owner), inner_(std::move(inner)) {}
+    Device(HookedBackend& owner, std::unique_ptr<platform::HidDevice> inner)
+        : owner_(owner), inner_(std::move(inner)) {}
     const platform::HidInterfaceInfo& info() const override { return inner_->info(); }
     bool getFeature(std::span<uint8_t> report) override {
       const bool ok = inner_->getFeature(report);

@@ -30,13 +30,10 @@ TEST(InputCollections, AreFoundByUsageAmongTheInterfacesOfTheSameDevice) {
     std::string mouse;
     std::vector<std::string> inputs;
   } cases[] = {
-      {"q10-mi00", {"q10-mi01"}},
-      {"Q10-MI00", {"q10-mi01"}},  // paths compare without regard to case
-      {"q20-mi01", {"q20-mi01"}},
-      {"other-mi01", {}},           // usage 2 is not an input collection
-      {"bt-col01", {}},             // without a container, only its own interface counts
-      {"bt2", {"bt2"}},
-      {"gone", {}},
+      {"q10-mi00", {"q10-mi01"}}, {"Q10-MI00", {"q10-mi01"}},  // paths compare without regard to case
+      {"q20-mi01", {"q20-mi01"}}, {"other-mi01", {}},          // usage 2 is not an input collection
+      {"bt-col01", {}},                                        // without a container, only its own interface counts
+      {"bt2", {"bt2"}},           {"gone", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mouse);

@@ -31,8 +31,13 @@ TEST(InputReports, DecodesStateReports) {
   for (size_t n : {size_t{16}, size_t{64}}) {
     auto s = DecodeStateReport(stateReport(n, 0xF2, 20, 40, 0x03, 0x81, 0x12DC));
     ASSERT_TRUE(s) << n;
-    EXPECT_EQ(*s, (StateReport{.level = 2, .x = 20, .y = 40, .profile = 3, .angleSnapping = true,
-                               .scrollChangesSensitivity = true, .liftValue = 0x12DC}));
+    EXPECT_EQ(*s, (StateReport{.level = 2,
+                               .x = 20,
+                               .y = 40,
+                               .profile = 3,
+                               .angleSnapping = true,
+                               .scrollChangesSensitivity = true,
+                               .liftValue = 0x12DC}));
   }
 }
 

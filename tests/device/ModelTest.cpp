@@ -100,7 +100,7 @@ TEST(DeviceSettingsRules, ModelRecordsAndLevelsFromTheModelAlone) {
   DeviceSettings s;
   s.modelType = 12;
   const ButtonRecord stored0{0, 1, 2, 3};
-  EXPECT_EQ(loadedModelType(s), 0);                // no mouse loaded
+  EXPECT_EQ(loadedModelType(s), 0);                 // no mouse loaded
   EXPECT_EQ(modelRecord(s, 20, stored0), stored0);  // no defaults to stand for
 
   s.currentDevicePath = "mouse";

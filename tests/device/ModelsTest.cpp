@@ -58,8 +58,8 @@ TEST(ModelTable, EveryModelTypeIsFoundByItsNumberAndOthersFallBack) {
     int level;
     int manualMaximum, manualDigits;
   } cases[] = {
-      {6, {8, 16, 32, 48}, 2, 3000, 5},    {11, {20, 40, 60, 100}, 1, 3000, 5}, {12, {16, 32, 48, 70}, 1, 255, 3},
-      {13, {8, 16, 32, 48}, 2, 255, 3},    {0, {8, 16, 32, 48}, 2, 3000, 5},
+      {6, {8, 16, 32, 48}, 2, 3000, 5}, {11, {20, 40, 60, 100}, 1, 3000, 5}, {12, {16, 32, 48, 70}, 1, 255, 3},
+      {13, {8, 16, 32, 48}, 2, 255, 3}, {0, {8, 16, 32, 48}, 2, 3000, 5},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(defaultLevelSteps(c.model), c.levels) << c.model;
@@ -88,8 +88,8 @@ TEST(ModelTable, FirmwareThresholdsAtTheirEdges) {
     int model, revision, firmware;
     bool flag;
   } cases[] = {
-      {6, 0, 0, true},    {11, 1, 12, true},  {12, 1, 35, false}, {12, 2, 12, true},
-      {13, 0, 35, false}, {13, 0, 36, true},  {0, 2, 40, false},  {14, 2, 40, false},
+      {6, 0, 0, true},    {11, 1, 12, true}, {12, 1, 35, false}, {12, 2, 12, true},
+      {13, 0, 35, false}, {13, 0, 36, true}, {0, 2, 40, false},  {14, 2, 40, false},
   };
   for (const Case& c : cases) {
     DeviceRecord r;

@@ -27,11 +27,16 @@ std::optional<uint32_t> readAddress(const std::vector<uint8_t>& r) {
 // two top bytes, then each halved candidate down to the first that is not a marker.
 int probeReads(uint32_t memoryBytes) {
   switch (memoryBytes) {
-    case 65536: return 2;  // 0xFFFE..F, 0x7FFE..F (no marker: stop)
-    case 8192: return 5;   // top, 0x7FFF, 0x3FFF, 0x1FFF (markers), 0x0FFF (stop)
-    case 4096: return 6;   // ... 0x0FFF (marker), 0x07FF (stop)
-    case 2048: return 6;   // every candidate down to 0x07FF holds a marker
-    default: return -1;
+    case 65536:
+      return 2;  // 0xFFFE..F, 0x7FFE..F (no marker: stop)
+    case 8192:
+      return 5;  // top, 0x7FFF, 0x3FFF, 0x1FFF (markers), 0x0FFF (stop)
+    case 4096:
+      return 6;  // ... 0x0FFF (marker), 0x07FF (stop)
+    case 2048:
+      return 6;  // every candidate down to 0x07FF holds a marker
+    default:
+      return -1;
   }
 }
 
@@ -76,8 +81,8 @@ TEST_P(LoadEveryModel, DecodesTheFactoryConfiguration) {
     for (size_t b = 0; b < buttons; ++b) {
       const auto& f = m.factoryButtons[b];
       // Vendor codes are stored as 0 and shown as their factory default, function 1.
-      const ButtonRecord expected = f.function > 50 ? ButtonRecord{1, f.p1, f.p2, f.p3}
-                                                    : ButtonRecord{f.function, f.p1, f.p2, f.p3};
+      const ButtonRecord expected =
+          f.function > 50 ? ButtonRecord{1, f.p1, f.p2, f.p3} : ButtonRecord{f.function, f.p1, f.p2, f.p3};
       EXPECT_EQ(prof.buttons[b].record, expected) << "profile " << p << " button " << b;
     }
   }
@@ -256,10 +261,9 @@ TEST(FirmwareTest, ThresholdsAndVariants) {
     int revision, product, firmware, variant;
     bool needs;
   } cases[] = {
-      {0, 0x0E01, 35, 1, true},  {0, 0x0E01, 36, 1, false}, {0, 0x0E01, 36, 2, true},
-      {0, 0x0E02, 40, 1, true},  {0, 0x0E02, 40, 2, false}, {1, 0x0E03, 11, 3, true},
-      {1, 0x0E03, 12, 3, false}, {1, 0x0E03, 12, 4, true},  {2, 0x0E04, 20, 3, true},
-      {2, 0x0E04, 20, 4, false},
+      {0, 0x0E01, 35, 1, true},  {0, 0x0E01, 36, 1, false}, {0, 0x0E01, 36, 2, true},  {0, 0x0E02, 40, 1, true},
+      {0, 0x0E02, 40, 2, false}, {1, 0x0E03, 11, 3, true},  {1, 0x0E03, 12, 3, false}, {1, 0x0E03, 12, 4, true},
+      {2, 0x0E04, 20, 3, true},  {2, 0x0E04, 20, 4, false},
   };
   for (const Case& c : cases) {
     DeviceRecord r;

@@ -11,10 +11,10 @@
 namespace qkal::device {
 namespace {
 
-using testing::MemoryDiff;
-using testing::SyncRig;
 using testing::buttonAt;
 using testing::levelAt;
+using testing::MemoryDiff;
+using testing::SyncRig;
 
 bool isApplyLevel(const std::vector<uint8_t>& r) {
   if (r.size() == 9) return r[1] == 0x04 && r[2] == 0x01;
@@ -44,7 +44,8 @@ TEST_P(WriteEveryModel, AssignButtonWritesTheFourPlanesOfThatButtonOnly) {
   MemoryDiff expected;
   for (int plane = 0; plane < 4; ++plane) {
     const uint32_t at = buttonAt(short9(), 2, button, plane);
-    if (before[at] != record.bytes()[static_cast<size_t>(plane)]) expected[at] = {before[at], record.bytes()[static_cast<size_t>(plane)]};
+    if (before[at] != record.bytes()[static_cast<size_t>(plane)])
+      expected[at] = {before[at], record.bytes()[static_cast<size_t>(plane)]};
   }
   EXPECT_EQ(rig().changedSince(before), expected);
   EXPECT_FALSE(rig().mouse().live().unapplied);  // ApplyConfiguration followed
@@ -54,7 +55,8 @@ TEST_P(WriteEveryModel, AssignButtonWritesTheFourPlanesOfThatButtonOnly) {
   ASSERT_TRUE(rig().sync().AssignButton(2, button, DefaultFunction()).ok());
   EXPECT_EQ(rig().mouse().peek(buttonAt(short9(), 2, button, 0)), 0);
   const auto& f = GetParam().factoryButtons[static_cast<size_t>(button)];
-  const ButtonRecord factory = f.function > 50 ? ButtonRecord{1, f.p1, f.p2, f.p3} : ButtonRecord{f.function, f.p1, f.p2, f.p3};
+  const ButtonRecord factory =
+      f.function > 50 ? ButtonRecord{1, f.p1, f.p2, f.p3} : ButtonRecord{f.function, f.p1, f.p2, f.p3};
   EXPECT_EQ(rig().settings().profiles[2].buttons[static_cast<size_t>(button)].record, factory);
 
   EXPECT_EQ(rig().sync().AssignButton(5, 0, record).status, SyncStatus::InvalidArgument);
@@ -72,8 +74,7 @@ TEST_P(WriteEveryModel, ProfileThenLevelClickPersistInOneStep) {
   rig().mouse().clearLog();
   ASSERT_TRUE(rig().sync().PersistSelection().ok());
   EXPECT_EQ(rig().mouse().requests().size(), 2u);  // one byte write each
-  EXPECT_EQ(rig().changedSince(before),
-            (MemoryDiff{{0x02, {0, 1}}, {short9() ? 0x0Eu : 0x01u, {0, 2}}}));
+  EXPECT_EQ(rig().changedSince(before), (MemoryDiff{{0x02, {0, 1}}, {short9() ? 0x0Eu : 0x01u, {0, 2}}}));
   EXPECT_EQ(rig().sync().persistMask(), 0u);
 
   rig().mouse().clearLog();
@@ -88,8 +89,9 @@ TEST_P(WriteEveryModel, LevelFlushAppliesOnlyTheCurrentLevel) {
   rig().mouse().clearLog();
   ASSERT_TRUE(rig().sync().FlushLevels().ok());
   for (const auto& r : rig().mouse().requests()) EXPECT_FALSE(isApplyLevel(r));
-  EXPECT_EQ(rig().changedSince(before), (MemoryDiff{{levelAt(short9(), 2), {before[levelAt(short9(), 2)], 33}},
-                                                    {levelAt(short9(), 2) + 1, {before[levelAt(short9(), 2) + 1], 44}}}));
+  EXPECT_EQ(rig().changedSince(before),
+            (MemoryDiff{{levelAt(short9(), 2), {before[levelAt(short9(), 2)], 33}},
+                        {levelAt(short9(), 2) + 1, {before[levelAt(short9(), 2) + 1], 44}}}));
   EXPECT_FALSE(rig().settings().levels[2].dirty);
 
   ASSERT_TRUE(rig().sync().SetLevelValues(0, 7, 9).ok());

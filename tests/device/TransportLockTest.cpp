@@ -2,9 +2,9 @@
 // never interleave on the mouse, and neither do the exchanges of one Short9 block write.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <thread>
-#include <unistd.h>
 
 #include "HookedBackend.h"
 #include "device/Commands.h"

@@ -22,7 +22,8 @@ namespace qkal::device {
 namespace {
 namespace fs = std::filesystem;
 
-const fs::path kRulesFile = fs::path(__FILE__).parent_path().parent_path().parent_path() / "packaging" / "70-qkal.rules";
+const fs::path kRulesFile =
+    fs::path(__FILE__).parent_path().parent_path().parent_path() / "packaging" / "70-qkal.rules";
 
 using Match = std::map<std::string, std::string>;  // key (e.g. ATTRS{idVendor}, TAG+) -> value
 

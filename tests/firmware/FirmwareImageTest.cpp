@@ -135,7 +135,6 @@ TEST(FirmwareImage, InspectionNamesTheFirstProblemOfEachBadInput) {
   }
 }
 
-
 // A synthetic test image is marked as such (in its header, and by its body for images without
 // the header mark) and is refused for anything but a simulated boot loader; an unmarked image
 // passes the same check for either target.

@@ -93,7 +93,8 @@ TEST_P(IspJobOnChip, ProgramsAndVerifiesTheWholeImageInVirtualTime) {
     // The option words are the little-endian 32-bit values at word 0x2FFC and 0x2FFE of the
     // body: file bytes 256 + 0x5FF8 and 256 + 0x5FFC.
     auto le32At = [&](size_t at) {
-      return static_cast<uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | uint32_t{image[at + 3]} << 24);
+      return static_cast<uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 |
+                                   uint32_t{image[at + 3]} << 24);
     };
     EXPECT_EQ(state.optionWords[0], le32At(256 + 0x5FF8));
     EXPECT_EQ(state.optionWords[1], le32At(256 + 0x5FFC));
@@ -120,7 +121,8 @@ TEST_P(IspJobOnChip, WrongPasswordIsStatus14AndTheChipIsNotErased) {
 TEST_P(IspJobOnChip, ChecksumMismatchAfterWritingFailsAndNeverReaches100) {
   const Chip& chip = GetParam();
   Rig rig(chip, "corrupt=100");
-  const IspStatus want = chip.kind == sim::SimKind::Isp7500 ? IspStatus::ChecksumDiffers : IspStatus::ChecksumUnreadable;
+  const IspStatus want =
+      chip.kind == sim::SimKind::Isp7500 ? IspStatus::ChecksumDiffers : IspStatus::ChecksumUnreadable;
   EXPECT_EQ(rig.run(sim::makeSyntheticImage(chip.kind)), want);
   EXPECT_GE(rig.job.progress(), 50);
   EXPECT_LT(rig.job.progress(), 100);
@@ -241,11 +243,17 @@ TEST(IspJob, ChipIdentifierChecks) {
   } cases[] = {
       {"other family", kSn8f2288, "chipid=0x00280A00", {}, IspStatus::IdentifierFamily},
       {"2288: other identifier than the image's", kSn8f2288, "chipid=0x00290300", {}, IspStatus::IdentifierImage},
-      {"2288: protected chip", kSn8f2288, "chipid=0x01280300", {.identifierGiven = true, .identifier = 0x01280300},
+      {"2288: protected chip",
+       kSn8f2288,
+       "chipid=0x01280300",
+       {.identifierGiven = true, .identifier = 0x01280300},
        IspStatus::Protected},
       {"E88B: other sub-model", kSn8f22e88b, "chipid=0x01000A00", {}, IspStatus::IdentifierImage},
-      {"E88B: image without sub-model bytes", kSn8f22e88b, "chipid=0x00120A00",
-       {.identifierGiven = true, .identifier = 0x00000000}, IspStatus::Ok},
+      {"E88B: image without sub-model bytes",
+       kSn8f22e88b,
+       "chipid=0x00120A00",
+       {.identifierGiven = true, .identifier = 0x00000000},
+       IspStatus::Ok},
   };
   for (const auto& c : cases) {
     Rig rig(c.chip, c.options);
@@ -255,8 +263,9 @@ TEST(IspJob, ChipIdentifierChecks) {
 
   // E88B: the chip already carries the image's identifier with a sub-model mark: left alone.
   Rig marked(kSn8f22e88b, "chipid=0x01000A00");
-  EXPECT_EQ(marked.run(sim::makeSyntheticImage(sim::SimKind::Isp7B00, {.identifierGiven = true, .identifier = 0x01000A00})),
-            IspStatus::Ok);
+  EXPECT_EQ(
+      marked.run(sim::makeSyntheticImage(sim::SimKind::Isp7B00, {.identifierGiven = true, .identifier = 0x01000A00})),
+      IspStatus::Ok);
   EXPECT_EQ(marked.job.skippedDevices(), 1);
   EXPECT_EQ(marked.state().piecesWritten, 0u);
 }
@@ -277,7 +286,9 @@ TEST(IspJob, EveryFailingStepOfTheSequenceEndsWithItsStatus) {
   };
   auto refuse = [](std::span<uint8_t> r) { std::fill(r.begin() + 5, r.begin() + 9, 0); };
   auto breakEcho = [](std::span<uint8_t> r) { r[2] = 0; };
-  auto failSend = [](Hooks& h, uint8_t code) { h.failSet = [code](std::span<const uint8_t> r) { return isCommand(r, code); }; };
+  auto failSend = [](Hooks& h, uint8_t code) {
+    h.failSet = [code](std::span<const uint8_t> r) { return isCommand(r, code); };
+  };
   const std::array<uint8_t, 8> enter = {0xDB, 0x67, 0xF1, 0x0D, 0xAD, 0x89, 0x68, 0xBA};
 
   struct Case {
@@ -287,27 +298,35 @@ TEST(IspJob, EveryFailingStepOfTheSequenceEndsWithItsStatus) {
     IspStatus want;
   } const cases[] = {
       {"enter ISP not sent", kSn8f2288,
-       [&](Hooks& h) { h.failSet = [&](std::span<const uint8_t> r) { return std::equal(enter.begin(), enter.end(), r.begin() + 1); }; },
+       [&](Hooks& h) {
+         h.failSet = [&](std::span<const uint8_t> r) { return std::equal(enter.begin(), enter.end(), r.begin() + 1); };
+       },
        IspStatus::EnterIspFailed},
       {"identifier reply without the echo", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x01, 1, breakEcho); },
        IspStatus::IdentifierUnreadable},
       {"prepare refused", kSn8f2288, [&](Hooks& h) { onReply(h, 0x03, 1, refuse); }, IspStatus::PrepareFailed},
       {"erase not sent", kSn8f2288, [&](Hooks& h) { failSend(h, 0x04); }, IspStatus::EraseFailed},
       {"erase poll refused", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x04, 1, refuse); }, IspStatus::ErasePollFailed},
-      {"checksum after the erase not blank", kSn8f2288, [&](Hooks& h) { onReply(h, 0x06, 1, [](auto r) { r[7] ^= 1; }); },
-       IspStatus::NotBlank},
+      {"checksum after the erase not blank", kSn8f2288,
+       [&](Hooks& h) { onReply(h, 0x06, 1, [](auto r) { r[7] ^= 1; }); }, IspStatus::NotBlank},
       {"checksum after the erase unreadable", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x06, 1, breakEcho); },
        IspStatus::NotBlank},
-      {"program start refused", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x05, 1, refuse); }, IspStatus::ProgramStartFailed},
+      {"program start refused", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x05, 1, refuse); },
+       IspStatus::ProgramStartFailed},
       // Family 2 reads the two option words before the erase (never fatal) and again after the pieces.
       {"option words unreadable after the pieces", kSn8f2288, [&](Hooks& h) { onReply(h, 0x09, 3, breakEcho); },
        IspStatus::OptionWordsFailed},
-      {"option word write refused", kSn8f2288, [&](Hooks& h) { onReply(h, 0x08, 2, refuse); }, IspStatus::OptionWordsFailed},
+      {"option word write refused", kSn8f2288, [&](Hooks& h) { onReply(h, 0x08, 2, refuse); },
+       IspStatus::OptionWordsFailed},
       {"option words read back differ", kSn8f2288, [&](Hooks& h) { onReply(h, 0x09, 6, [](auto r) { r[8] ^= 0x80; }); },
        IspStatus::OptionWordsDiffer},
-      {"option mask clear in the chip", kSn8f2288, [&](Hooks& h) {
-         onReply(h, 0x09, 0, [](std::span<uint8_t> r) { if (r[4] == 0) r[5] &= static_cast<uint8_t>(~0x02); });
-       }, IspStatus::OptionMaskNotSet},
+      {"option mask clear in the chip", kSn8f2288,
+       [&](Hooks& h) {
+         onReply(h, 0x09, 0, [](std::span<uint8_t> r) {
+           if (r[4] == 0) r[5] &= static_cast<uint8_t>(~0x02);
+         });
+       },
+       IspStatus::OptionMaskNotSet},
       {"exit not sent", kSn8f2288, [&](Hooks& h) { failSend(h, 0x07); }, IspStatus::ExitFailed},
       {"E88B option words unreadable", kSn8f22e88b, [&](Hooks& h) { onReply(h, 0x09, 4, breakEcho); },
        IspStatus::OptionWordsUnreadable},
@@ -361,7 +380,8 @@ TEST(IspJob, ProgressRunsThroughTheEraseToHalfThenThroughThePiecesAndIs100OnlyWh
     ASSERT_FALSE(seen.empty());
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << chip->name;
     EXPECT_EQ(seen.front(), 0);
-    for (int p = 0; p <= 50; ++p) EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << chip->name << " " << p;
+    for (int p = 0; p <= 50; ++p)
+      EXPECT_NE(std::find(seen.begin(), seen.end(), p), seen.end()) << chip->name << " " << p;
     EXPECT_NE(std::find(seen.begin(), seen.end(), 99), seen.end()) << chip->name;
     // 100 appears only in the wait after the device was verified.
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 100), std::ptrdiff_t{10}) << chip->name;
@@ -405,13 +425,12 @@ TEST(IspJob, TheTraceNeverShowsThePassword) {
   text << in.rdbuf();
   const std::string trace = text.str();
   const std::string password = shippedPassword(kSn8f2288);
-  const std::string bcd = password.substr(0, 2) + " " + password.substr(2, 2) + " " + password.substr(4, 2) + " " +
-                          password.substr(6, 2);
+  const std::string bcd =
+      password.substr(0, 2) + " " + password.substr(2, 2) + " " + password.substr(4, 2) + " " + password.substr(6, 2);
   EXPECT_EQ(trace.find(bcd), std::string::npos);
   EXPECT_NE(trace.find(" 00 02 aa 55 00 xx xx xx xx"), std::string::npos) << "the unlock request is traced, masked";
   EXPECT_NE(trace.find(" 00 01 aa 55 00 00 00 00 00"), std::string::npos) << "other requests are traced as sent";
 }
-
 
 // A synthetic test image never reaches a device that is not simulated: the job refuses it at
 // setImage and no transfer is made; the same chip behind the simulator takes it.

@@ -61,8 +61,9 @@ TEST_F(UpgradeImages, TheUsersFolderComesFirstAndAMissingImageIsExplained) {
   EXPECT_NE(text.find("\"q-kal20wh.bin\" into " + (dir_ / "user").string() + " or " + (dir_ / "installed").string()),
             std::string::npos)
       << text;
-  EXPECT_NE(missingImageText(upgradeModel(4), locateUpgradeImage(4, ini_, folders())).find("key model4 in section [images]"),
-            std::string::npos);
+  EXPECT_NE(
+      missingImageText(upgradeModel(4), locateUpgradeImage(4, ini_, folders())).find("key model4 in section [images]"),
+      std::string::npos);
 
   write(dir_ / "installed" / "q-kal20wh.bin", {1});
   EXPECT_EQ(locateUpgradeImage(3, ini_, folders()).found, dir_ / "installed" / "q-kal20wh.bin");

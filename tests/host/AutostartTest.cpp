@@ -24,7 +24,8 @@ TEST(Autostart, FolderFollowsTheXdgBaseDirectoryRules) {
       {"relative", "also-relative", std::nullopt},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(autostartFolder(c.xdg, c.home), c.expected) << (c.xdg ? c.xdg : "(null)") << " " << (c.home ? c.home : "(null)");
+    EXPECT_EQ(autostartFolder(c.xdg, c.home), c.expected)
+        << (c.xdg ? c.xdg : "(null)") << " " << (c.home ? c.home : "(null)");
 }
 
 std::string execLine(const std::string& text) {

@@ -78,7 +78,7 @@ TEST(HorizontalScroll, StepsAddedDuringADeliveryFollowInOneAndACancelledAmountDo
   EXPECT_EQ(injector.calls(), (std::vector<int>{-1, -3}));
 
   // Left and right again before the worker looks: nothing to deliver, nothing injected.
-    Gate second;
+  Gate second;
   second.install(injector);
   scroll.add(5);
   ASSERT_TRUE(second.waitEntered());

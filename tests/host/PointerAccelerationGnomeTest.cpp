@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/desktop/PointerAcceleration.h"
 #include "host/AccelerationPolicy.h"
+#include "platform/desktop/PointerAcceleration.h"
 
 namespace qkal::host {
 namespace {
@@ -24,8 +24,8 @@ using platform::MouseParameters;
 class FakeGsettings {
  public:
   explicit FakeGsettings(bool schemaPresent) {
-    dir_ = fs::temp_directory_path() / ("qkal-gsettings-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
+    dir_ = fs::temp_directory_path() /
+           ("qkal-gsettings-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
     fs::create_directories(dir_);
     program_ = dir_ / "gsettings";
     std::ofstream script(program_);

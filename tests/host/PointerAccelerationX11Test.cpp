@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/desktop/PointerAcceleration.h"
 #include "host/AccelerationPolicy.h"
+#include "platform/desktop/PointerAcceleration.h"
 
 namespace qkal::host {
 namespace {

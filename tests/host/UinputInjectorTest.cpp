@@ -143,9 +143,17 @@ TEST(HostInputChoice, UinputFirstThenXTestThenNothing) {
   };
   const std::vector<Case> cases = {
       {"uinput works: uinput, XTest not even opened", true, true, true, true, {"horizontal scroll: uinput"}},
-      {"uinput refused on X11: XTest, with the reason", false, true, false, true,
+      {"uinput refused on X11: XTest, with the reason",
+       false,
+       true,
+       false,
+       true,
        {"horizontal scroll: XTest", "uinput: Permission denied"}},
-      {"uinput refused without X11: nothing", false, false, false, false,
+      {"uinput refused without X11: nothing",
+       false,
+       false,
+       false,
+       false,
        {"horizontal scroll: unavailable", "uinput: Permission denied"}},
   };
   for (const Case& c : cases) {
@@ -163,7 +171,8 @@ TEST(HostInputChoice, UinputFirstThenXTestThenNothing) {
     });
     ASSERT_TRUE(choice.injector);
     EXPECT_EQ(choice.injector->available(), c.expectAvailable);
-    for (const std::string& part : c.lineHas) EXPECT_NE(choice.description.find(part), std::string::npos) << choice.description;
+    for (const std::string& part : c.lineHas)
+      EXPECT_NE(choice.description.find(part), std::string::npos) << choice.description;
     EXPECT_EQ(choice.description.find('\n'), std::string::npos) << "one line";
     EXPECT_EQ(fallbacks, c.expectUinput ? 0 : 1);
     EXPECT_EQ(uinput.created().size(), c.expectUinput ? 1u : 0u);

@@ -72,18 +72,26 @@ TEST(VirtualTouchGesture, FollowsThePointerWhileHeld) {
       {"a press shorter than 16 ms: hover, down, up and leave at the first point, no drag",
        10,
        {{0, {10, 20}}, {8, {50, 60}}},
-       {{TouchPhase::Hover, 10, 20, 0}, {TouchPhase::Down, 10, 20, 8}, {TouchPhase::Up, 10, 20, 16},
+       {{TouchPhase::Hover, 10, 20, 0},
+        {TouchPhase::Down, 10, 20, 8},
+        {TouchPhase::Up, 10, 20, 16},
         {TouchPhase::Leave, 10, 20, 24}}},
       {"released just when the contact is down: still no drag",
        16,
        {{0, {3, 4}}},
-       {{TouchPhase::Hover, 3, 4, 0}, {TouchPhase::Down, 3, 4, 8}, {TouchPhase::Up, 3, 4, 16},
+       {{TouchPhase::Hover, 3, 4, 0},
+        {TouchPhase::Down, 3, 4, 8},
+        {TouchPhase::Up, 3, 4, 16},
         {TouchPhase::Leave, 3, 4, 24}}},
       {"held and moved: one drag per 8 ms at the new points, up and leave where the last drag was",
        36,
        {{0, {10, 20}}, {16, {11, 20}}, {24, {15, 25}}, {32, {30, 40}}, {40, {99, 99}}},
-       {{TouchPhase::Hover, 10, 20, 0}, {TouchPhase::Down, 10, 20, 8}, {TouchPhase::Drag, 11, 20, 16},
-        {TouchPhase::Drag, 15, 25, 24}, {TouchPhase::Drag, 30, 40, 32}, {TouchPhase::Up, 30, 40, 40},
+       {{TouchPhase::Hover, 10, 20, 0},
+        {TouchPhase::Down, 10, 20, 8},
+        {TouchPhase::Drag, 11, 20, 16},
+        {TouchPhase::Drag, 15, 25, 24},
+        {TouchPhase::Drag, 30, 40, 32},
+        {TouchPhase::Up, 30, 40, 40},
         {TouchPhase::Leave, 30, 40, 48}}},
   };
   for (const GestureCase& c : cases) {
@@ -109,7 +117,12 @@ TEST(VirtualTouchGesture, NothingWhenTheButtonIsNotHeld) {
   ScriptedClock clock;
   FakeTouchInjector injector(clock);
   platform::InProcessLock owner;
-  VirtualTouch touch(injector, clock, [] { return PointerPoint{1, 1}; }, owner);
+  VirtualTouch touch(
+      injector, clock,
+      [] {
+        return PointerPoint{1, 1};
+      },
+      owner);
   touch.runGesture();
   EXPECT_TRUE(injector.calls().empty());
   EXPECT_EQ(clock.nowMs(), 0);
@@ -138,9 +151,12 @@ bool waitFor(const std::function<bool()>& condition) {
 }
 
 size_t count(const std::vector<Call>& calls, TouchPhase phase) {
-  return static_cast<size_t>(std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.phase == phase; }));
+  return static_cast<size_t>(
+      std::count_if(calls.begin(), calls.end(), [&](const Call& c) { return c.phase == phase; }));
 }
-bool countOf(const std::vector<Call>& calls, TouchPhase phase, size_t atLeast) { return count(calls, phase) >= atLeast; }
+bool countOf(const std::vector<Call>& calls, TouchPhase phase, size_t atLeast) {
+  return count(calls, phase) >= atLeast;
+}
 
 // Each gesture: hover, down, any drags, up, leave, in that order.
 void expectWholeGestures(const std::vector<Call>& calls, size_t gestures) {
@@ -162,7 +178,12 @@ TEST(VirtualTouchThread, EachPressBecomesOneGesture) {
   PacedClock clock;
   FakeTouchInjector injector(clock);
   platform::InProcessLock owner;
-  VirtualTouch touch(injector, clock, [] { return PointerPoint{5, 6}; }, owner);
+  VirtualTouch touch(
+      injector, clock,
+      [] {
+        return PointerPoint{5, 6};
+      },
+      owner);
   ASSERT_EQ(touch.start(), TouchState::Running);
   for (size_t press = 1; press <= 2; ++press) {
     const size_t dragsBefore = count(injector.calls(), TouchPhase::Drag);
@@ -180,7 +201,12 @@ TEST(VirtualTouchThread, StopLiftsAHeldContact) {
   PacedClock clock;
   FakeTouchInjector injector(clock);
   platform::InProcessLock owner;
-  VirtualTouch touch(injector, clock, [] { return PointerPoint{5, 6}; }, owner);
+  VirtualTouch touch(
+      injector, clock,
+      [] {
+        return PointerPoint{5, 6};
+      },
+      owner);
   ASSERT_EQ(touch.start(), TouchState::Running);
   touch.setHeld(true);
   ASSERT_TRUE(waitFor([&] { return countOf(injector.calls(), TouchPhase::Drag, 1); }));
@@ -194,14 +220,16 @@ TEST(VirtualTouchThread, DoesNotRunWithoutADeviceOrWhenAnotherProcessOwnsTheTouc
   {
     FakeTouchInjector injector(clock);
     injector.present = false;
-    VirtualTouch touch(injector, clock, [] { return PointerPoint{}; }, owner);
+    VirtualTouch touch(
+        injector, clock, [] { return PointerPoint{}; }, owner);
     EXPECT_EQ(touch.start(), TouchState::Unavailable);
   }
   {
     FakeTouchInjector injector(clock);
     ASSERT_TRUE(owner.try_lock());  // held by "another process"
     std::thread([&] {
-      VirtualTouch touch(injector, clock, [] { return PointerPoint{}; }, owner);
+      VirtualTouch touch(
+          injector, clock, [] { return PointerPoint{}; }, owner);
       EXPECT_EQ(touch.start(), TouchState::OwnedElsewhere);
       touch.setHeld(true);
       std::this_thread::sleep_for(20ms);

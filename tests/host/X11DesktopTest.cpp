@@ -135,8 +135,10 @@ TEST(X11DesktopServices, UnavailableWithoutADisplayOrInAWaylandSession) {
   setenv("WAYLAND_DISPLAY", "wayland-0", 1);
   EXPECT_FALSE(makeX11ScrollInjector()->available());
   EXPECT_FALSE(makeX11ForegroundWindow()->available());
-  if (saved) setenv("WAYLAND_DISPLAY", keep.c_str(), 1);
-  else unsetenv("WAYLAND_DISPLAY");
+  if (saved)
+    setenv("WAYLAND_DISPLAY", keep.c_str(), 1);
+  else
+    unsetenv("WAYLAND_DISPLAY");
 }
 
 TEST(ProcessExecutablePath, FollowsTheLinkAndDropsTheDeletedMark) {

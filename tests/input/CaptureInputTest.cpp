@@ -64,8 +64,8 @@ TEST(CaptureInput, FakeCaptureFeedsTheRecorder) {
     const auto out = FeedRecorder(recorder, e);
     items.insert(items.end(), out.append.begin(), out.append.end());
   }));
-  capture.emit(key(97, true, 1000));    // Right Ctrl
-  capture.emit(key(97, true, 1030));    // its auto-repeat: dropped
+  capture.emit(key(97, true, 1000));  // Right Ctrl
+  capture.emit(key(97, true, 1030));  // its auto-repeat: dropped
   capture.emit(key(97, false, 1100));
   capture.emit(button(MouseButton::Left, true, 300, 200, 1150));
   capture.emit(button(MouseButton::Left, false, 300, 200, 1200));  // same place: no movement
@@ -78,8 +78,7 @@ TEST(CaptureInput, FakeCaptureFeedsTheRecorder) {
   capture.emit(key(30, true, 1500));  // after the stop: not delivered
 
   // Waits of 100 and 50 ms are 0x88 instructions of their length in the instruction set.
-  EXPECT_EQ(hexOf(items),
-            "83e4 8864 84e4 8832 c02c01c800 21 8832 41 8832 800a00f6ff 28 50 8832 7e 8348 8864 8448");
+  EXPECT_EQ(hexOf(items), "83e4 8864 84e4 8832 c02c01c800 21 8832 41 8832 800a00f6ff 28 50 8832 7e 8348 8864 8448");
 }
 
 TEST(CaptureInput, MotionIsPositionOnlyAndKeysAreNoMouseEvents) {

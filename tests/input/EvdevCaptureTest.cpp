@@ -67,8 +67,10 @@ TEST(EvdevCapture, KernelEventsBecomeCaptureEvents) {
                std::to_string(e->virtualKey) + (e->down ? " down" : " up");
       case InputEvent::Kind::Button:
         return "button " + std::to_string(static_cast<int>(e->button)) + (e->down ? " down" : " up");
-      case InputEvent::Kind::Wheel: return "wheel " + std::to_string(e->wheelDelta);
-      case InputEvent::Kind::Motion: return "motion " + std::to_string(e->x) + "," + std::to_string(e->y);
+      case InputEvent::Kind::Wheel:
+        return "wheel " + std::to_string(e->wheelDelta);
+      case InputEvent::Kind::Motion:
+        return "motion " + std::to_string(e->x) + "," + std::to_string(e->y);
     }
     return "?";
   };

@@ -95,12 +95,14 @@ TEST(KeyCodes, KeysWithoutAScanCodeGiveNothing) {
 // Pause and the right Ctrl share their make code 1D with the left Ctrl, and the arrows theirs with
 // the keypad: as hotkeys they must stay three and two different keys.
 TEST(KeyCodes, PrefixedKeysAreOtherHotkeysThanTheirBareMakeCode) {
-  auto code = [](uint16_t linuxKey) { return macro::KeyCodeOf(*macro::ToKeyEvent(*keyEventFromLinuxKey(linuxKey, true))); };
-  EXPECT_EQ(code(29), 0x1Du);      // Left Ctrl
-  EXPECT_EQ(code(97), 0xE01Du);    // Right Ctrl
-  EXPECT_EQ(code(119), 0xC5u);     // Pause
-  EXPECT_EQ(code(72), 0x48u);      // keypad 8
-  EXPECT_EQ(code(103), 0xE048u);   // Up
+  auto code = [](uint16_t linuxKey) {
+    return macro::KeyCodeOf(*macro::ToKeyEvent(*keyEventFromLinuxKey(linuxKey, true)));
+  };
+  EXPECT_EQ(code(29), 0x1Du);     // Left Ctrl
+  EXPECT_EQ(code(97), 0xE01Du);   // Right Ctrl
+  EXPECT_EQ(code(119), 0xC5u);    // Pause
+  EXPECT_EQ(code(72), 0x48u);     // keypad 8
+  EXPECT_EQ(code(103), 0xE048u);  // Up
 }
 
 // The Korean Hangul and Hanja keys send one code per stroke on a PC keyboard: only the release

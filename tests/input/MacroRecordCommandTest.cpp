@@ -16,11 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "XTestTypist.h"
 #include "base/Hex.h"
 #include "base/Utf.h"
 #include "host/XvfbServer.h"
 #include "macro/MacroFile.h"
-#include "XTestTypist.h"
 
 namespace qkal::macro {
 namespace {
@@ -93,8 +93,10 @@ class RecordRun {
   int wait(std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (!exited_ && std::chrono::steady_clock::now() < until) {
-      if (::waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-      else std::this_thread::sleep_for(20ms);
+      if (::waitpid(pid_, &status_, WNOHANG) == pid_)
+        exited_ = true;
+      else
+        std::this_thread::sleep_for(20ms);
     }
     if (!exited_) return -1;
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
@@ -118,8 +120,8 @@ std::string instructions(const fs::path& file, MacroFileData& data) {
 TEST(MacroRecordCommand, RecordsTypedKeysClicksAndWheelForItsDuration) {
   test::XvfbServer server;
   if (server.name().empty()) GTEST_SKIP() << "Xvfb could not be started";
-  RecordRun run(server.name(), {"--name", "Typed", "--mode", "loop", "--duration", "1", "--no-delays",
-                                "--click-positions"});
+  RecordRun run(server.name(),
+                {"--name", "Typed", "--mode", "loop", "--duration", "1", "--no-delays", "--click-positions"});
   ASSERT_TRUE(run.waitUntilRecording()) << run.out() << run.err();
 
   test::XTestTypist typist(server.name());

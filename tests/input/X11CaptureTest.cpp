@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "XTestTypist.h"
 #include "base/Hex.h"
 #include "host/XvfbServer.h"
 #include "macro/CaptureInput.h"
 #include "platform/input/CaptureChoice.h"
 #include "platform/input/x11/X11InputCapture.h"
-#include "XTestTypist.h"
 
 namespace qkal::platform {
 namespace {
@@ -108,8 +108,10 @@ TEST_P(X11Capture, XTestInputArrivesAsTheRecorderExpects) {
   for (const auto& e : events) {
     EXPECT_GE(e.timeMs, lastTime);
     lastTime = e.timeMs;
-    if (e.kind == Kind::Motion) movedThere = movedThere || (e.x == 120 && e.y == 80);
-    else input.push_back(e);
+    if (e.kind == Kind::Motion)
+      movedThere = movedThere || (e.x == 120 && e.y == 80);
+    else
+      input.push_back(e);
   }
   EXPECT_TRUE(movedThere);
   ASSERT_EQ(input.size(), 18u);
@@ -119,8 +121,8 @@ TEST_P(X11Capture, XTestInputArrivesAsTheRecorderExpects) {
     ScanPrefix prefix;
     uint16_t virtualKey;
   };
-  const Expected keys[] = {{0x1D, ScanPrefix::E0, 0}, {0x48, ScanPrefix::E0, 0}, {0x1D, ScanPrefix::E1, 0x13},
-                           {0x1E, ScanPrefix::None, 0}};
+  const Expected keys[] = {
+      {0x1D, ScanPrefix::E0, 0}, {0x48, ScanPrefix::E0, 0}, {0x1D, ScanPrefix::E1, 0x13}, {0x1E, ScanPrefix::None, 0}};
   for (size_t i = 0; i < 8; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(input[i].kind, Kind::Key);

@@ -81,7 +81,8 @@ TEST_F(BuiltinCatalogue, EverySectionAndKeyIsOneTheReaderLooksFor) {
   }
   EXPECT_EQ(items.size(), sections);  // every section is an item the reader finds
   for (auto tag : kTags) {
-    const bool used = std::any_of(items.begin(), items.end(), [tag](const Item& i) { return i.section.starts_with(tag); });
+    const bool used =
+        std::any_of(items.begin(), items.end(), [tag](const Item& i) { return i.section.starts_with(tag); });
     EXPECT_TRUE(used) << toUtf8(tag);
   }
 }
@@ -89,23 +90,51 @@ TEST_F(BuiltinCatalogue, EverySectionAndKeyIsOneTheReaderLooksFor) {
 TEST_F(BuiltinCatalogue, HoldsEveryFunctionTheButtonDialogOffers) {
   const ButtonRecord offered[] = {
       // Mouse button
-      MouseButtons(kMouseRight), MouseButtons(kMouseLeft), MouseButtons(kMouseBackward), MouseButtons(kMouseForward),
-      MouseButtons(kMouseWheelClick), FireButton(kMouseLeft, 5, 0),
+      MouseButtons(kMouseRight),
+      MouseButtons(kMouseLeft),
+      MouseButtons(kMouseBackward),
+      MouseButtons(kMouseForward),
+      MouseButtons(kMouseWheelClick),
+      FireButton(kMouseLeft, 5, 0),
       // Scroll
-      ScrollUp(), ScrollDown(), TiltLeft(), TiltRight(),
+      ScrollUp(),
+      ScrollDown(),
+      TiltLeft(),
+      TiltRight(),
       // DPI
-      SimpleFunction(kFnAdjustDpi), DpiFirekey(8, 8), LockYAxis(), LockXAxis(), SimpleFunction(kFnDpiUp),
-      SimpleFunction(kFnDpiDown), SimpleFunction(kFnDpiLoop),
+      SimpleFunction(kFnAdjustDpi),
+      DpiFirekey(8, 8),
+      LockYAxis(),
+      LockXAxis(),
+      SimpleFunction(kFnDpiUp),
+      SimpleFunction(kFnDpiDown),
+      SimpleFunction(kFnDpiLoop),
       // Volume, Media
-      ConsumerKey(0xE9), ConsumerKey(0xEA), ConsumerKey(0xE2), ConsumerKey(0xB0), ConsumerKey(0xCD),
-      ConsumerKey(0xB3), ConsumerKey(0xB5), ConsumerKey(0xB6),
+      ConsumerKey(0xE9),
+      ConsumerKey(0xEA),
+      ConsumerKey(0xE2),
+      ConsumerKey(0xB0),
+      ConsumerKey(0xCD),
+      ConsumerKey(0xB3),
+      ConsumerKey(0xB5),
+      ConsumerKey(0xB6),
       // Other
-      LaunchSetting(), ConsumerKey(0x223), ConsumerKey(0x194), ConsumerKey(0x192), ConsumerKey(0x183),
+      LaunchSetting(),
+      ConsumerKey(0x223),
+      ConsumerKey(0x194),
+      ConsumerKey(0x192),
+      ConsumerKey(0x183),
       // Profile
-      SimpleFunction(kFnProfileSwitch), SelectProfile(0), SelectProfile(1), SelectProfile(2), SelectProfile(3),
+      SimpleFunction(kFnProfileSwitch),
+      SelectProfile(0),
+      SelectProfile(1),
+      SelectProfile(2),
+      SelectProfile(3),
       SelectProfile(4),
       // the rest of the library
-      SimpleFunction(kFnAdjustLift), NoFunction(), SimpleFunction(kFnAngleSnapping),
+      SimpleFunction(kFnAdjustLift),
+      NoFunction(),
+      SimpleFunction(kFnAngleSnapping),
   };
   for (const auto& r : offered) {
     const bool found = std::any_of(items.begin(), items.end(), [&r](const Item& i) { return i.record == r; });

@@ -16,12 +16,45 @@ using namespace device;
 
 TEST(FunctionNames, WholeTableByCodeAndEachNameIsTheTextOfItsPlainRecord) {
   // Index = function byte. Trailing blanks are part of the names.
-  const std::u16string_view expected[] = {
-      u"Default", u"No function", u"HID Key1", u"HID Key2", u"Mouse ", u"Keyboard ", u"Mutimedia", u"保留",
-      u"Macro ", u"Macro(R) ", u"Macro(F) ", u"保留", u"DPI+", u"DPI-", u"DPI loop", u"DPI firekey",
-      u"DPI hotkey", u"Profile switch", u"Adjust lift", u"LED on/off", u"Angle snapping ON/OFF", u"Adjust DPI",
-      u"Adjust Button", u"Profile/DPI switch", u"Scroll hotkey", u"Scroll hotkey", u"Alternate", u"Fire button",
-      u"", u"", u"Lock X-axis", u"Lock Y-axis", u"", u"", u"", u"", u"", u"", u""};
+  const std::u16string_view expected[] = {u"Default",
+                                          u"No function",
+                                          u"HID Key1",
+                                          u"HID Key2",
+                                          u"Mouse ",
+                                          u"Keyboard ",
+                                          u"Mutimedia",
+                                          u"保留",
+                                          u"Macro ",
+                                          u"Macro(R) ",
+                                          u"Macro(F) ",
+                                          u"保留",
+                                          u"DPI+",
+                                          u"DPI-",
+                                          u"DPI loop",
+                                          u"DPI firekey",
+                                          u"DPI hotkey",
+                                          u"Profile switch",
+                                          u"Adjust lift",
+                                          u"LED on/off",
+                                          u"Angle snapping ON/OFF",
+                                          u"Adjust DPI",
+                                          u"Adjust Button",
+                                          u"Profile/DPI switch",
+                                          u"Scroll hotkey",
+                                          u"Scroll hotkey",
+                                          u"Alternate",
+                                          u"Fire button",
+                                          u"",
+                                          u"",
+                                          u"Lock X-axis",
+                                          u"Lock Y-axis",
+                                          u"",
+                                          u"",
+                                          u"",
+                                          u"",
+                                          u"",
+                                          u"",
+                                          u""};
   static_assert(std::size(expected) == kFunctionNameCount);
   const auto names = FunctionNames();
   for (size_t code = 0; code < kFunctionNameCount; ++code) EXPECT_EQ(names[code], expected[code]) << code;
@@ -46,7 +79,7 @@ TEST(FunctionNames, CodesAbove36StayEmptyEvenWhenTheLanguageNamesThem) {
 
 TEST(MouseButtonNames, WholeTableRoundTripsThroughTheBuilders) {
   const auto names = MouseButtonNames();
-  const std::u16string_view expected[] = {u"Left click", u"Right click", u"Wheel click", u"Backward", u"Forward",
+  const std::u16string_view expected[] = {u"Left click", u"Right click", u"Wheel click", u"Backward",   u"Forward",
                                           u"Tilt left",  u"Tilt right",  u"Scroll up",   u"Scroll down"};
   static_assert(std::size(expected) == kMouseButtonNameCount);
   for (size_t i = 0; i < kMouseButtonNameCount; ++i) EXPECT_EQ(names[i], expected[i]) << i;
@@ -67,7 +100,7 @@ TEST(ButtonText, ShowsEachEncodingsParameters) {
       {{4, 0x05, 0x00, 0}, u"Left click + Wheel click"},
       {{4, 0x01, 0xFF, 0}, u"Scroll down"},  // the wheel count replaces the buttons
       {{4, 0x00, 0x03, 0}, u"Scroll up"},
-      {{4, 0x00, 0x00, 0}, u"Mouse "},       // nothing set: the function's name
+      {{4, 0x00, 0x00, 0}, u"Mouse "},  // nothing set: the function's name
       {{15, 20, 30, 0}, u"DPI firekey\n[X:1000 , Y:1500]"},
       {{15, 20, 30, 0x02}, u"DPI firekey\n[X:1000 , Y:1500]\nRight click"},
       {{15, 0, 0xFF, 0}, u"Lock X-axis"},
@@ -79,18 +112,18 @@ TEST(ButtonText, ShowsEachEncodingsParameters) {
       {{36, 0, 0, 0}, u"Profile 1"},
       {{5, 0x12, 0x04, 0}, u"Ctrl + Shift + A"},  // right Ctrl and left Shift
       {{5, 0x80, 0x2C, 0}, u"Win + Space"},
-      {{5, 0x01, 0x64, 0}, u"Ctrl"},              // a key without a name loses the dangling "+ "
+      {{5, 0x01, 0x64, 0}, u"Ctrl"},  // a key without a name loses the dangling "+ "
       {{5, 0x00, 0x88, 0}, u"カタカナ\nひらがな"},
       {{6, 0xE9, 0x00, 0}, u"Volume +"},
       {{6, 0x23, 0x02, 0}, u"Web Browser"},
-      {{6, 0x34, 0x12, 0}, u"Mutimedia"},         // no name for the usage: the function's name
+      {{6, 0x34, 0x12, 0}, u"Mutimedia"},  // no name for the usage: the function's name
       {{2, 1, 0, 0}, u"Virtual Touch (Windows 8)"},
       {{2, 1, 1, 0}, u"HID Key1"},
       {{3, 1, 0, 0}, u"Launch setting"},
       {{3, 0, 0, 0}, u"HID Key2"},
       {{8, 0, 0, 0xFF}, u"Tilt left"},
       {{10, 10, 0, 0xFF}, u"Tilt right"},
-      {{8, 5, 0, 0xFF}, u"Macro "},               // 0xFF with another address is no tilt
+      {{8, 5, 0, 0xFF}, u"Macro "},  // 0xFF with another address is no tilt
       {{9, 0x34, 0x12, 0}, u"Macro(R) "},
       {{10, 0x00, 0x01, 0}, u"Macro(F) "},
       {{24, 0x01, 0x04, 0x05}, u"[AS] Ctrl + A / B"},

@@ -64,7 +64,8 @@ TEST_F(EditorList, RecordedItemsGoToTheEndWithStampZero) {
 TEST_F(EditorList, MoveCursorStaysWithinTheRows) {
   struct Case {
     int start, delta, cursor;
-  } const cases[] = {{0, -1, 0}, {0, 1, 1}, {2, 1, 3}, {3, 1, 3}, {3, -100, 0}, {1, 2'000'000'000, 3}, {2, -2'000'000'000, 0}};
+  } const cases[] = {
+      {0, -1, 0}, {0, 1, 1}, {2, 1, 3}, {3, 1, 3}, {3, -100, 0}, {1, 2'000'000'000, 3}, {2, -2'000'000'000, 0}};
   for (const auto& c : cases) {
     Load("abc");
     editor.click(c.start, false);
@@ -184,9 +185,9 @@ TEST_F(EditorList, DragMovePositions) {
     int cursor;  // -1: unchanged
   } const cases[] = {
       {1, 1, "abcde", -1}, {1, 2, "abcde", -1},  // on itself or right after it
-      {1, 0, "bacde", 0},  {1, 4, "acdbe", 3},  {1, 5, "acdeb", 4}, {4, 0, "eabcd", 0},
-      {0, 5, "bcdea", 4},  {3, 1, "adbce", 1},  {0, 2, "bacde", 1},
-      {5, 0, "abcde", -1}, {0, 6, "abcde", -1}, {-1, 0, "abcde", -1},  // outside
+      {1, 0, "bacde", 0},  {1, 4, "acdbe", 3},   {1, 5, "acdeb", 4}, {4, 0, "eabcd", 0},
+      {0, 5, "bcdea", 4},  {3, 1, "adbce", 1},   {0, 2, "bacde", 1}, {5, 0, "abcde", -1},
+      {0, 6, "abcde", -1}, {-1, 0, "abcde", -1},  // outside
   };
   for (const auto& c : cases) {
     Load("abcde");
@@ -200,15 +201,17 @@ TEST_F(EditorList, DragMovePositions) {
 }
 
 TEST_F(EditorList, EditingWaitsAndMovements) {
-  editor.replaceMacro(u"w", MacroRunMode::OneTime,
-                      {MakeMacroItem({0x88, 10}), MakeMacroItem({0x80, 1, 0, 2, 0}), L('a'), MakeMacroItem({0x89, 0x2C, 0x01})}, {},
-                      std::nullopt);
+  editor.replaceMacro(
+      u"w", MacroRunMode::OneTime,
+      {MakeMacroItem({0x88, 10}), MakeMacroItem({0x80, 1, 0, 2, 0}), L('a'), MakeMacroItem({0x89, 0x2C, 0x01})}, {},
+      std::nullopt);
   const size_t size = editor.macroSize();
   struct Case {
     uint32_t value;
     const char* bytes;
     size_t size;
-  } const waits[] = {{255, "88 ff", size}, {256, "89 00 01", size + 1}, {65535, "89 ff ff", size + 1}, {0, "88 00", size}};
+  } const waits[] = {
+      {255, "88 ff", size}, {256, "89 00 01", size + 1}, {65535, "89 ff ff", size + 1}, {0, "88 00", size}};
   for (const auto& w : waits) {
     ASSERT_TRUE(editor.editWait(0, w.value)) << w.value;
     EXPECT_EQ(toHex(editor.items()[0].bytes()), w.bytes);
@@ -250,8 +253,8 @@ TEST_F(EditorList, ModeCyclesAndNameIsCut) {
 TEST(EditorSpin, StepAndIntervalByHoldCount) {
   struct Case {
     int hold, step, interval;
-  } const cases[] = {{0, 1, 128},  {5, 1, 128},  {6, 1, 32},   {10, 1, 32},   {11, 1, 24},   {60, 1, 24},  {61, 1, 16},
-                     {80, 1, 16},  {81, 1, 8},   {90, 1, 8},   {91, 11, 8},   {100, 11, 8},  {101, 101, 2}, {110, 101, 2}};
+  } const cases[] = {{0, 1, 128}, {5, 1, 128}, {6, 1, 32}, {10, 1, 32}, {11, 1, 24},  {60, 1, 24},   {61, 1, 16},
+                     {80, 1, 16}, {81, 1, 8},  {90, 1, 8}, {91, 11, 8}, {100, 11, 8}, {101, 101, 2}, {110, 101, 2}};
   for (const auto& c : cases) {
     EXPECT_EQ(SpinStep(c.hold), c.step) << c.hold;
     EXPECT_EQ(SpinInterval(c.hold), c.interval) << c.hold;
@@ -300,17 +303,26 @@ TEST_F(EditorFixture, SpinDownStopsAtZeroAndNeedsAWaitAtTheCursor) {
 TEST_F(EditorFixture, UndoAndRedoEveryChange) {
   Load("abc");
   std::vector<std::string> states = {"abc/test/8"};
-  auto state = [&] { return List() + "/" + std::string(editor.name().begin(), editor.name().end()) + "/" + std::to_string(static_cast<int>(editor.mode())); };
+  auto state = [&] {
+    return List() + "/" + std::string(editor.name().begin(), editor.name().end()) + "/" +
+           std::to_string(static_cast<int>(editor.mode()));
+  };
   editor.click(1, false);
-  editor.insertAtCursor(L('x'));  states.push_back(state());
-  editor.setName(u"renamed");      states.push_back(state());
-  editor.cycleMode();              states.push_back(state());
-  editor.dragMove(0, 4);           states.push_back(state());
+  editor.insertAtCursor(L('x'));
+  states.push_back(state());
+  editor.setName(u"renamed");
+  states.push_back(state());
+  editor.cycleMode();
+  states.push_back(state());
+  editor.dragMove(0, 4);
+  states.push_back(state());
   editor.click(0, false);
   editor.click(1, true);
-  editor.handleKey(EditorKey::X, kModCtrl);  states.push_back(state());
-  editor.editWait(0, 5);           // not a wait: no step
-  editor.clear();                  states.push_back(state());
+  editor.handleKey(EditorKey::X, kModCtrl);
+  states.push_back(state());
+  editor.editWait(0, 5);  // not a wait: no step
+  editor.clear();
+  states.push_back(state());
   ASSERT_EQ(states.back(), "/renamed/9");
 
   for (size_t i = states.size() - 1; i > 0; --i) {
@@ -339,11 +351,11 @@ TEST_F(EditorFixture, UndoTakesBackAWholeRecording) {
   options.recordDelays = false;
   editor.recorder().arm();
   auto key = [&](uint16_t scan, bool down) { editor.onKey(KeyEvent{scan, ScanPrefix::None, 0, down, 0}); };
-  key(0x44, true), key(0x44, false);                          // start
+  key(0x44, true), key(0x44, false);                                     // start
   key(0x30, true), key(0x30, false), key(0x2E, true), key(0x2E, false);  // b c
-  key(0x44, true), key(0x44, false);                          // end
-  key(0x44, true), key(0x44, false);                          // start again
-  key(0x20, true);                                            // d
+  key(0x44, true), key(0x44, false);                                     // end
+  key(0x44, true), key(0x44, false);                                     // start again
+  key(0x20, true);                                                       // d
   ASSERT_EQ(editor.count(), 6);
   EXPECT_EQ(editor.cursor(), 5);
   editor.undo();

@@ -208,7 +208,7 @@ TEST(EditorSlots, EditsDuringAWriteStayModified) {
   MacroEditorModel editor;
   editor.insertAtCursor(Items({{0x21}}));
   const SlotWriteJob job = editor.prepareSlotWrite(4);  // written to a slot from the memory list
-  editor.insertAtCursor(Items({{0x41}}));                 // while the worker runs
+  editor.insertAtCursor(Items({{0x41}}));               // while the worker runs
   editor.finishSlotWrite(job, RunSlotWrite(job, store, progress));
   EXPECT_EQ(editor.sourceSlot(), 4) << "the macro is now that slot's";
   EXPECT_TRUE(editor.modified());

@@ -33,12 +33,18 @@ struct Stored {
 enum class Op { Write, Rewrite, Delete, Compact, Restore, Reset };
 const char* opName(Op op) {
   switch (op) {
-    case Op::Write: return "write";
-    case Op::Rewrite: return "rewrite";
-    case Op::Delete: return "delete";
-    case Op::Compact: return "compact";
-    case Op::Restore: return "restore";
-    case Op::Reset: return "reset";
+    case Op::Write:
+      return "write";
+    case Op::Rewrite:
+      return "rewrite";
+    case Op::Delete:
+      return "delete";
+    case Op::Compact:
+      return "compact";
+    case Op::Restore:
+      return "restore";
+    case Op::Reset:
+      return "reset";
   }
   return "?";
 }
@@ -95,16 +101,26 @@ class Rig {
 
   void run(Op op, const settings::BackupData& backup) {
     switch (op) {
-      case Op::Write: (void)store_->WriteMacroToSlot(7, MacroRunMode::Firekey, u"D", waits(6, 4)); break;
-      case Op::Rewrite: (void)store_->WriteMacroToSlot(1, MacroRunMode::OneTime, u"B2", waits(12, 5)); break;
-      case Op::Delete: (void)store_->DeleteMacroSlot(1); break;
-      case Op::Compact: (void)store_->CompactMacroMemory(); break;
+      case Op::Write:
+        (void)store_->WriteMacroToSlot(7, MacroRunMode::Firekey, u"D", waits(6, 4));
+        break;
+      case Op::Rewrite:
+        (void)store_->WriteMacroToSlot(1, MacroRunMode::OneTime, u"B2", waits(12, 5));
+        break;
+      case Op::Delete:
+        (void)store_->DeleteMacroSlot(1);
+        break;
+      case Op::Compact:
+        (void)store_->CompactMacroMemory();
+        break;
       case Op::Restore: {
         settings::AppEntries entries;
         (void)settings::RestoreMouse(rig_.sync(), backup, entries, {});
         break;
       }
-      case Op::Reset: (void)rig_.sync().ResetToDefaults(); break;
+      case Op::Reset:
+        (void)rig_.sync().ResetToDefaults();
+        break;
     }
   }
 
@@ -126,9 +142,8 @@ settings::BackupData otherLayout(const std::string& device) {
   rig.load();
   DeviceMacroStore store(rig.sync());
   EXPECT_EQ(store.WriteMacroToSlot(5, MacroRunMode::Loop, u"E", waits(20, 6)), StoreStatus::Ok);
-  EXPECT_TRUE(rig.sync()
-                  .AssignButton(0, 5, device::Macro(MacroRunMode::Loop, rig.settings().macroSlots[5].dataAddress))
-                  .ok());
+  EXPECT_TRUE(
+      rig.sync().AssignButton(0, 5, device::Macro(MacroRunMode::Loop, rig.settings().macroSlots[5].dataAddress)).ok());
   settings::BackupData data;
   EXPECT_TRUE(settings::ReadMemoryImage(rig.sync(), data.image).ok());
   return data;
@@ -195,15 +210,20 @@ TEST_P(MacroFaultMatrix, EveryCutLeavesAReadableStateAndLosesNoOtherMacro) {
       for (const auto& [button, slot] : buttonsBefore) {
         if (targeted.contains(slot)) continue;
         const auto now = buttonsAfter.find(button);
-        if (now != buttonsAfter.end()) EXPECT_EQ(now->second, slot);
-        else EXPECT_EQ(op, Op::Compact) << "profile " << button.first + 1 << " button " << button.second + 1 << " released";
+        if (now != buttonsAfter.end())
+          EXPECT_EQ(now->second, slot);
+        else
+          EXPECT_EQ(op, Op::Compact) << "profile " << button.first + 1 << " button " << button.second + 1
+                                     << " released";
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothGenerations, MacroFaultMatrix, ::testing::Values("short9:memory=2048", "long64:memory=2048"),
-                         [](const auto& info) { return info.index == 0 ? std::string("short9") : std::string("long64"); });
+INSTANTIATE_TEST_SUITE_P(BothGenerations, MacroFaultMatrix,
+                         ::testing::Values("short9:memory=2048", "long64:memory=2048"), [](const auto& info) {
+                           return info.index == 0 ? std::string("short9") : std::string("long64");
+                         });
 
 }  // namespace
 }  // namespace qkal::macro

@@ -15,8 +15,8 @@
 #include "cli/MacroFileCommands.h"
 #include "cli/MacroSlotCommands.h"
 #include "cli/MacroTextCommands.h"
-#include "macro/MacroFile.h"
 #include "cli/RunCommandLine.h"
+#include "macro/MacroFile.h"
 
 namespace qkal::cli {
 namespace {
@@ -27,12 +27,15 @@ namespace fs = std::filesystem;
 std::string run(std::vector<std::string> args, const std::string& simulate = "") {
   CliContext ctx;
   ctx.simulate = simulate;
-  return testing::runCommandLine(ctx, [&](CLI::App& app) {
-    app.require_subcommand(1);
-    registerMacroTextCommands(app, ctx);
-    registerMacroFileCommands(app, ctx);
-    registerMacroSlotCommands(app, ctx);
-  }, args);
+  return testing::runCommandLine(
+      ctx,
+      [&](CLI::App& app) {
+        app.require_subcommand(1);
+        registerMacroTextCommands(app, ctx);
+        registerMacroFileCommands(app, ctx);
+        registerMacroSlotCommands(app, ctx);
+      },
+      args);
 }
 
 class MacroFileCommands : public ::testing::Test {
@@ -63,7 +66,8 @@ TEST_F(MacroFileCommands, NewWritesAVersion62FileThatShowAndDecodeAgreeOn) {
   EXPECT_EQ(data.header.version, macro::MacroFileVersion::V62);
   EXPECT_EQ(data.header.mode, 9);
   const std::string lines = "83 2c\tPress & hold Keyboard  Space\n88 0a\tWait 10 ms\n84 2c\tRelease Keyboard  Space\n";
-  EXPECT_EQ(run({"macro", "show", file("j.mf")}), "name\tJump\nmode\t9 (loop, Loop mode)\nversion\t6.2\nbytes\t6\n" + lines);
+  EXPECT_EQ(run({"macro", "show", file("j.mf")}),
+            "name\tJump\nmode\t9 (loop, Loop mode)\nversion\t6.2\nbytes\t6\n" + lines);
   EXPECT_EQ(run({"macro", "decode", "83", "2c", "880a", "84", "2c"}), lines);
 
   EXPECT_EQ(run({"macro", "rename", file("j.mf"), "Long jump"}), "");

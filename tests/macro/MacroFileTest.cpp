@@ -43,8 +43,8 @@ std::vector<MacroItem> jumpItems() {
 class MacroFileOnDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("qkal_mf_" + std::to_string(::getpid()) +
-                                        "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = fs::temp_directory_path() / ("qkal_mf_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -118,8 +118,8 @@ TEST(MacroFileGolden, EveryVersionAndFormReadsBack) {
     EXPECT_EQ(data.items, c.items) << c.file;
 
     MacroListItem node;
-    ASSERT_EQ(ReadMacroHeader(goldenDir() / c.file, node), c.field == ModeField::Dword ? MacroFileStatus::Ok
-                                                                                         : MacroFileStatus::Truncated)
+    ASSERT_EQ(ReadMacroHeader(goldenDir() / c.file, node),
+              c.field == ModeField::Dword ? MacroFileStatus::Ok : MacroFileStatus::Truncated)
         << c.file << ": a one-byte-mode file read with a 32-bit mode runs past its end";
     if (c.field == ModeField::Dword) {
       EXPECT_EQ(node.kind, MacroNodeKind::MacroFile);
@@ -190,7 +190,8 @@ TEST(MacroFileReader, DamagedFilesAreRefusedWholeWithTheRightStatus) {
       {"another magic", otherMagic, MacroFileStatus::InvalidFormat},
       {"a name longer than the file", hugeName, MacroFileStatus::Truncated},
       {"not an archive at all", std::vector<uint8_t>(64, 0x41), MacroFileStatus::InvalidFormat},
-      {"a 64-bit length prefix", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
+      {"a 64-bit length prefix",
+       {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0},
        MacroFileStatus::InvalidFormat},
   };
   for (const Case& c : cases) {

@@ -70,8 +70,8 @@ TEST_F(Library, TreeIsScannedSortedByNameNewestFirstAndSkipsWhatIsNoMacro) {
   macro("a/3.mf", u"Jump", 200);
   macro("b/deep/4.MF", u"apple", 50);
   macro("Zed.mf", u"Zed", 10);
-  writeText(paths_.favoriteRoot() / "short.mf", "123");                       // shorter than 10 bytes
-  writeText(paths_.favoriteRoot() / "garbage.mf", std::string(40, 'x'));      // no magic
+  writeText(paths_.favoriteRoot() / "short.mf", "123");                   // shorter than 10 bytes
+  writeText(paths_.favoriteRoot() / "garbage.mf", std::string(40, 'x'));  // no magic
   writeText(paths_.favoriteRoot() / "notes.txt", "not a macro");
   MacroLibrary lib(paths_);
   lib.RebuildLibrary();
@@ -135,7 +135,8 @@ TEST_F(Library, CatalogueSectionsAreReadFromZeroToNinetyNine) {
 
 TEST_F(Library, FunctionListHoldsBuiltinAndLibraryCataloguesByExpandedState) {
   writeText(paths_.builtinCatalogue(),
-            "[Advanced0]\nname=DPI+\ntype=12\n[Mouse0]\nname=Left click\ntype=4\nop1=1\n[Keyboard3]\nname=A\ntype=5\nop2=4\n");
+            "[Advanced0]\nname=DPI+\ntype=12\n[Mouse0]\nname=Left "
+            "click\ntype=4\nop1=1\n[Keyboard3]\nname=A\ntype=5\nop2=4\n");
   writeText(paths_.catalogueFolder() / "b.ini", "[DB]\nname=Second\ntag=S\n[S0]\nname=s zero\ntype=1\n");
   writeText(paths_.catalogueFolder() / "a.INI",
             "[DB]\nname=First\ntag=F\n[F0]\nname=f zero\ntype=6\nop1=205\n[F1]\nname=f macro\npath=m.mf\n"
@@ -149,7 +150,7 @@ TEST_F(Library, FunctionListHoldsBuiltinAndLibraryCataloguesByExpandedState) {
   lib.RebuildLibrary();
   // Everything collapsed: the group nodes only.
   EXPECT_EQ(names(lib.functionList()), (std::vector<std::u16string>{u"Advanced", u"Mouse", u"Keyboard", u"Mutimedia",
-                                                                     u"User Macro", u"Function lbrary"}));
+                                                                    u"User Macro", u"Function lbrary"}));
   EXPECT_EQ(lib.functionList().back().id, kFunctionLibraryGroupId);
 
   lib.setExpanded(GroupKey(kBuiltinGroupId + 2), true);  // Keyboard
@@ -183,7 +184,8 @@ TEST_F(Library, ShippedCataloguesReadAsTheLibraryReadsThem) {
   // The catalogues copied beside the test programs (the tests run in that folder).
   LibraryPaths shipped = paths_;
   std::error_code ec;
-  shipped.appFolder = fs::is_directory("library") ? fs::current_path() : fs::read_symlink("/proc/self/exe", ec).parent_path();
+  shipped.appFolder =
+      fs::is_directory("library") ? fs::current_path() : fs::read_symlink("/proc/self/exe", ec).parent_path();
   ASSERT_FALSE(ec);
   const auto files = FindCatalogueFiles(shipped.catalogueFolder());
   ASSERT_FALSE(files.empty()) << shipped.catalogueFolder();
@@ -201,7 +203,8 @@ TEST_F(Library, ShippedCataloguesReadAsTheLibraryReadsThem) {
       EXPECT_FALSE(item.description.empty()) << toUtf8(item.name);
     }
   }
-  const auto everyday = std::find_if(files.begin(), files.end(), [](const auto& f) { return f.name == u"Everyday shortcuts"; });
+  const auto everyday =
+      std::find_if(files.begin(), files.end(), [](const auto& f) { return f.name == u"Everyday shortcuts"; });
   ASSERT_NE(everyday, files.end());
   const auto items = ReadCatalogueItems(settings::IniDocument::loadOrEmpty(everyday->path), everyday->tag);
   auto has = [&items](std::u16string_view n, int type, int op1, int op2) {
@@ -220,7 +223,8 @@ TEST_F(Library, ShippedCataloguesReadAsTheLibraryReadsThem) {
 TEST_F(Library, VirtualTouchIsOfferedOnlyWhereATouchDeviceCanBeMade) {
   LibraryPaths shipped = paths_;
   std::error_code ec;
-  shipped.appFolder = fs::is_directory("library") ? fs::current_path() : fs::read_symlink("/proc/self/exe", ec).parent_path();
+  shipped.appFolder =
+      fs::is_directory("library") ? fs::current_path() : fs::read_symlink("/proc/self/exe", ec).parent_path();
   ASSERT_FALSE(ec);
   auto touchItems = [&](bool available) {
     MacroLibrary lib(shipped);
@@ -248,7 +252,7 @@ TEST_F(Library, DeviceMacrosOrderedWithoutRegardToCaseInEveryList) {
                        {9, u"Cherry", 0x1234, 60, 8, 0}});
   lib.BuildFunctionLists();
   EXPECT_EQ(names(lib.memoryList()), (std::vector<std::u16string>{u"Macro list (PC)", u"Mouse memory", u"Apple",
-                                                                   u"apple", u"banana", u"Cherry"}));
+                                                                  u"apple", u"banana", u"Cherry"}));
   EXPECT_EQ(lib.memoryList()[0].id, kFirstMemoryListId);
   EXPECT_EQ(lib.memoryList()[2].parentId, lib.memoryList()[1].id);
   EXPECT_EQ(lib.memoryList()[2].id, kFirstMemoryListId + 2);
@@ -280,8 +284,8 @@ TEST_F(Library, MacroUsageLooksAtTheFirstSixteenButtonsOfEveryProfile) {
   s.profiles[0].buttons[3].record = device::Macro(MacroRunMode::Loop, 0x421);
   s.profiles[3].buttons[15].record = device::Macro(MacroRunMode::Firekey, 0x421);
   s.profiles[1].buttons[16].record = device::Macro(MacroRunMode::Loop, 0x421);  // beyond the first 16
-  s.profiles[2].buttons[0].record = {8, 0x21, 0x04, 0xFF};                        // p3 set: no macro
-  s.profiles[4].buttons[1].record = device::Key(0, 0x21);                         // not a macro function
+  s.profiles[2].buttons[0].record = {8, 0x21, 0x04, 0xFF};                      // p3 set: no macro
+  s.profiles[4].buttons[1].record = device::Key(0, 0x21);                       // not a macro function
   EXPECT_EQ(MacroUsage(s, 0x421), 0x09);
   const auto macros = DeviceMacrosFrom(s);
   ASSERT_EQ(macros.size(), 1u);
@@ -302,8 +306,8 @@ TEST_F(Library, MemoryListShowsFolderContentsOnlyWhenExpanded) {
   const MacroListItem games = *byName(lib.memoryList(), u"Games");
   EXPECT_EQ(games.parentId, kFirstMemoryListId);
   lib.toggleExpanded(games);
-  EXPECT_EQ(names(lib.memoryList()), (std::vector<std::u16string>{u"Macro list (PC)", u"Games", u"Old", u"Reload",
-                                                                   u"Top", u"Mouse memory"}));
+  EXPECT_EQ(names(lib.memoryList()),
+            (std::vector<std::u16string>{u"Macro list (PC)", u"Games", u"Old", u"Reload", u"Top", u"Mouse memory"}));
   EXPECT_EQ(byName(lib.memoryList(), u"Reload")->parentId, games.id);
   lib.toggleExpanded(*byName(lib.memoryList(), u"Games"));
   EXPECT_EQ(lib.memoryList().size(), 4u);

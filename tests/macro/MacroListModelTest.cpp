@@ -215,25 +215,26 @@ TEST(MacroListRebuild, SelectionFollowsItsNode) {
     return list;
   };
   MacroListModel list(withIds({1, 2, 3, 4}));
-  list.clickRow(2);                        // id 3
+  list.clickRow(2);                             // id 3
   list.setList(withIds({1, 10, 11, 2, 3, 4}));  // a folder above was expanded
   EXPECT_EQ(list.selected(), 4);
-  list.setList(withIds({1, 2}));           // gone: the index, cut to the list
+  list.setList(withIds({1, 2}));  // gone: the index, cut to the list
   EXPECT_EQ(list.selected(), 1);
   list.setList({});
   EXPECT_EQ(list.selected(), -1);
 }
 
 TEST(MacroListDrag, StartsPastTwoPixelsOnMacroRowsOnly) {
-  const auto nodes = std::vector<MacroListItem>{Node(MacroNodeKind::DeviceMacro, u"m"), Node(MacroNodeKind::Folder, u"f")};
+  const auto nodes =
+      std::vector<MacroListItem>{Node(MacroNodeKind::DeviceMacro, u"m"), Node(MacroNodeKind::Folder, u"f")};
   struct Case {
     int row, dx, dy;
     bool dragInProgress;
     bool starts;
   } const cases[] = {
-      {0, 2, 0, false, false}, {0, 2, -2, false, false}, {0, 3, 0, false, true}, {0, -3, 0, false, true},
-      {0, 0, 3, false, true},  {0, 0, -3, false, true},  {0, 9, 9, true, false}, {1, 9, 9, false, false},
-      {-1, 9, 9, false, false},
+      {0, 2, 0, false, false}, {0, 2, -2, false, false}, {0, 3, 0, false, true},
+      {0, -3, 0, false, true}, {0, 0, 3, false, true},   {0, 0, -3, false, true},
+      {0, 9, 9, true, false},  {1, 9, 9, false, false},  {-1, 9, 9, false, false},
   };
   for (const auto& c : cases) {
     MacroListModel list(nodes);

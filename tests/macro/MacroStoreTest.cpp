@@ -87,7 +87,8 @@ TEST(MacroPlacement, ImageLayout) {
   EXPECT_EQ(image[33], 0x00);
   const std::vector<MacroItem> items{MakeMacroItem({kOpKeyPress, 4}), MakeMacroItem({kOpMove, 1, 0, 0xFF, 0xFF})};
   const auto two = BuildMacroImage(u"", items);
-  EXPECT_EQ(std::vector<uint8_t>(two.begin() + 33, two.end()), (std::vector<uint8_t>{0x83, 4, 0x80, 1, 0, 0xFF, 0xFF, 0}));
+  EXPECT_EQ(std::vector<uint8_t>(two.begin() + 33, two.end()),
+            (std::vector<uint8_t>{0x83, 4, 0x80, 1, 0, 0xFF, 0xFF, 0}));
 }
 
 class StoreEveryModel : public ::testing::TestWithParam<sim::SimModel> {
@@ -103,7 +104,8 @@ class StoreEveryModel : public ::testing::TestWithParam<sim::SimModel> {
   uint32_t areaStart() { return map().macroAreaStart; }
   uint32_t dirEntry(int slot) { return map().directoryBase + 4u * static_cast<uint32_t>(slot); }
   // Puts a macro image and its directory entry straight into the mouse's memory.
-  void place(int slot, uint32_t start, std::u16string_view name, const std::vector<MacroItem>& items, uint8_t mode = 8) {
+  void place(int slot, uint32_t start, std::u16string_view name, const std::vector<MacroItem>& items,
+             uint8_t mode = 8) {
     const auto image = BuildMacroImage(name, items);
     rig_->mouse().poke(start, image);
     const uint8_t entry[4] = {static_cast<uint8_t>(start & 0xFF), static_cast<uint8_t>(start >> 8),
@@ -114,7 +116,8 @@ class StoreEveryModel : public ::testing::TestWithParam<sim::SimModel> {
   ButtonRecord deviceButton(int profile, int button) {
     ButtonRecord r;
     uint8_t* b[4] = {&r.function, &r.p1, &r.p2, &r.p3};
-    for (int plane = 0; plane < 4; ++plane) *b[plane] = rig_->mouse().peek(device::buttonAddress(map(), profile, button, plane));
+    for (int plane = 0; plane < 4; ++plane)
+      *b[plane] = rig_->mouse().peek(device::buttonAddress(map(), profile, button, plane));
     return r;
   }
 
@@ -131,12 +134,12 @@ TEST_P(StoreEveryModel, EmptyMacroGoesToTheAreaStartWithExactBytes) {
   const uint32_t a = areaStart();
   const uint32_t e = dirEntry(4);
   EXPECT_EQ(rig().changedSince(before), changes(MemoryDiff{{a, {0, 0x20}},
-                                                    {a + 1, {0, 'H'}},
-                                                    {a + 3, {0, 'i'}},
-                                                    {map().macroModeBytes + 4, {8, 9}},
-                                                    {e, {0, static_cast<uint8_t>(a & 0xFF)}},
-                                                    {e + 1, {0, static_cast<uint8_t>(a >> 8)}},
-                                                    {e + 2, {0, 34}}}));
+                                                           {a + 1, {0, 'H'}},
+                                                           {a + 3, {0, 'i'}},
+                                                           {map().macroModeBytes + 4, {8, 9}},
+                                                           {e, {0, static_cast<uint8_t>(a & 0xFF)}},
+                                                           {e + 1, {0, static_cast<uint8_t>(a >> 8)}},
+                                                           {e + 2, {0, 34}}}));
   const MacroSlot& s = rig().settings().macroSlots[4];
   EXPECT_EQ(s.start, a);
   EXPECT_EQ(s.dataAddress, a + 33);
@@ -199,7 +202,8 @@ TEST_P(StoreEveryModel, RewriteMovesTheMacroAndRepointsItsButtons) {
     EXPECT_EQ(rig().settings().profiles[static_cast<size_t>(p)].buttons[static_cast<size_t>(b)].record, moved);
   }
   // The last records of a profile keep the address but fall back to the default function.
-  EXPECT_EQ(deviceButton(4, last), (ButtonRecord{0, static_cast<uint8_t>(now & 0xFF), static_cast<uint8_t>(now >> 8), 0}));
+  EXPECT_EQ(deviceButton(4, last),
+            (ButtonRecord{0, static_cast<uint8_t>(now & 0xFF), static_cast<uint8_t>(now >> 8), 0}));
   EXPECT_EQ(deviceButton(1, 2), other);
   EXPECT_EQ(rig().mouse().live().profile, 0);
 
@@ -248,7 +252,7 @@ TEST_P(StoreEveryModel, SplitFreeSpaceIsCompactedAndButtonsFollow) {
 TEST_P(StoreEveryModel, CompactionRepointsEachButtonOnce) {
   // Slot 1 low, slot 0 higher; slot 0 moves to where slot 1 began, taking its old data address.
   const uint32_t a = areaStart();
-  place(1, a + 50, u"one", waits(8));   // 50 bytes
+  place(1, a + 50, u"one", waits(8));    // 50 bytes
   place(0, a + 150, u"zero", waits(8));  // 50 bytes
   rig().load();
   ASSERT_TRUE(rig().sync().AssignButton(1, 0, device::Macro(MacroRunMode::OneTime, a + 50 + 33)).ok());

@@ -58,7 +58,8 @@ TEST(MacroItemText, EveryInstructionKindInEnglish) {
       {{0xD0}, u"Unknown"},
       {{0x02}, u"Unknown"},
   };
-  for (const auto& c : cases) EXPECT_EQ(toUtf8(MacroItemText(item(c.bytes))), toUtf8(c.text)) << std::hex << int(c.bytes[0]);
+  for (const auto& c : cases)
+    EXPECT_EQ(toUtf8(MacroItemText(item(c.bytes))), toUtf8(c.text)) << std::hex << int(c.bytes[0]);
 }
 
 TEST(MacroItemText, UsesTheLanguageSectionAndSurvivesHostileTemplates) {
@@ -67,8 +68,8 @@ TEST(MacroItemText, UsesTheLanguageSectionAndSurvivesHostileTemplates) {
       "macro_str5=%d ミリ秒待つ\n"
       "macro_str13=マウスボタン%sを押す\n"
       "macro_bt_str0=左\n"
-      "macro_str11=%s%s%n%x%d%d%d%d\n"    // fields that do not match the arguments
-      "macro_str3=%99999999d%s\n";        // an absurd width
+      "macro_str11=%s%s%n%x%d%d%d%d\n"  // fields that do not match the arguments
+      "macro_str3=%99999999d%s\n";      // an absurd width
   const auto doc = settings::IniDocument::parse(std::span(reinterpret_cast<const uint8_t*>(ini), sizeof ini - 1));
   const auto strings = settings::StringTable::load(1041, doc);
   EXPECT_EQ(MacroItemText(item({0x88, 20}), strings), u"20 ミリ秒待つ");
@@ -93,12 +94,12 @@ TEST(KeyText, ModifierWordsInFixedOrderAndTheDanglingPlusIsCut) {
       {0x04, 0x00, u"A"},
       {0x04, 0x12, u"Ctrl + Shift + A"},  // right Ctrl, left Shift
       {0x2C, 0xFF, u"Ctrl + Shift + Alt + Win + Space"},
-      {0x3D, 0x40, u"Alt + F4"},          // right Alt
-      {0x64, 0x01, u"Ctrl"},              // no name
+      {0x3D, 0x40, u"Alt + F4"},  // right Alt
+      {0x64, 0x01, u"Ctrl"},      // no name
       {0x64, 0x00, u""},
       {0x00, 0xCC, u"Alt + Win"},
       {0x88, 0x00, u"カタカナ\nひらがな"},
-      {-1, 0x00, u""},                    // the table's terminator is no key
+      {-1, 0x00, u""},  // the table's terminator is no key
   };
   for (const auto& c : cases) EXPECT_EQ(toUtf8(KeyText(c.usage, c.modifiers)), toUtf8(c.text)) << c.usage;
 }

@@ -38,7 +38,9 @@ TEST_P(TwoPrograms, NeitherLosesTheOthersMacroOrButtons) {
   Program second(rig);  // loaded while the macro memory was still empty
 
   ASSERT_EQ(first.WriteMacroToSlot(0, MacroRunMode::OneTime, u"first", waits(10, 1)), StoreStatus::Ok);
-  ASSERT_TRUE(rig.sync().AssignButton(0, 5, device::Macro(MacroRunMode::OneTime, rig.settings().macroSlots[0].dataAddress)).ok());
+  ASSERT_TRUE(rig.sync()
+                  .AssignButton(0, 5, device::Macro(MacroRunMode::OneTime, rig.settings().macroSlots[0].dataAddress))
+                  .ok());
   ASSERT_EQ(second.store.WriteMacroToSlot(1, MacroRunMode::Loop, u"second", waits(7, 2)), StoreStatus::Ok);
 
   // Both macros whole, side by side, in a fresh load.

@@ -68,24 +68,39 @@ TEST(RecorderKeys, SequencesBecomeKeyAndWaitInstructions) {
     std::string expected;
   } const cases[] = {
       {"a key held with auto-repeat is one press and one release",
-       true, {Down(kA, 100), Down(kA, 130), Down(kA, 160), Down(kA, 190), Up(kA, 400)}, "83 04 | 89 2c 01 | 84 04"},
+       true,
+       {Down(kA, 100), Down(kA, 130), Down(kA, 160), Down(kA, 190), Up(kA, 400)},
+       "83 04 | 89 2c 01 | 84 04"},
       {"the first event has no wait before it; 255 ms is short, 256 long",
-       true, {Down(kA, 5000), Down(kB, 5255), Up(kA, 5511), Up(kB, 5511)}, "83 04 | 88 ff | 83 05 | 89 00 01 | 84 04 | 84 05"},
+       true,
+       {Down(kA, 5000), Down(kB, 5255), Up(kA, 5511), Up(kB, 5511)},
+       "83 04 | 88 ff | 83 05 | 89 00 01 | 84 04 | 84 05"},
       {"without delays only key instructions",
-       false, {Down(kA, 0), Down(kB, 300), Up(kB, 900), Up(kA, 70000)}, "83 04 | 83 05 | 84 05 | 84 04"},
+       false,
+       {Down(kA, 0), Down(kB, 300), Up(kB, 900), Up(kA, 70000)},
+       "83 04 | 83 05 | 84 05 | 84 04"},
       {"a wait over 65535 ms is split into waits that add up to it",
-       true, {Down(kA, 0), Up(kA, 70000)}, "83 04 | 89 ff ff | 89 71 11 | 84 04"},
+       true,
+       {Down(kA, 0), Up(kA, 70000)},
+       "83 04 | 89 ff ff | 89 71 11 | 84 04"},
       {"a release of a key pressed before the recording is still recorded",
-       true, {Up(kB, 10), Down(kA, 20)}, "84 05 | 88 0a | 83 04"},
+       true,
+       {Up(kB, 10), Down(kA, 20)},
+       "84 05 | 88 0a | 83 04"},
       {"a key without a usage is ignored and adds no wait",
-       true, {Down(kA, 0), Down(0x7F, 50), Up(0x7F, 60), Up(kA, 100)}, "83 04 | 88 64 | 84 04"},
+       true,
+       {Down(kA, 0), Down(0x7F, 50), Up(0x7F, 60), Up(kA, 100)},
+       "83 04 | 88 64 | 84 04"},
       {"E0 keys: Right Ctrl, arrow up and keypad enter",
-       false, {Key(0x1D, true, 0, ScanPrefix::E0), Key(0x48, true, 0, ScanPrefix::E0), Key(0x48, true, 0),
-               Key(0x1C, true, 0, ScanPrefix::E0)}, "83 e4 | 83 52 | 83 60 | 83 58"},
+       false,
+       {Key(0x1D, true, 0, ScanPrefix::E0), Key(0x48, true, 0, ScanPrefix::E0), Key(0x48, true, 0),
+        Key(0x1C, true, 0, ScanPrefix::E0)},
+       "83 e4 | 83 52 | 83 60 | 83 58"},
       {"Pause is its virtual key; the fake key after it is ignored",
-       false, {Key(0x1D, true, 0, ScanPrefix::E1, 0x13), Key(0x45, true, 0, ScanPrefix::None, 0xFF)}, "83 48"},
-      {"Korean keys get a press before each event",
-       false, {Up(0x72, 0), Up(0x71, 0)}, "83 90 | 84 90 | 83 91 | 84 91"},
+       false,
+       {Key(0x1D, true, 0, ScanPrefix::E1, 0x13), Key(0x45, true, 0, ScanPrefix::None, 0xFF)},
+       "83 48"},
+      {"Korean keys get a press before each event", false, {Up(0x72, 0), Up(0x71, 0)}, "83 90 | 84 90 | 83 91 | 84 91"},
   };
   for (const auto& c : cases) {
     Rig rig(RecorderOptions{.recordDelays = c.delays});
@@ -101,18 +116,18 @@ TEST(RecorderKeys, UsageOfSpecialKeys) {
     ScanPrefix prefix;
     uint8_t usage;
   } const cases[] = {
-      {0x41, 0x1E, ScanPrefix::None, 0x04},   // A through the table
-      {0x1D, 0x7B, ScanPrefix::None, 0x8B},   // non-conversion
-      {0x1C, 0x79, ScanPrefix::None, 0x8A},   // conversion
-      {0xF2, 0x70, ScanPrefix::None, 0x88},   // katakana / hiragana
-      {0xDC, 0x7D, ScanPrefix::None, 0x89},   // yen
-      {0xE2, 0x73, ScanPrefix::None, 0x87},   // ro
-      {0x1D, 0x7C, ScanPrefix::None, 0x00},   // the virtual key alone is not enough
-      {0x13, 0x1D, ScanPrefix::E1, 0x48},     // Pause
-      {0xFF, 0x45, ScanPrefix::None, 0x00},   // fake key after Pause
-      {0x90, 0x45, ScanPrefix::None, 0x53},   // Num Lock has the same scan code without the fake key
-      {0x00, 0x38, ScanPrefix::E0, 0xE6},     // Right Alt
-      {0x00, 0x38, ScanPrefix::None, 0xE2},   // Left Alt
+      {0x41, 0x1E, ScanPrefix::None, 0x04},  // A through the table
+      {0x1D, 0x7B, ScanPrefix::None, 0x8B},  // non-conversion
+      {0x1C, 0x79, ScanPrefix::None, 0x8A},  // conversion
+      {0xF2, 0x70, ScanPrefix::None, 0x88},  // katakana / hiragana
+      {0xDC, 0x7D, ScanPrefix::None, 0x89},  // yen
+      {0xE2, 0x73, ScanPrefix::None, 0x87},  // ro
+      {0x1D, 0x7C, ScanPrefix::None, 0x00},  // the virtual key alone is not enough
+      {0x13, 0x1D, ScanPrefix::E1, 0x48},    // Pause
+      {0xFF, 0x45, ScanPrefix::None, 0x00},  // fake key after Pause
+      {0x90, 0x45, ScanPrefix::None, 0x53},  // Num Lock has the same scan code without the fake key
+      {0x00, 0x38, ScanPrefix::E0, 0xE6},    // Right Alt
+      {0x00, 0x38, ScanPrefix::None, 0xE2},  // Left Alt
   };
   for (const auto& c : cases)
     EXPECT_EQ(KeyUsageOf(KeyEvent{c.scan, c.prefix, c.vk, true, 0}), c.usage) << std::hex << c.vk << " " << c.scan;
@@ -138,7 +153,7 @@ TEST(RecorderHotkey, StartsAndStopsWithoutBeingRecorded) {
   rig.key(Up(kA, 20));
   rig.key(Down(kF10, 30));  // ends the recording
   EXPECT_EQ(rig.rec.state(), RecorderState::Armed);
-  rig.key(Up(kF10, 40));    // the key-up of that press does not start the next one
+  rig.key(Up(kF10, 40));  // the key-up of that press does not start the next one
   EXPECT_EQ(rig.rec.state(), RecorderState::Armed);
   rig.key(Down(kB, 50));
   rig.key(Up(kB, 60));
@@ -227,25 +242,41 @@ TEST(RecorderMouse, ButtonsWheelAndClickPositions) {
     std::vector<MouseEvent> events;
     std::string expected;
   } const cases[] = {
-      {"press and release bits of every button", RecorderOptions{.recordDelays = false},
+      {"press and release bits of every button",
+       RecorderOptions{.recordDelays = false},
        {Mouse(kMouseLeftDown | kMouseRightDown, 0), Mouse(kMouseMiddleDown | kMouseButton4Down | kMouseButton5Down, 0),
         Mouse(kMouseLeftUp | kMouseButton5Up, 0), Mouse(kMouseRightDown | kMouseRightUp, 0)},
        "23 | 3c | 51 | 22 | 42"},
-      {"the left button over the editor's own record button is not recorded", RecorderOptions{.recordDelays = false},
-       {[] { auto e = Mouse(kMouseLeftDown | kMouseRightDown, 0); e.overRecordControls = true; return e; }()}, "22"},
-      {"wheel: two notches, -240, partial notches add up, 20 notches split", RecorderOptions{.recordDelays = false},
+      {"the left button over the editor's own record button is not recorded",
+       RecorderOptions{.recordDelays = false},
+       {[] {
+         auto e = Mouse(kMouseLeftDown | kMouseRightDown, 0);
+         e.overRecordControls = true;
+         return e;
+       }()},
+       "22"},
+      {"wheel: two notches, -240, partial notches add up, 20 notches split",
+       RecorderOptions{.recordDelays = false},
        {Mouse(kMouseWheel, 0, 0, 0, 240), Mouse(kMouseWheel, 0, 0, 0, -240), Mouse(kMouseWheel, 0, 0, 0, 60),
         Mouse(kMouseWheel, 0, 0, 0, 60), Mouse(kMouseWheel, 0, 0, 0, 2400), Mouse(kMouseWheel, 0, 0, 0, -2400)},
        "62 | 7e | 61 | 6f | 65 | 70 | 7c"},
-      {"a move without buttons or cursor track is nothing", RecorderOptions{}, {Mouse(0, 0, 5, 5), Mouse(0, 900, 9, 9)}, ""},
-      {"click positions: absolute first, no (0,0) move, then relative", RecorderOptions{.recordDelays = false, .recordClickPositions = true},
+      {"a move without buttons or cursor track is nothing",
+       RecorderOptions{},
+       {Mouse(0, 0, 5, 5), Mouse(0, 900, 9, 9)},
+       ""},
+      {"click positions: absolute first, no (0,0) move, then relative",
+       RecorderOptions{.recordDelays = false, .recordClickPositions = true},
        {Mouse(kMouseLeftDown, 0, 100, 200), Mouse(kMouseLeftUp, 0, 100, 200), Mouse(kMouseLeftDown, 0, 90, 210),
         Mouse(kMouseWheel, 0, 0, 0, 120)},
        "c0 64 00 c8 00 | 21 | 41 | 80 f6 ff 0a 00 | 21 | 61"},
-      {"negative screen positions are signed", RecorderOptions{.recordDelays = false, .recordClickPositions = true},
-       {Mouse(kMouseRightDown, 0, -1920, -5)}, "c0 80 f8 fb ff | 22"},
-      {"a wait between mouse events", RecorderOptions{},
-       {Mouse(kMouseLeftDown, 1000), Mouse(kMouseLeftUp, 1040)}, "21 | 88 28 | 41"},
+      {"negative screen positions are signed",
+       RecorderOptions{.recordDelays = false, .recordClickPositions = true},
+       {Mouse(kMouseRightDown, 0, -1920, -5)},
+       "c0 80 f8 fb ff | 22"},
+      {"a wait between mouse events",
+       RecorderOptions{},
+       {Mouse(kMouseLeftDown, 1000), Mouse(kMouseLeftUp, 1040)},
+       "21 | 88 28 | 41"},
   };
   for (const auto& c : cases) {
     Rig rig(c.options);
@@ -259,11 +290,11 @@ TEST(RecorderMouse, CursorTrackKeepsItsInterval) {
   for (const int interval : {kTrackInterval50, kTrackInterval200}) {
     Rig rig(RecorderOptions{.recordDelays = true, .trackIntervalMs = interval, .recordCursorTrack = true});
     rig.startRecording();
-    rig.mouse(Mouse(0, 1000, 10, 10));                    // the track starts here: nothing yet
-    rig.mouse(Mouse(0, 1000 + interval, 20, 20));         // not more than the interval
-    rig.mouse(Mouse(0, 1000 + interval + 1, 30, 40));     // due: the first position is absolute
-    rig.mouse(Mouse(0, 1000 + 2 * interval + 1, 31, 40)); // exactly the interval later: not due
-    rig.mouse(Mouse(0, 1000 + 2 * interval + 2, 35, 38)); // due: relative
+    rig.mouse(Mouse(0, 1000, 10, 10));                     // the track starts here: nothing yet
+    rig.mouse(Mouse(0, 1000 + interval, 20, 20));          // not more than the interval
+    rig.mouse(Mouse(0, 1000 + interval + 1, 30, 40));      // due: the first position is absolute
+    rig.mouse(Mouse(0, 1000 + 2 * interval + 1, 31, 40));  // exactly the interval later: not due
+    rig.mouse(Mouse(0, 1000 + 2 * interval + 2, 35, 38));  // due: relative
     const std::string wait = interval == 50 ? "88 33" : "88 c9";
     EXPECT_EQ(Hex(rig.list), wait + " | c0 1e 00 28 00 | " + wait + " | 80 05 00 fe ff") << interval;
   }
@@ -287,8 +318,10 @@ TEST(RecorderCapture, OneEventIsInsertedAtTheCursor) {
   } const cases[] = {
       {"a key press gives press and release", {Up(kB), Down(kA), Down(kB)}, {}, "83 04 | 84 04"},
       {"the hotkey can be inserted too", {Down(kF10)}, {}, "83 43 | 84 43"},
-      {"a button press gives press and release; releases and moves are skipped", {},
-       {Mouse(kMouseLeftUp, 0), Mouse(0, 0, 4, 4), Mouse(kMouseRightDown, 0), Mouse(kMouseLeftDown, 0)}, "22 | 42"},
+      {"a button press gives press and release; releases and moves are skipped",
+       {},
+       {Mouse(kMouseLeftUp, 0), Mouse(0, 0, 4, 4), Mouse(kMouseRightDown, 0), Mouse(kMouseLeftDown, 0)},
+       "22 | 42"},
       {"a wheel event", {}, {Mouse(kMouseWheel, 0, 0, 0, -120), Mouse(kMouseWheel, 0, 0, 0, 120)}, "7f"},
   };
   for (const auto& c : cases) {

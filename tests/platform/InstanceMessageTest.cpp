@@ -50,8 +50,10 @@ TEST(InstanceMessage, ReachesTheListeningWindowAndGivesUpWhenNoneRuns) {
   EXPECT_EQ(received, "RELOAD\n");
   ::close(server);
 
-  if (old) ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-  else ::unsetenv("XDG_RUNTIME_DIR");
+  if (old)
+    ::setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    ::unsetenv("XDG_RUNTIME_DIR");
   fs::remove_all(dir);
 }
 

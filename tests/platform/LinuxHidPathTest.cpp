@@ -11,8 +11,10 @@ const std::string kGuid = "#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 TEST(LinuxHidPathTest, BuildsLowerCaseWindowsInterfacePaths) {
   EXPECT_EQ(makeInterfacePath(0x5A17, 0x0E03, 1, 0, "hidraw3"), R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid);
   EXPECT_EQ(makeInterfacePath(0x0C45, 0x7B00, -1, 0, "hidraw12"), R"(\\?\hid#vid_0c45&pid_7b00#hidraw12)" + kGuid);
-  EXPECT_EQ(makeInterfacePath(0xABCD, 0xEF01, 0x1A, 0, "HIDRAW0"), R"(\\?\hid#vid_abcd&pid_ef01&mi_1a#hidraw0)" + kGuid);
-  EXPECT_EQ(makeInterfacePath(0x5A17, 0x0E03, 1, 3, "hidraw4"), R"(\\?\hid#vid_5a17&pid_0e03&mi_01&col03#hidraw4)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0xABCD, 0xEF01, 0x1A, 0, "HIDRAW0"),
+            R"(\\?\hid#vid_abcd&pid_ef01&mi_1a#hidraw0)" + kGuid);
+  EXPECT_EQ(makeInterfacePath(0x5A17, 0x0E03, 1, 3, "hidraw4"),
+            R"(\\?\hid#vid_5a17&pid_0e03&mi_01&col03#hidraw4)" + kGuid);
   EXPECT_EQ(makeInterfacePath(0x046D, 0xB016, -1, 2, "hidraw1"), R"(\\?\hid#vid_046d&pid_b016&col02#hidraw1)" + kGuid);
 }
 
@@ -34,7 +36,8 @@ TEST(LinuxHidPathTest, FindsTheNodeNameInAPath) {
 
 TEST(UsbStringDescriptorTest, PayloadIsTheBytesAfterTheHeader) {
   const uint8_t identity[] = {0x0C, 0x03, 0x00, 0x01, 'V', 'U', 'V', 0x1C, 0x02, 0x00, 0x00, 0x00};
-  EXPECT_EQ(stringDescriptorPayload(identity, 510), (std::vector<uint8_t>{0x00, 0x01, 'V', 'U', 'V', 0x1C, 0x02, 0x00, 0x00, 0x00}));
+  EXPECT_EQ(stringDescriptorPayload(identity, 510),
+            (std::vector<uint8_t>{0x00, 0x01, 'V', 'U', 'V', 0x1C, 0x02, 0x00, 0x00, 0x00}));
   EXPECT_EQ(stringDescriptorPayload(identity, 4), (std::vector<uint8_t>{0x00, 0x01, 'V', 'U'}));
   // bLength shorter than the transfer: bytes past it are not the string's.
   const uint8_t shortLength[] = {0x04, 0x03, 'A', 0x00, 0xEE, 0xEE};

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -9,11 +13,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace qkal::platform {
 namespace {
@@ -156,8 +156,10 @@ class RestoreEnv {
     if (had_) value_ = value;
   }
   ~RestoreEnv() {
-    if (had_) setenv(name_, value_.c_str(), 1);
-    else unsetenv(name_);
+    if (had_)
+      setenv(name_, value_.c_str(), 1);
+    else
+      unsetenv(name_);
   }
   RestoreEnv(const RestoreEnv&) = delete;
   RestoreEnv& operator=(const RestoreEnv&) = delete;

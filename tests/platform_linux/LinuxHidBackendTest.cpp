@@ -9,6 +9,10 @@
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,10 +24,6 @@
 #include <map>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <grp.h>
 
 #include "base/Hex.h"
 #include "device/DeviceLink.h"
@@ -44,9 +44,9 @@ const std::string kGuid = "#{4d1e55b2-f16f-11cf-88cb-001111000030}";
 // What one emulated hidraw node answers, and what reached it.
 struct NodeState {
   std::mutex mutex;
-  std::vector<uint8_t> featureReply;     // answer to get-feature (report ID first)
-  bool failFeature = false;              // answer get/set with EPIPE, as a stalled device does
-  std::vector<size_t> getLengths;        // requested length of each get-feature
+  std::vector<uint8_t> featureReply;  // answer to get-feature (report ID first)
+  bool failFeature = false;           // answer get/set with EPIPE, as a stalled device does
+  std::vector<size_t> getLengths;     // requested length of each get-feature
   std::vector<std::vector<uint8_t>> sets;
   std::deque<std::vector<uint8_t>> input;  // input reports still to be read
 };
@@ -106,12 +106,12 @@ struct DeviceSetup {
   unsigned bus = 0x03;  // USB
   uint16_t vendor = 0x5A17;
   uint16_t product = 0x0E01;
-  int usbDevice = 2;    // /dev/bus/usb/001/NNN
+  int usbDevice = 2;  // /dev/bus/usb/001/NNN
   int interface = 0;
   int hidraw = 0;
   std::span<const uint8_t> descriptor;
-  bool firstOfUsbDevice = true;  // false: a further interface of a USB device already added
-  const char* uniq = "";         // the HID device's HID_UNIQ (empty: none)
+  bool firstOfUsbDevice = true;     // false: a further interface of a USB device already added
+  const char* uniq = "";            // the HID device's HID_UNIQ (empty: none)
   const char* usbSerial = nullptr;  // the USB device's serial attribute (null: none)
 };
 
@@ -127,10 +127,11 @@ std::string record(const DeviceSetup& d) {
   std::string out;
   if (d.bus == 0x03) {
     if (d.firstOfUsbDevice) {
-      std::snprintf(buf, sizeof buf,
-                    "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
-                    "A: idVendor=%04x\nA: idProduct=%04x\n",
-                    usb.c_str(), d.usbDevice, d.usbDevice, d.vendor, d.product);
+      std::snprintf(
+          buf, sizeof buf,
+          "P: %s\nN: bus/usb/001/%03d\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DEVNAME=/dev/bus/usb/001/%03d\n"
+          "A: idVendor=%04x\nA: idProduct=%04x\n",
+          usb.c_str(), d.usbDevice, d.usbDevice, d.vendor, d.product);
       out += buf;
       if (d.usbSerial != nullptr) out += std::string("A: serial=") + d.usbSerial + "\n";
       out += "\n";
@@ -148,8 +149,9 @@ std::string record(const DeviceSetup& d) {
                 "P: %s\nE: SUBSYSTEM=hid\nE: HID_ID=%04X:%08X:%08X\nE: HID_UNIQ=%s\nH: report_descriptor=%s\n\n",
                 hid.c_str(), d.bus, d.vendor, d.product, d.uniq, hex.c_str());
   out += buf;
-  std::snprintf(buf, sizeof buf, "P: %s/hidraw/hidraw%d\nN: hidraw%d\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw%d\n\n",
-                hid.c_str(), d.hidraw, d.hidraw, d.hidraw);
+  std::snprintf(buf, sizeof buf,
+                "P: %s/hidraw/hidraw%d\nN: hidraw%d\nE: SUBSYSTEM=hidraw\nE: DEVNAME=/dev/hidraw%d\n\n", hid.c_str(),
+                d.hidraw, d.hidraw, d.hidraw);
   out += buf;
   return out;
 }
@@ -186,8 +188,7 @@ class LinuxHidBackendTest : public ::testing::Test {
   // Adds the device and a handler for its node; returns the node's state.
   NodeState& add(const DeviceSetup& d) {
     GError* error = nullptr;
-    EXPECT_TRUE(umockdev_testbed_add_from_string(testbed_, record(d).c_str(), &error))
-        << (error ? error->message : "");
+    EXPECT_TRUE(umockdev_testbed_add_from_string(testbed_, record(d).c_str(), &error)) << (error ? error->message : "");
     g_clear_error(&error);
     const std::string devNode = "/dev/hidraw" + std::to_string(d.hidraw);
     auto state = std::make_unique<NodeState>();
@@ -247,8 +248,10 @@ class LinuxHidBackendTest : public ::testing::Test {
   std::unique_ptr<HidBackend> backend_ = makeLinuxHidBackend();
 };
 
-const DeviceSetup kShort9{.product = 0x0E01, .usbDevice = 2, .interface = 0, .hidraw = 0, .descriptor = kQkalInterface0};
-const DeviceSetup kLong64{.product = 0x0E03, .usbDevice = 3, .interface = 1, .hidraw = 3, .descriptor = kQkalInterface1};
+const DeviceSetup kShort9{
+    .product = 0x0E01, .usbDevice = 2, .interface = 0, .hidraw = 0, .descriptor = kQkalInterface0};
+const DeviceSetup kLong64{
+    .product = 0x0E03, .usbDevice = 3, .interface = 1, .hidraw = 3, .descriptor = kQkalInterface1};
 const std::string kShort9Path = R"(\\?\hid#vid_5a17&pid_0e01&mi_00#hidraw0)" + kGuid;
 const std::string kLong64Path = R"(\\?\hid#vid_5a17&pid_0e03&mi_01#hidraw3)" + kGuid;
 
@@ -298,7 +301,12 @@ TEST_F(LinuxHidBackendTest, SerialNumberComesFromHidUniqElseTheUsbSerialString) 
   add(both);
   add(usbOnly);
   add({.vendor = 0x046D, .product = 0xC077, .usbDevice = 4, .interface = 0, .hidraw = 10, .descriptor = kBootMouse});
-  add({.bus = 0x05, .vendor = 0x046D, .product = 0xB016, .hidraw = 1, .descriptor = kBootMouse, .uniq = "aa:bb:cc:dd:ee:ff"});
+  add({.bus = 0x05,
+       .vendor = 0x046D,
+       .product = 0xB016,
+       .hidraw = 1,
+       .descriptor = kBootMouse,
+       .uniq = "aa:bb:cc:dd:ee:ff"});
 
   std::map<std::string, std::string> serials;
   for (const auto& info : backend_->enumerate()) serials[info.path] = info.serialNumber;
@@ -417,14 +425,26 @@ TEST_F(LinuxHidBackendTest, InputReportsAreReadAndAWaitingReadCanBeInterrupted) 
 // mi_01; the Q-KAL20 does both through the 0xFF18 collection on mi_01.
 TEST_F(LinuxHidBackendTest, InputCollectionsAreFoundOnTheOtherInterfacesOfTheSameMouse) {
   add({.product = 0x0E01, .usbDevice = 2, .interface = 0, .hidraw = 0, .descriptor = kQkalInterface0});
-  auto& q10Input = add({.product = 0x0E01, .usbDevice = 2, .interface = 1, .hidraw = 1, .descriptor = kQkal10Vendor,
+  auto& q10Input = add({.product = 0x0E01,
+                        .usbDevice = 2,
+                        .interface = 1,
+                        .hidraw = 1,
+                        .descriptor = kQkal10Vendor,
                         .firstOfUsbDevice = false});
   add({.product = 0x0E03, .usbDevice = 3, .interface = 0, .hidraw = 2, .descriptor = kBootMouse});
-  add({.product = 0x0E03, .usbDevice = 3, .interface = 1, .hidraw = 3, .descriptor = kQkal20Vendor,
+  add({.product = 0x0E03,
+       .usbDevice = 3,
+       .interface = 1,
+       .hidraw = 3,
+       .descriptor = kQkal20Vendor,
        .firstOfUsbDevice = false});
   // A second Q-KAL10 on another port: its collection must not count for the first.
   add({.product = 0x0E01, .usbDevice = 4, .interface = 0, .hidraw = 4, .descriptor = kQkalInterface0});
-  add({.product = 0x0E01, .usbDevice = 4, .interface = 1, .hidraw = 5, .descriptor = kQkal10Vendor,
+  add({.product = 0x0E01,
+       .usbDevice = 4,
+       .interface = 1,
+       .hidraw = 5,
+       .descriptor = kQkal10Vendor,
        .firstOfUsbDevice = false});
 
   const auto all = backend_->enumerate();
@@ -451,8 +471,8 @@ TEST_F(LinuxHidBackendTest, InputCollectionsAreFoundOnTheOtherInterfacesOfTheSam
   std::vector<uint8_t> state(16, 0);
   state[0] = 11;
   state[1] = 0x0C;
-  state[2] = 2;   // level
-  state[5] = 3;   // profile
+  state[2] = 2;    // level
+  state[5] = 3;    // profile
   state[14] = 13;  // selection value
   for (size_t i = 1; i < 15; ++i) state[15] ^= state[i];
   {
@@ -510,8 +530,12 @@ TEST_F(LinuxHidBackendTest, HotplugReportsArrivalAndRemovalWithThePath) {
 TEST_F(LinuxHidBackendTest, NodesTheUserMayNotOpenAreMarked) {
   // Nodes without an ioctl handler: plain files in the testbed, opened under their own modes.
   for (const DeviceSetup& d : {kShort9, kLong64,
-                               DeviceSetup{.vendor = 0x046D, .product = 0xC077, .usbDevice = 4, .interface = 0,
-                                           .hidraw = 10, .descriptor = kBootMouse}}) {
+                               DeviceSetup{.vendor = 0x046D,
+                               .product = 0xC077,
+                               .usbDevice = 4,
+                               .interface = 0,
+                               .hidraw = 10,
+                               .descriptor = kBootMouse}}) {
     GError* error = nullptr;
     ASSERT_TRUE(umockdev_testbed_add_from_string(testbed_, record(d).c_str(), &error)) << (error ? error->message : "");
   }
@@ -537,8 +561,10 @@ TEST_F(LinuxHidBackendTest, NodesTheUserMayNotOpenAreMarked) {
     // The testbed is private to its creator; the child must be able to walk it and to reach the
     // sockets through which umockdev serves the nodes.
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-      if (e.is_directory()) std::filesystem::permissions(e.path(), std::filesystem::perms(0755));
-      else if (e.is_socket()) std::filesystem::permissions(e.path(), std::filesystem::perms(0777));
+      if (e.is_directory())
+        std::filesystem::permissions(e.path(), std::filesystem::perms(0755));
+      else if (e.is_socket())
+        std::filesystem::permissions(e.path(), std::filesystem::perms(0777));
     }
     ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
     const pid_t pid = ::fork();

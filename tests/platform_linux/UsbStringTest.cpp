@@ -26,16 +26,16 @@ using platform::makeLinuxHidBackend;
 // The emulated device: its descriptors and string table.
 struct UsbDeviceState {
   std::mutex mutex;
-  std::map<int, std::vector<uint8_t>> strings;  // index -> whole string descriptor
+  std::map<int, std::vector<uint8_t>> strings;         // index -> whole string descriptor
   std::map<UMockdevIoctlClient*, size_t> readOffsets;  // per open descriptor
-  gulong completedUrb = 0;  // client address of the URB waiting to be reaped
-  std::vector<std::vector<uint8_t>> setups;  // setup packets received
+  gulong completedUrb = 0;                             // client address of the URB waiting to be reaped
+  std::vector<std::vector<uint8_t>> setups;            // setup packets received
 };
 
 // Device descriptor (one configuration) followed by an empty configuration descriptor.
 constexpr uint8_t kDescriptors[] = {
-    0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x17, 0x5A, 0x03, 0x0E, 0x00, 0x01, 0x01, 0x02, 0x00, 0x01,
-    0x09, 0x02, 0x09, 0x00, 0x00, 0x01, 0x00, 0xA0, 0x32,
+    0x12, 0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x40, 0x17, 0x5A, 0x03, 0x0E, 0x00, 0x01,
+    0x01, 0x02, 0x00, 0x01, 0x09, 0x02, 0x09, 0x00, 0x00, 0x01, 0x00, 0xA0, 0x32,
 };
 
 gboolean onUsbRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer data) {
@@ -43,7 +43,8 @@ gboolean onUsbRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer dat
   UMockdevIoctlData* buf = umockdev_ioctl_client_get_arg(client);
   std::lock_guard guard(dev.mutex);
   size_t& offset = dev.readOffsets[client];
-  const size_t n = std::min(sizeof kDescriptors - std::min(offset, sizeof kDescriptors), static_cast<size_t>(buf->data_len));
+  const size_t n =
+      std::min(sizeof kDescriptors - std::min(offset, sizeof kDescriptors), static_cast<size_t>(buf->data_len));
   if (n > 0) umockdev_ioctl_data_update(buf, 0, const_cast<uint8_t*>(kDescriptors + offset), static_cast<gint>(n));
   offset += n;
   umockdev_ioctl_client_complete(client, static_cast<glong>(n), 0);
@@ -66,7 +67,8 @@ gboolean onUsbIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer da
     UMockdevIoctlData* urbData = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), &error);
     auto* urb = reinterpret_cast<usbdevfs_urb*>(urbData->data);
     const int length = urb->buffer_length;
-    UMockdevIoctlData* buffer = umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(length), &error);
+    UMockdevIoctlData* buffer =
+        umockdev_ioctl_data_resolve(urbData, offsetof(usbdevfs_urb, buffer), static_cast<gsize>(length), &error);
     dev.setups.emplace_back(buffer->data, buffer->data + 8);
     const uint8_t* setup = buffer->data;
     int status = -EPIPE;  // a stall, as for an unknown string
@@ -77,8 +79,10 @@ gboolean onUsbIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer da
       umockdev_ioctl_data_update(buffer, 8, it->second.data(), actual);
       status = 0;
     }
-    umockdev_ioctl_data_update(urbData, offsetof(usbdevfs_urb, status), reinterpret_cast<guint8*>(&status), sizeof status);
-    umockdev_ioctl_data_update(urbData, offsetof(usbdevfs_urb, actual_length), reinterpret_cast<guint8*>(&actual), sizeof actual);
+    umockdev_ioctl_data_update(urbData, offsetof(usbdevfs_urb, status), reinterpret_cast<guint8*>(&status),
+                               sizeof status);
+    umockdev_ioctl_data_update(urbData, offsetof(usbdevfs_urb, actual_length), reinterpret_cast<guint8*>(&actual),
+                               sizeof actual);
     dev.completedUrb = urbData->client_addr;
     umockdev_ioctl_client_complete(client, 0, 0);
   } else if (request == USBDEVFS_REAPURBNDELAY || request == USBDEVFS_REAPURB) {
@@ -130,7 +134,8 @@ class UsbStringTest : public ::testing::Test {
         [](gpointer p) -> gboolean {
           auto* c = static_cast<Ctx*>(p);
           g_main_context_push_thread_default(c->self->context_);
-          const bool ok = umockdev_testbed_attach_ioctl(c->self->testbed_, "/dev/bus/usb/001/003", c->self->handler_, nullptr);
+          const bool ok =
+              umockdev_testbed_attach_ioctl(c->self->testbed_, "/dev/bus/usb/001/003", c->self->handler_, nullptr);
           g_main_context_pop_thread_default(c->self->context_);
           c->done->set_value(ok);
           return G_SOURCE_REMOVE;

@@ -119,13 +119,15 @@ TEST(BackupFile, DamagedFilesAreRefusedWhole) {
       {"negative length", withLength(-32), BackupFileStatus::EmptyImage},
       {"length beyond the file", withLength(1 << 20), BackupFileStatus::Truncated},
       {"length beyond any memory", withLength((1 << 24) + 32), BackupFileStatus::TooLarge},
-      {"64-bit text count", [&] {
+      {"64-bit text count",
+       [&] {
          auto f = good;
          const std::vector<uint8_t> huge{0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
          f.resize(24 + 64);
          f.insert(f.end(), huge.begin(), huge.end());
          return f;
-       }(), BackupFileStatus::InvalidFormat},
+       }(),
+       BackupFileStatus::InvalidFormat},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ParseBackupFile(c.file, keep), c.status) << c.what;

@@ -30,9 +30,9 @@ class BackupEveryModel : public ::testing::TestWithParam<sim::SimModel> {
   void SetUp() override {
     rig_ = std::make_unique<SyncRig>(sim::setupOf(GetParam()));
     rig_->load();
-    dir_ = fs::temp_directory_path() / ("qkal-bf-" + std::string(GetParam().name) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-                                        std::to_string(::getpid()));
+    dir_ = fs::temp_directory_path() /
+           ("qkal-bf-" + std::string(GetParam().name) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     entries_ = DefaultAppEntries();
@@ -59,7 +59,8 @@ class BackupEveryModel : public ::testing::TestWithParam<sim::SimModel> {
         out.push_back({static_cast<uint32_t>(r[3] | r[4] << 8 | r[5] << 16), r[6], {}});
       } else if (!short9 && r.size() == 64 && r[1] == 0x01 && r[2] == 0x03) {
         const size_t n = std::min<size_t>(r[5], 32);
-        out.push_back({static_cast<uint32_t>(r[3] | r[4] << 8), r[5], std::vector<uint8_t>(r.begin() + 6, r.begin() + 6 + n)});
+        out.push_back(
+            {static_cast<uint32_t>(r[3] | r[4] << 8), r[5], std::vector<uint8_t>(r.begin() + 6, r.begin() + 6 + n)});
       }
     }
     return out;
@@ -147,9 +148,10 @@ TEST_P(BackupEveryModel, RoundTripRestoresTheSameMemoryImage) {
   std::vector<BlockWrite> expected;
   for (const RestorePiece& p : pieces) {
     ASSERT_LE(p.bytes.size(), 32u);
-    for (size_t i = 0; i < p.bytes.size(); ++i) covered[p.address + i] = covered[p.address + i] || p.bytes[i] == saved[p.address + i];
-    expected.push_back({p.address, p.bytes.size(),
-                        generation() == device::Generation::Short9 ? std::vector<uint8_t>{} : p.bytes});
+    for (size_t i = 0; i < p.bytes.size(); ++i)
+      covered[p.address + i] = covered[p.address + i] || p.bytes[i] == saved[p.address + i];
+    expected.push_back(
+        {p.address, p.bytes.size(), generation() == device::Generation::Short9 ? std::vector<uint8_t>{} : p.bytes});
   }
   EXPECT_EQ(std::count(covered.begin(), covered.end(), false), 0);
   if (memoryBytes() == 8192) {
@@ -257,8 +259,8 @@ TEST_P(BackupEveryModel, RefusedRestoresChangeNothing) {
   const auto memory = rig().image();
   for (const Case& c : cases) {
     const fs::path file = dir_ / "bad.bf";
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(c.file.data()),
-                                                static_cast<std::streamsize>(c.file.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(c.file.data()), static_cast<std::streamsize>(c.file.size()));
     rig().mouse().clearLog();
     AppEntries entries = DefaultAppEntries();
     int saves = 0;

@@ -93,7 +93,7 @@ TEST(IniRead, ReadsIntegersFromLeadingDigits) {
     const char16_t* key;
     int32_t expected;
   } cases[] = {
-      {u"Number", -42}, {u"NoDigits", 0},      {u"Plus", 17},        {u"Empty", 0},
+      {u"Number", -42},  {u"NoDigits", 0},    {u"Plus", 17},      {u"Empty", 0},
       {u"Big", INT_MAX}, {u"Small", INT_MIN}, {u"missing", 1234},
   };
   for (const auto& c : cases) EXPECT_EQ(doc.readInt(u"General", c.key, 1234), c.expected);
@@ -167,8 +167,8 @@ TEST(IniWrite, KeepsUtf16AndCreatesFromNothing) {
 }
 
 TEST(IniWrite, ValuesReadBackExactlyAsWritten) {
-  const std::u16string values[] = {u"",     u" lead", u"trail ", u"\"quoted\"", u"'single'", u"\"",
-                                   u"a=b", u"[x]",   u";semi", u"語\t",      u"\U0001F600"};
+  const std::u16string values[] = {u"",    u" lead", u"trail ", u"\"quoted\"", u"'single'",  u"\"",
+                                   u"a=b", u"[x]",   u";semi",  u"語\t",       u"\U0001F600"};
   for (const auto& v : values) {
     for (const auto& start : {bytesOf("[s]\nk=old\n"), utf16File(u"[s]\nk=old\n")}) {
       IniDocument doc = IniDocument::parse(start);
@@ -181,12 +181,11 @@ TEST(IniWrite, ValuesReadBackExactlyAsWritten) {
 TEST(IniWrite, TheIndexAfterManyWritesMatchesAFreshReadOfTheBytes) {
   // Duplicate sections, keys before any section, a last line without its end, comments between
   // keys: every write must leave the document reading exactly as its own bytes read.
-  const std::string original =
-      "x=orphan\n[A]\na=1\n; note\n\n[B]\nb=1\n[a]\na=dup\nz=2\n[C]\nc=1";
+  const std::string original = "x=orphan\n[A]\na=1\n; note\n\n[B]\nb=1\n[a]\na=dup\nz=2\n[C]\nc=1";
   struct Write {
     const char16_t *section, *key, *value;
-  } writes[] = {{u"A", u"new1", u"v"}, {u"c", u"C", u"2"},   {u"B", u"b2", u"w"}, {u"A", u"new2", u"v2"},
-                {u"D", u"d", u"1"},    {u"A", u"NEW1", u"u"}, {u"D", u"e", u"2"}, {u"a", u"z", u"3"},
+  } writes[] = {{u"A", u"new1", u"v"}, {u"c", u"C", u"2"},    {u"B", u"b2", u"w"}, {u"A", u"new2", u"v2"},
+                {u"D", u"d", u"1"},    {u"A", u"NEW1", u"u"}, {u"D", u"e", u"2"},  {u"a", u"z", u"3"},
                 {u"B", u"b", u"x"},    {u"E", u"e", u"1"},    {u"C", u"c2", u"y"}};
   IniDocument doc = IniDocument::parse(bytesOf(original));
   for (const auto& w : writes) {
@@ -250,9 +249,7 @@ class IniFileTest : public ::testing::Test {
 
 TEST_F(IniFileTest, WritesOneKeyInPlaceAtomicallyAndKeepsTheFileMode) {
   const auto path = dir_ / "set.ini";
-  {
-    std::ofstream(path, std::ios::binary) << "[VUV]\r\nlanguage=1041\r\nosd=1\r\n";
-  }
+  { std::ofstream(path, std::ios::binary) << "[VUV]\r\nlanguage=1041\r\nosd=1\r\n"; }
   ::chmod(path.c_str(), 0600);
   ASSERT_EQ(writeIniInt(path, u"VUV", u"osd", 0), IniStatus::Ok);
   ASSERT_EQ(writeIniString(path, u"VUV", u"app0", u"/usr/bin/game"), IniStatus::Ok);
@@ -297,9 +294,7 @@ TEST_F(IniFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
   IniDocument doc;
   EXPECT_EQ(IniDocument::load("/dev/zero", doc), IniStatus::ReadFailed);  // endless: never read
   const auto huge = dir_ / "huge.ini";
-  {
-    std::ofstream(huge, std::ios::binary) << "[S]\nk=1\n";
-  }
+  { std::ofstream(huge, std::ios::binary) << "[S]\nk=1\n"; }
   std::filesystem::resize_file(huge, kMaxIniFileSize + 1);  // sparse: costs no disk
   EXPECT_EQ(IniDocument::load(huge, doc), IniStatus::ReadFailed);
   EXPECT_FALSE(doc.hasKey(u"S", u"k"));
@@ -308,9 +303,7 @@ TEST_F(IniFileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
 TEST_F(IniFileTest, WritingThroughASymbolicLinkReplacesTheFileItNames) {
   const auto real = dir_ / "real.ini";
   const auto link = dir_ / "link.ini";
-  {
-    std::ofstream(real, std::ios::binary) << "[S]\nk=1\n";
-  }
+  { std::ofstream(real, std::ios::binary) << "[S]\nk=1\n"; }
   std::filesystem::create_symlink(real, link);
   ASSERT_EQ(writeIniInt(link, u"S", u"k", 2), IniStatus::Ok);
   EXPECT_TRUE(std::filesystem::is_symlink(link));

@@ -13,9 +13,7 @@
 namespace qkal::settings {
 namespace {
 
-IniDocument iniOf(std::string_view text) {
-  return IniDocument::parse(std::vector<uint8_t>(text.begin(), text.end()));
-}
+IniDocument iniOf(std::string_view text) { return IniDocument::parse(std::vector<uint8_t>(text.begin(), text.end())); }
 
 std::vector<uint8_t> utf16File(std::u16string_view text) {
   std::vector<uint8_t> out{0xFF, 0xFE};
@@ -75,17 +73,17 @@ TEST(ScanCodes, EmbeddedTableRoundTrips) {
 }
 
 TEST(ScanCodes, ParserSkipsMalformedLines) {
-  const auto table = parseScanCodeTable(utf16File(
-      u"4 30\r\n"
-      u" 5 48\r\n"        // blank at position 0: skipped
-      u"6\r\n"            // no blank: skipped
-      u"300 1\r\n"        // usage out of range: skipped
-      u"-1 2\r\n"
-      u"7\t 32\r\n"       // the usage text is trimmed of tabs
-      u"8  \t18\n"        // LF alone ends a line too; the code text is trimmed
-      u"9 3\r3\r\n"       // a lone CR is dropped, not a line end: 33
-      u"10 abc\r\n"       // no digits: 0
-      u"11 34"));         // last line without a line end
+  const auto table =
+      parseScanCodeTable(utf16File(u"4 30\r\n"
+                                   u" 5 48\r\n"  // blank at position 0: skipped
+                                   u"6\r\n"      // no blank: skipped
+                                   u"300 1\r\n"  // usage out of range: skipped
+                                   u"-1 2\r\n"
+                                   u"7\t 32\r\n"  // the usage text is trimmed of tabs
+                                   u"8  \t18\n"   // LF alone ends a line too; the code text is trimmed
+                                   u"9 3\r3\r\n"  // a lone CR is dropped, not a line end: 33
+                                   u"10 abc\r\n"  // no digits: 0
+                                   u"11 34"));    // last line without a line end
   EXPECT_EQ(table[4], 30u);
   EXPECT_EQ(table[5], 0u);
   EXPECT_EQ(table[6], 0u);

@@ -18,8 +18,9 @@ inline void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 }
 
 // One version block: length, value length, type, key, padding, value, padding, children.
-inline std::vector<uint8_t> versionBlock(std::u16string_view key, const std::vector<uint8_t>& value, uint16_t valueLength,
-                                         bool text, const std::vector<std::vector<uint8_t>>& children = {}) {
+inline std::vector<uint8_t> versionBlock(std::u16string_view key, const std::vector<uint8_t>& value,
+                                         uint16_t valueLength, bool text,
+                                         const std::vector<std::vector<uint8_t>>& children = {}) {
   std::vector<uint8_t> b(6, 0);
   for (char16_t c : key) put16(b, b.size(), static_cast<uint16_t>(c));
   put16(b, b.size(), 0);
@@ -48,11 +49,11 @@ inline std::vector<uint8_t> versionInfo(std::u16string_view description, uint16_
   std::u16string table;
   for (uint16_t v : {language, codePage})
     for (int shift = 12; shift >= 0; shift -= 4) table.push_back(digits[(v >> shift) & 0xF]);
-  const auto descriptionBlock = versionBlock(u"FileDescription", utf16z(description),
-                                             static_cast<uint16_t>(description.size() + 1), true);
+  const auto descriptionBlock =
+      versionBlock(u"FileDescription", utf16z(description), static_cast<uint16_t>(description.size() + 1), true);
   const auto product = versionBlock(u"ProductName", utf16z(u"Other"), 6, true);
-  const auto strings = versionBlock(u"StringFileInfo", {}, 0, true,
-                                    {versionBlock(table, {}, 0, true, {product, descriptionBlock})});
+  const auto strings =
+      versionBlock(u"StringFileInfo", {}, 0, true, {versionBlock(table, {}, 0, true, {product, descriptionBlock})});
   std::vector<uint8_t> pair;
   put16(pair, 0, language);
   put16(pair, 2, codePage);

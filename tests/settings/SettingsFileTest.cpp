@@ -38,8 +38,8 @@ class SettingsFileTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << text;
   }
   void writeBytes(const fs::path& p, const std::vector<uint8_t>& bytes) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                             static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -74,19 +74,15 @@ TEST_F(SettingsFileTest, EntryNames) {
   write(dir_ / "applications" / "org.example.Tool.desktop",
         "[Desktop Entry]\nType=Application\nName=Example Tool\nName[de]=Beispiel\nExec=tool --new-window %U\n");
   write(dir_ / "applications" / "other.desktop", "[Desktop Entry]\nName=Other\nExec=/usr/bin/other\n");
-  write(dir_ / "applications" / "sub" / "gone.desktop", "[Desktop Entry]\nName=Gone\nHidden=true\nExec=" +
-                                                               (dir_ / "bin" / "gone").string() + "\n");
+  write(dir_ / "applications" / "sub" / "gone.desktop",
+        "[Desktop Entry]\nName=Gone\nHidden=true\nExec=" + (dir_ / "bin" / "gone").string() + "\n");
   const std::u16string d = toUtf16(dir_.string());
   struct Case {
     std::u16string path;
     std::u16string name;
   } cases[] = {
-      {d + u"/Game.EXE", u"Space Game"},
-      {d + u"/plain.exe", u"plain"},
-      {d + u"/bin/tool", u"Example Tool"},
-      {d + u"/bin/gone", u"gone"},
-      {u"C:\\Games\\v1.2\\run.exe", u"run"},
-      {u"notepad", u"notepad"},
+      {d + u"/Game.EXE", u"Space Game"}, {d + u"/plain.exe", u"plain"},         {d + u"/bin/tool", u"Example Tool"},
+      {d + u"/bin/gone", u"gone"},       {u"C:\\Games\\v1.2\\run.exe", u"run"}, {u"notepad", u"notepad"},
       {u"/opt/.hidden", u".hidden"},
   };
   for (const Case& c : cases) EXPECT_EQ(ExecutableDisplayName(c.path, names_), c.name) << toUtf8(c.path);
@@ -111,10 +107,10 @@ TEST_F(SettingsFileTest, HotkeyIsStoredAsItsMakeCodeAndReadsBackExactly) {
     int32_t keyCode;
     const char* hotkeyLine;
   } const saved[] = {
-      {0x44, "hotkey=68\r\n"},      // F10
-      {0xE01D, "hotkey=29\r\n"},    // Right Ctrl: E0 1D
-      {0xE048, "hotkey=72\r\n"},    // Up arrow: E0 48 (Keypad 8 is 48)
-      {0xC5, "hotkey=29\r\n"},      // Pause: E1 1D 45
+      {0x44, "hotkey=68\r\n"},    // F10
+      {0xE01D, "hotkey=29\r\n"},  // Right Ctrl: E0 1D
+      {0xE048, "hotkey=72\r\n"},  // Up arrow: E0 48 (Keypad 8 is 48)
+      {0xC5, "hotkey=29\r\n"},    // Pause: E1 1D 45
   };
   for (const Saved& c : saved) {
     SCOPED_TRACE(c.keyCode);
@@ -172,7 +168,8 @@ TEST_F(SettingsFileTest, SaveKeepsTheLanguageAndReadsBack) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(back.apps[static_cast<size_t>(i)], p.apps[static_cast<size_t>(i)]);
 
   // Halves of surrogate pairs (a backup file may carry them) never make the save fail.
-  p.apps[1] = {0, std::u16string(u"/bin/x") + char16_t(0xDC00), std::u16string(u"a") + char16_t(0xD800) + u"b\U0001F600"};
+  p.apps[1] = {0, std::u16string(u"/bin/x") + char16_t(0xDC00),
+               std::u16string(u"a") + char16_t(0xD800) + u"b\U0001F600"};
   ASSERT_EQ(SavePreferences(dir_ / "set.ini", p), IniStatus::Ok);
   const Preferences halves = LoadPreferences(dir_ / "set.ini", defaultStrings(), names_);
   EXPECT_EQ(halves.apps[1].path, u"/bin/x\uFFFD");

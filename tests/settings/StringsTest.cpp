@@ -13,9 +13,7 @@
 namespace qkal::settings {
 namespace {
 
-IniDocument iniOf(std::string_view text) {
-  return IniDocument::parse(std::vector<uint8_t>(text.begin(), text.end()));
-}
+IniDocument iniOf(std::string_view text) { return IniDocument::parse(std::vector<uint8_t>(text.begin(), text.end())); }
 
 std::filesystem::path shippedFile(const char* name) {
   return std::filesystem::read_symlink("/proc/self/exe").parent_path() / name;
@@ -61,7 +59,9 @@ TEST(StringTable, AppliesRulesEscapesAndTheLengthCut) {
       "record_move_str2=300ms\n"
       "record_option_str=\n"
       "cap_input_str4=ignored\n"
-      "type_str0=" + longValue + "\n"
+      "type_str0=" +
+      longValue +
+      "\n"
       "[1033]\n"
       "msg_str10=English\n");
   const StringTable t = StringTable::load(1041, file);
@@ -70,26 +70,25 @@ TEST(StringTable, AppliesRulesEscapesAndTheLengthCut) {
     size_t index;
     std::u16string expected;
   } cases[] = {
-      {StringFamily::Msg, 10, u""},                      // rule A: an empty value empties the entry
+      {StringFamily::Msg, 10, u""},                                         // rule A: an empty value empties the entry
       {StringFamily::Msg, 11, u"All setting will be reset !!  continue?"},  // the sentinel keeps the default
-      {StringFamily::Msg, 14, u"a\\r\\nb"},              // no escapes outside the families that have them
-      {StringFamily::Hotkey, 0, u"Hotkey"},              // rule C: empty keeps the default
+      {StringFamily::Msg, 14, u"a\\r\\nb"},  // no escapes outside the families that have them
+      {StringFamily::Hotkey, 0, u"Hotkey"},  // rule C: empty keeps the default
       {StringFamily::HotkeyTip, 0, u"New tip"},
       {StringFamily::MacroEditBt, 0, u"Macro Editor"},
       {StringFamily::Upgrade, 3, u"one\r\ntwo"},
-      {StringFamily::Button, 0, u"a\nb\\rc"},            // only \n for button texts
+      {StringFamily::Button, 0, u"a\nb\\rc"},  // only \n for button texts
       {StringFamily::ButtonTip, 14, u"tip\n2"},
       {StringFamily::Profile, 0, u"Profile"},
       {StringFamily::RecordMove, 0, u"50ms"},
       {StringFamily::RecordMove, 1, u"300ms"},
-      {StringFamily::RecordOption, 0, u""},              // rule B takes what the file says
+      {StringFamily::RecordOption, 0, u""},  // rule B takes what the file says
       {StringFamily::RecordKeyTip, 0, u"Waitting for keyboard or mouse event."},
       {StringFamily::CapInput, 4, u"New macro - enter macro name"},
       {StringFamily::AdjustLift, 5, u"マウスを浮かせることなく、マウスパッド上をくまなく動かしてください。"},
       {StringFamily::Type, 0, std::u16string(999, u'x')},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(t.text(c.family, c.index), c.expected) << toUtf8(keyName(c.family, c.index));
+  for (const auto& c : cases) EXPECT_EQ(t.text(c.family, c.index), c.expected) << toUtf8(keyName(c.family, c.index));
   EXPECT_EQ(StringTable::load(1033, file).text(StringFamily::Msg, 10), u"English");
   EXPECT_EQ(t.text(StringFamily::Msg, 40), u"");  // out of range reads as empty, not out of bounds
   EXPECT_EQ(t.text(static_cast<StringFamily>(200), 0), u"");
@@ -130,7 +129,8 @@ TEST(ShippedLanguageFile, BothSectionsHoldEveryKeyAndOnlyKnownKeys) {
   for (const char16_t* section : {u"1033", u"1041"}) {
     for (const FamilyInfo& f : stringFamilies())
       for (size_t i = 0; i < f.loadedCount; ++i)
-        EXPECT_TRUE(file.hasKey(section, keyName(f.family, i))) << toUtf8(section) << " " << toUtf8(keyName(f.family, i));
+        EXPECT_TRUE(file.hasKey(section, keyName(f.family, i)))
+            << toUtf8(section) << " " << toUtf8(keyName(f.family, i));
     for (const auto& key : file.keyNames(section))
       EXPECT_TRUE(findStringKey(key).has_value()) << toUtf8(section) << " " << toUtf8(key);
   }
@@ -156,8 +156,8 @@ TEST(ShippedLanguageFile, EnglishSectionRestatesTheDefaults) {
 TEST(ShippedLanguageFile, JapaneseTextsKeepFieldsAndTranslateEveryEntry) {
   const StringTable ja = StringTable::load(1041, shippedFile("language.ini"));
   // Texts that read the same in a Japanese interface.
-  const std::vector<std::u16string_view> neutral = {u"DPI+", u"DPI-", u"DPI", u"G1",    u"G2",   u"G3",     u"B4",
-                                                    u"B5",   u"OK",   u"Hz",  u"%dms",  u"50ms", u"200ms", u"Profile"};
+  const std::vector<std::u16string_view> neutral = {u"DPI+", u"DPI-", u"DPI", u"G1",   u"G2",   u"G3",    u"B4",
+                                                    u"B5",   u"OK",   u"Hz",  u"%dms", u"50ms", u"200ms", u"Profile"};
   for (const FamilyInfo& f : stringFamilies()) {
     for (size_t i = 0; i < f.loadedCount; ++i) {
       const std::u16string_view en = defaultText(f.family, i);

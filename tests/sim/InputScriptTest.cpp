@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "device/InputReports.h"
 #include "platform/clock/Clock.h"
@@ -32,9 +32,9 @@ TEST(InputScript, ParsesEveryActionWithCommentsAndBlankLines) {
       "60 report 0b 0B 01\n",
       "f");
   const std::vector<InputStep> want = {
-      {0, A::Level, 1, {}},  {10, A::Profile, 4, {}}, {10, A::Lift, 0x130, {}},
-      {20, A::Snap, 1, {}},  {20, A::Scroll, 0, {}},  {30, A::State, 0, {}},
-      {40, A::Tilt, -128, {}}, {50, A::Held, 1, {}},  {60, A::Report, 0, {0x0B, 0x0B, 0x01}},
+      {0, A::Level, 1, {}},    {10, A::Profile, 4, {}}, {10, A::Lift, 0x130, {}},
+      {20, A::Snap, 1, {}},    {20, A::Scroll, 0, {}},  {30, A::State, 0, {}},
+      {40, A::Tilt, -128, {}}, {50, A::Held, 1, {}},    {60, A::Report, 0, {0x0B, 0x0B, 0x01}},
   };
   EXPECT_EQ(steps, want);
 }

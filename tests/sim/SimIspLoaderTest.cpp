@@ -111,7 +111,6 @@ TEST(SimIspLoader, UnplugsWhenTheChosenPieceArrives) {
   EXPECT_TRUE(wire.read().empty());
 }
 
-
 // Every request of the boot loader against its wait before reading: a read before the wait has
 // passed gets the reply that was there before the request (here the option word read that
 // precedes it), a read once it has passed gets the request's own reply. In virtual time the

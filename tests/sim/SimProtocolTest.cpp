@@ -59,8 +59,8 @@ class SimProtocol : public ::testing::TestWithParam<SimModel> {
       for (size_t k = 0; k < 6 && o + k < data.size(); ++k) stage[3 + k] = data[o + k];
       ASSERT_TRUE(link_.device().setFeature(stage));
     }
-    ASSERT_TRUE(link_.send({0x05, 0x02, uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16),
-                            uint8_t(data.size()), 0x12}));
+    ASSERT_TRUE(link_.send(
+        {0x05, 0x02, uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16), uint8_t(data.size()), 0x12}));
   }
 
   platform::VirtualClock clock_;
@@ -307,9 +307,7 @@ TEST_P(SimProtocol, ApplyConfigurationLoadsWrittenValuesAndClearsTheUnappliedFla
 TEST_P(SimProtocol, LiftCalibrationKeepsOrRevertsTheReading) {
   const MemoryLayout& m = layoutOf(GetParam().kind);
   const uint16_t before = mouse_.live().lift;
-  auto begin = [&] {
-    long64() ? link_.send({0x01, 0x07, 0x03, 0x01}) : link_.send({0x04, 0x06, 0, 0, 0, 0, 0x12});
-  };
+  auto begin = [&] { long64() ? link_.send({0x01, 0x07, 0x03, 0x01}) : link_.send({0x04, 0x06, 0, 0, 0, 0, 0x12}); };
   begin();
   EXPECT_TRUE(mouse_.live().calibrating);
   mouse_.liftReading(0x1277);

@@ -16,9 +16,8 @@ namespace {
 class StateFile : public ::testing::Test {
  protected:
   StateFile() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("qkal_sim_state_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("qkal_sim_state_" + std::to_string(::getpid()) + "_" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -266,7 +266,6 @@ TEST(SimTransport, TwoThreadsExchangeAtOnce) {
   EXPECT_EQ(mouse.counts().malformed, 0u);
 }
 
-
 // Each request of the mouse against the wait its reply needs: read before the wait has passed,
 // the reply is the earlier one with the busy bit (the firmware is still working on the
 // request), counted as an early read; read when the wait has passed, it is the request's own.
@@ -309,8 +308,8 @@ TEST(SimTransport, AReplyReadBeforeTheRequestsWaitIsBusyWithTheEarlierReply) {
     SimLink link(*backend, mouse.path());
     const bool long64 = std::string_view(row.kind) == "long64";
     // A request whose reply differs from every row's: a memory read at 0x20.
-    const auto earlier = long64 ? link.ask({0x01, 0x00, 0x00, 0x20, 0x00})
-                                : link.ask({0x05, 0x00, 0x20, 0x00, 0x00, 0x00, 0x12});
+    const auto earlier =
+        long64 ? link.ask({0x01, 0x00, 0x00, 0x20, 0x00}) : link.ask({0x05, 0x00, 0x20, 0x00, 0x00, 0x00, 0x12});
     ASSERT_FALSE(earlier.empty());
     ASSERT_TRUE(link.send(row.request));
     if (row.waitMs > 0) {

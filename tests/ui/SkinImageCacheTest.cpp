@@ -16,101 +16,103 @@ namespace {
 constexpr qint64 DefaultBudget = 20 * 1024 * 1024;
 
 QImage decodedPng(int number) {
-    (void)skinPicture(number);  // registers the art resources
-    return QImage(QStringLiteral(":/art/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  (void)skinPicture(number);  // registers the art resources
+  return QImage(QStringLiteral(":/art/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 // However the cache keeps a picture, what it gives back and what it draws is the PNG itself.
 // Cases: button overlays of both mice (mostly transparent), the panel overlay, an opaque
 // background, a caption button, a tile drawn scaled.
 TEST(SkinImageCache, KeptPicturesDrawLikeThePng) {
-    for (int number : {qkal10Art.buttons.front().overlay, qkal10Art.buttons.back().overlay,
-                       qkal20Art.buttons.back().overlay, art::PanelOverlay, art::MainBackground, art::CloseNormal, art::LeftClick}) {
-        SCOPED_TRACE(number);
-        const QImage png = decodedPng(number);
-        ASSERT_FALSE(png.isNull());
-        EXPECT_EQ(skinImage(number), png);
-        EXPECT_EQ(skinRegion(number), regionFromImage(png));
-        for (const QRectF target : {QRectF(QPointF(7, 5), QSizeF(png.size())), QRectF(3, 2, png.width() / 2, png.height() / 2)}) {
-            QImage expected(png.width() + 10, png.height() + 10, QImage::Format_ARGB32_Premultiplied);
-            expected.fill(QColor(10, 60, 90));
-            QImage drawn = expected;
-            QPainter(&expected).drawImage(target, png);
-            QPainter painter(&drawn);
-            EXPECT_TRUE(drawSkinPicture(painter, target, number));
-            painter.end();
-            if (target.size() == QSizeF(png.size())) {
-                EXPECT_EQ(drawn, expected);
-            } else {
-                // Scaled: the same pixels up to where a sampled edge falls.
-                int differing = 0;
-                for (int y = 0; y < drawn.height(); ++y)
-                    for (int x = 0; x < drawn.width(); ++x) differing += drawn.pixel(x, y) != expected.pixel(x, y);
-                EXPECT_LE(differing, (png.width() + png.height()) * 2);
-            }
-        }
+  for (int number :
+       {qkal10Art.buttons.front().overlay, qkal10Art.buttons.back().overlay, qkal20Art.buttons.back().overlay,
+        art::PanelOverlay, art::MainBackground, art::CloseNormal, art::LeftClick}) {
+    SCOPED_TRACE(number);
+    const QImage png = decodedPng(number);
+    ASSERT_FALSE(png.isNull());
+    EXPECT_EQ(skinImage(number), png);
+    EXPECT_EQ(skinRegion(number), regionFromImage(png));
+    for (const QRectF target :
+         {QRectF(QPointF(7, 5), QSizeF(png.size())), QRectF(3, 2, png.width() / 2, png.height() / 2)}) {
+      QImage expected(png.width() + 10, png.height() + 10, QImage::Format_ARGB32_Premultiplied);
+      expected.fill(QColor(10, 60, 90));
+      QImage drawn = expected;
+      QPainter(&expected).drawImage(target, png);
+      QPainter painter(&drawn);
+      EXPECT_TRUE(drawSkinPicture(painter, target, number));
+      painter.end();
+      if (target.size() == QSizeF(png.size())) {
+        EXPECT_EQ(drawn, expected);
+      } else {
+        // Scaled: the same pixels up to where a sampled edge falls.
+        int differing = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+          for (int x = 0; x < drawn.width(); ++x) differing += drawn.pixel(x, y) != expected.pixel(x, y);
+        EXPECT_LE(differing, (png.width() + png.height()) * 2);
+      }
     }
-    QImage canvas(4, 4, QImage::Format_ARGB32_Premultiplied);
-    QPainter painter(&canvas);
-    EXPECT_FALSE(drawSkinPicture(painter, QRectF(0, 0, 4, 4), 193));
-    EXPECT_TRUE(skinPicture(193).isNull());
+  }
+  QImage canvas(4, 4, QImage::Format_ARGB32_Premultiplied);
+  QPainter painter(&canvas);
+  EXPECT_FALSE(drawSkinPicture(painter, QRectF(0, 0, 4, 4), 193));
+  EXPECT_TRUE(skinPicture(193).isNull());
 }
 
 // The thirty button overlays (640 x 400 each) are kept as their lit part: together under 10% of
 // what they take decoded whole, so building every hit region leaves little memory behind.
 TEST(SkinImageCache, ButtonOverlaysAreKeptTrimmed) {
-    clearSkinImageCache();
-    qint64 kept = 0, whole = 0;
-    for (MouseModel m : {MouseModel::QKal10, MouseModel::QKal20}) {
-        for (const MouseButtonArt& b : mouseModelArt(m).buttons) {
-            const SkinPicture p = skinPicture(b.overlay);
-            ASSERT_EQ(p.size, QSize(640, 400));
-            kept += p.image.sizeInBytes();
-            whole += qint64(p.size.width()) * p.size.height() * 4;
-        }
+  clearSkinImageCache();
+  qint64 kept = 0, whole = 0;
+  for (MouseModel m : {MouseModel::QKal10, MouseModel::QKal20}) {
+    for (const MouseButtonArt& b : mouseModelArt(m).buttons) {
+      const SkinPicture p = skinPicture(b.overlay);
+      ASSERT_EQ(p.size, QSize(640, 400));
+      kept += p.image.sizeInBytes();
+      whole += qint64(p.size.width()) * p.size.height() * 4;
     }
-    EXPECT_LT(kept * 10, whole);
-    EXPECT_EQ(skinImageCacheBytes(), kept);
+  }
+  EXPECT_LT(kept * 10, whole);
+  EXPECT_EQ(skinImageCacheBytes(), kept);
 }
 
 TEST(SkinImageCache, StaysWithinItsBudgetAndDecodesDroppedPicturesAgain) {
-    clearSkinImageCache();
-    constexpr qint64 budget = 4 * 1024 * 1024;
-    setSkinImageBudget(budget);
-    for (int number : artNumbers()) {
-        const SkinPicture p = skinPicture(number);
-        EXPECT_LE(skinImageCacheBytes(), std::max(budget, p.image.sizeInBytes())) << number;
-    }
-    // Long dropped, the background comes back whole and is then served from the cache.
-    EXPECT_EQ(skinImage(art::MainBackground), decodedPng(art::MainBackground));
-    // The picture just asked for stays even when it alone is over the budget.
-    setSkinImageBudget(1024);
-    const QImage a = skinImage(art::MainBackground);
-    const QImage b = skinImage(art::MainBackground);
-    EXPECT_EQ(a.constBits(), b.constBits());
-    EXPECT_EQ(skinImageCacheBytes(), a.sizeInBytes());
-    setSkinImageBudget(DefaultBudget);
+  clearSkinImageCache();
+  constexpr qint64 budget = 4 * 1024 * 1024;
+  setSkinImageBudget(budget);
+  for (int number : artNumbers()) {
+    const SkinPicture p = skinPicture(number);
+    EXPECT_LE(skinImageCacheBytes(), std::max(budget, p.image.sizeInBytes())) << number;
+  }
+  // Long dropped, the background comes back whole and is then served from the cache.
+  EXPECT_EQ(skinImage(art::MainBackground), decodedPng(art::MainBackground));
+  // The picture just asked for stays even when it alone is over the budget.
+  setSkinImageBudget(1024);
+  const QImage a = skinImage(art::MainBackground);
+  const QImage b = skinImage(art::MainBackground);
+  EXPECT_EQ(a.constBits(), b.constBits());
+  EXPECT_EQ(skinImageCacheBytes(), a.sizeInBytes());
+  setSkinImageBudget(DefaultBudget);
 }
 
 // Threads asking for the same picture at once get one decode: all of them share its pixels
 // (a second decode would give another buffer, since every result is still held).
 TEST(SkinImageCache, ConcurrentRequestsDecodeOnce) {
-    clearSkinImageCache();
-    std::vector<SkinPicture> results(6);
-    std::vector<std::thread> threads;
-    for (SkinPicture& r : results) threads.emplace_back([&r] { r = skinPicture(art::EditorBackground); });
-    for (std::thread& t : threads) t.join();
-    for (const SkinPicture& r : results) {
-        ASSERT_FALSE(r.image.isNull());
-        EXPECT_EQ(r.image.constBits(), results.front().image.constBits());
-    }
-    // A prefetch on the pool and a request that comes while it runs end the same way.
-    clearSkinImageCache();
-    prefetchSkinImages({art::SettingsBackground});
-    const QImage mine = skinImage(art::SettingsBackground);
-    EXPECT_EQ(mine.size(), QSize(1024, 768));
-    QThreadPool::globalInstance()->waitForDone();
-    EXPECT_EQ(skinImage(art::SettingsBackground).constBits(), mine.constBits());
+  clearSkinImageCache();
+  std::vector<SkinPicture> results(6);
+  std::vector<std::thread> threads;
+  for (SkinPicture& r : results) threads.emplace_back([&r] { r = skinPicture(art::EditorBackground); });
+  for (std::thread& t : threads) t.join();
+  for (const SkinPicture& r : results) {
+    ASSERT_FALSE(r.image.isNull());
+    EXPECT_EQ(r.image.constBits(), results.front().image.constBits());
+  }
+  // A prefetch on the pool and a request that comes while it runs end the same way.
+  clearSkinImageCache();
+  prefetchSkinImages({art::SettingsBackground});
+  const QImage mine = skinImage(art::SettingsBackground);
+  EXPECT_EQ(mine.size(), QSize(1024, 768));
+  QThreadPool::globalInstance()->waitForDone();
+  EXPECT_EQ(skinImage(art::SettingsBackground).constBits(), mine.constBits());
 }
 
 }  // namespace

@@ -7,35 +7,35 @@ namespace qkal::ui::testing {
 namespace {
 
 TEST(LevelOsd, ShowsFadesAndRestartsWithoutFlicker) {
-    LevelOsd osd;
-    osd.setRunning(false);
-    LevelOsd::Shown values;
-    values.level = 2;
-    osd.showChange(LevelOsd::Change::Level, values);
-    EXPECT_EQ(osd.countdown(), LevelOsd::kDisplaySteps);
-    // Fades in by 25 per step up to 255.
-    for (int i = 0; i < 11; ++i) osd.step();
-    EXPECT_EQ(osd.fade(), 255);
-    EXPECT_TRUE(osd.isVisible());
-    // 500 ms (25 steps) into the display a second change restarts the countdown.
-    for (int i = 0; i < 14; ++i) osd.step();
-    osd.showChange(LevelOsd::Change::Profile, values);
-    EXPECT_EQ(osd.countdown(), LevelOsd::kDisplaySteps);
-    EXPECT_EQ(osd.changes(), LevelOsd::Change::Level | LevelOsd::Change::Profile);
-    int hiddenSteps = 0;
-    for (int i = 0; i < LevelOsd::kDisplaySteps; ++i) {
-        osd.step();
-        if (!osd.isVisible()) ++hiddenSteps;
-    }
-    EXPECT_EQ(hiddenSteps, 0);
-    EXPECT_EQ(osd.fade(), 255);
-    // Then it fades out (11 steps) and hides, forgetting what changed.
-    for (int i = 0; i < 11; ++i) osd.step();
-    EXPECT_EQ(osd.fade(), 0);
-    EXPECT_TRUE(osd.isVisible());
+  LevelOsd osd;
+  osd.setRunning(false);
+  LevelOsd::Shown values;
+  values.level = 2;
+  osd.showChange(LevelOsd::Change::Level, values);
+  EXPECT_EQ(osd.countdown(), LevelOsd::kDisplaySteps);
+  // Fades in by 25 per step up to 255.
+  for (int i = 0; i < 11; ++i) osd.step();
+  EXPECT_EQ(osd.fade(), 255);
+  EXPECT_TRUE(osd.isVisible());
+  // 500 ms (25 steps) into the display a second change restarts the countdown.
+  for (int i = 0; i < 14; ++i) osd.step();
+  osd.showChange(LevelOsd::Change::Profile, values);
+  EXPECT_EQ(osd.countdown(), LevelOsd::kDisplaySteps);
+  EXPECT_EQ(osd.changes(), LevelOsd::Change::Level | LevelOsd::Change::Profile);
+  int hiddenSteps = 0;
+  for (int i = 0; i < LevelOsd::kDisplaySteps; ++i) {
     osd.step();
-    EXPECT_FALSE(osd.isVisible());
-    EXPECT_EQ(osd.changes(), LevelOsd::Changes{});
+    if (!osd.isVisible()) ++hiddenSteps;
+  }
+  EXPECT_EQ(hiddenSteps, 0);
+  EXPECT_EQ(osd.fade(), 255);
+  // Then it fades out (11 steps) and hides, forgetting what changed.
+  for (int i = 0; i < 11; ++i) osd.step();
+  EXPECT_EQ(osd.fade(), 0);
+  EXPECT_TRUE(osd.isVisible());
+  osd.step();
+  EXPECT_FALSE(osd.isVisible());
+  EXPECT_EQ(osd.changes(), LevelOsd::Changes{});
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ class FakeScrollInjector final : public ScrollInjector {
     hook_ = std::move(hook);
   }
 
-  bool present = true;                 // set before the injector is used
-  std::atomic<bool> failing{false};    // deliveries are logged but reported as failed
+  bool present = true;               // set before the injector is used
+  std::atomic<bool> failing{false};  // deliveries are logged but reported as failed
 
  private:
   mutable std::mutex mutex_;

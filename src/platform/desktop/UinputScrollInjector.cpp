@@ -17,9 +17,15 @@ constexpr int32_t kHiResPerDetent = 120;  // REL_*_HI_RES units of one wheel det
 UinputDeviceSpec scrollDeviceSpec() {
   UinputDeviceSpec spec;
   spec.name = "qkal-config horizontal scroll";
-  spec.codes = {{EV_REL, REL_X},      {EV_REL, REL_Y},          {EV_REL, REL_WHEEL},
-                {EV_REL, REL_HWHEEL}, {EV_REL, REL_WHEEL_HI_RES}, {EV_REL, REL_HWHEEL_HI_RES},
-                {EV_KEY, BTN_LEFT},   {EV_KEY, BTN_RIGHT},      {EV_KEY, BTN_MIDDLE}};
+  spec.codes = {{EV_REL, REL_X},
+                {EV_REL, REL_Y},
+                {EV_REL, REL_WHEEL},
+                {EV_REL, REL_HWHEEL},
+                {EV_REL, REL_WHEEL_HI_RES},
+                {EV_REL, REL_HWHEEL_HI_RES},
+                {EV_KEY, BTN_LEFT},
+                {EV_KEY, BTN_RIGHT},
+                {EV_KEY, BTN_MIDDLE}};
   return spec;
 }
 

@@ -44,14 +44,21 @@ class UinputTouchInjector final : public TouchInjector {
         break;
       case TouchPhase::Down:
         trackingId_ = (trackingId_ + 1) & 0xFFFF;
-        frame = {{EV_ABS, ABS_MT_SLOT, 0},         {EV_ABS, ABS_MT_TRACKING_ID, trackingId_},
-                 {EV_ABS, ABS_MT_POSITION_X, x},   {EV_ABS, ABS_MT_POSITION_Y, y},
-                 {EV_ABS, ABS_X, x},               {EV_ABS, ABS_Y, y},
-                 {EV_KEY, BTN_TOUCH, 1},           {EV_KEY, BTN_TOOL_FINGER, 1}};
+        frame = {{EV_ABS, ABS_MT_SLOT, 0},
+                 {EV_ABS, ABS_MT_TRACKING_ID, trackingId_},
+                 {EV_ABS, ABS_MT_POSITION_X, x},
+                 {EV_ABS, ABS_MT_POSITION_Y, y},
+                 {EV_ABS, ABS_X, x},
+                 {EV_ABS, ABS_Y, y},
+                 {EV_KEY, BTN_TOUCH, 1},
+                 {EV_KEY, BTN_TOOL_FINGER, 1}};
         break;
       case TouchPhase::Drag:
-        frame = {{EV_ABS, ABS_MT_SLOT, 0},       {EV_ABS, ABS_MT_POSITION_X, x}, {EV_ABS, ABS_MT_POSITION_Y, y},
-                 {EV_ABS, ABS_X, x},             {EV_ABS, ABS_Y, y}};
+        frame = {{EV_ABS, ABS_MT_SLOT, 0},
+                 {EV_ABS, ABS_MT_POSITION_X, x},
+                 {EV_ABS, ABS_MT_POSITION_Y, y},
+                 {EV_ABS, ABS_X, x},
+                 {EV_ABS, ABS_Y, y}};
         break;
       case TouchPhase::Up:
         frame = {{EV_ABS, ABS_MT_SLOT, 0}, {EV_ABS, ABS_MT_TRACKING_ID, -1}, {EV_KEY, BTN_TOUCH, 0}};

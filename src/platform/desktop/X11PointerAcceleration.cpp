@@ -50,8 +50,6 @@ class X11PointerAcceleration final : public PointerAcceleration {
 
 }  // namespace
 
-std::unique_ptr<PointerAcceleration> makeX11PointerAcceleration() {
-  return std::make_unique<X11PointerAcceleration>();
-}
+std::unique_ptr<PointerAcceleration> makeX11PointerAcceleration() { return std::make_unique<X11PointerAcceleration>(); }
 
 }  // namespace qkal::platform

@@ -24,8 +24,8 @@ class X11PointerPosition final : public PointerPosition {
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
     // False when the pointer is on another screen of the server: then it is not on this one.
-    if (!XQueryPointer(display_.get(), DefaultRootWindow(display_.get()), &root, &child, &rootX, &rootY, &winX,
-                       &winY, &mask))
+    if (!XQueryPointer(display_.get(), DefaultRootWindow(display_.get()), &root, &child, &rootX, &rootY, &winX, &winY,
+                       &mask))
       return std::nullopt;
     return ScreenPoint{rootX, rootY};
   }

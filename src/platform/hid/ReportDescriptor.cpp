@@ -51,9 +51,7 @@ uint32_t readLe(std::span<const uint8_t> data) {
   return v;
 }
 
-uint16_t lengthFor(uint32_t bits) {
-  return bits == 0 ? 0 : static_cast<uint16_t>((bits + 7) / 8 + 1);
-}
+uint16_t lengthFor(uint32_t bits) { return bits == 0 ? 0 : static_cast<uint16_t>((bits + 7) / 8 + 1); }
 
 uint16_t longest(const std::vector<ReportSizes>& reports, uint32_t ReportSizes::*bits) {
   uint16_t n = 0;
@@ -170,9 +168,15 @@ std::optional<ReportDescriptor> parseReportDescriptor(std::span<const uint8_t> b
       locals = Locals{};
     } else if (type == kGlobal) {
       switch (tag) {
-        case kUsagePage: globals.usagePage = static_cast<uint16_t>(value); break;
-        case kReportSize: globals.reportSize = value; break;
-        case kReportCount: globals.reportCount = value; break;
+        case kUsagePage:
+          globals.usagePage = static_cast<uint16_t>(value);
+          break;
+        case kReportSize:
+          globals.reportSize = value;
+          break;
+        case kReportCount:
+          globals.reportCount = value;
+          break;
         case kReportId:
           if (value == 0 || value > 255) return fail("invalid Report ID " + std::to_string(value));
           globals.reportId = static_cast<uint8_t>(value);

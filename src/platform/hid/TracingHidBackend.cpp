@@ -1,12 +1,12 @@
 #include "platform/hid/TracingHidBackend.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <mutex>
-#include <unistd.h>
 
 #include "base/Hex.h"
 
@@ -72,8 +72,8 @@ std::string withBytes(std::string head, std::span<const uint8_t> bytes) {
 bool isIspUnlock(const std::string& path, std::span<const uint8_t> report) {
   std::string lower = path;
   for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return lower.find("vid_0c45&") != std::string::npos && report.size() >= 9 && report[1] == 0x02 &&
-         report[2] == 0xAA && report[3] == 0x55;
+  return lower.find("vid_0c45&") != std::string::npos && report.size() >= 9 && report[1] == 0x02 && report[2] == 0xAA &&
+         report[3] == 0x55;
 }
 
 std::string maskedUnlock(std::string head, std::span<const uint8_t> report) {
@@ -171,17 +171,15 @@ std::unique_ptr<HidDevice> TracingHidBackend::open(const std::string& path) {
   return std::make_unique<TracingHidDevice>(std::move(device), path, trace_);
 }
 
-std::unique_ptr<HidInputStream> TracingHidBackend::openInput(const std::string& path) {
-  return inner_.openInput(path);
-}
+std::unique_ptr<HidInputStream> TracingHidBackend::openInput(const std::string& path) { return inner_.openInput(path); }
 
 std::unique_ptr<HotplugSubscription> TracingHidBackend::watchHotplug(
     std::function<void(const HotplugEvent&)> callback) {
   return inner_.watchHotplug(std::move(callback));
 }
 
-std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend> inner, const std::string& file,
-                                         std::string* error, Clock& clock) {
+std::unique_ptr<HidBackend> withHidTrace(std::unique_ptr<HidBackend> inner, const std::string& file, std::string* error,
+                                         Clock& clock) {
   if (file.empty()) return inner;
   std::string why;
   auto trace = openTrace(file, clock, why);

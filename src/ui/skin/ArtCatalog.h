@@ -12,9 +12,9 @@ namespace qkal::ui {
 // the mouse pictures and the range table below refer to the pictures only by these names.
 namespace art {
 inline constexpr int MainBackground = 370;
-inline constexpr int PanelOverlay = 190;      // main window while a mouse is connected; level pop-up
-inline constexpr int SettingsBackground = 387;// button settings dialog and macro list
-inline constexpr int EditorBackground = 233;  // macro editor
+inline constexpr int PanelOverlay = 190;        // main window while a mouse is connected; level pop-up
+inline constexpr int SettingsBackground = 387;  // button settings dialog and macro list
+inline constexpr int EditorBackground = 233;    // macro editor
 inline constexpr int Logo = 434;
 inline constexpr int TitleStrip = 457;
 inline constexpr int CloseNormal = 166, CloseHover = 194;
@@ -30,10 +30,10 @@ inline constexpr int MacroButton = 383, MacroButtonOn = 384;
 inline constexpr int LevelPlate = 385, LevelPlateCurrent = 386;
 inline constexpr int KeyboardKeys = 398, KeyboardKeysLit = 399;
 inline constexpr int ProfileTabCount = 5;
-inline constexpr int ProfileTab1 = 435;        // 435..439 profiles 1..5
-inline constexpr int ProfileTabCurrent1 = 440; // 440..444 current or hovered profile 1..5
-inline constexpr int PopupWide = 191, PopupWideHover = 192;     // pop-up text button wider than 150
-inline constexpr int PopupNarrow = 353, PopupNarrowHover = 354; // pop-up text button up to 150
+inline constexpr int ProfileTab1 = 435;                          // 435..439 profiles 1..5
+inline constexpr int ProfileTabCurrent1 = 440;                   // 440..444 current or hovered profile 1..5
+inline constexpr int PopupWide = 191, PopupWideHover = 192;      // pop-up text button wider than 150
+inline constexpr int PopupNarrow = 353, PopupNarrowHover = 354;  // pop-up text button up to 150
 inline constexpr int PopupClose = 445, PopupCloseHover = 446;
 inline constexpr int DialogButton = 461, DialogButtonHover = 462, DialogButtonOn = 463;
 inline constexpr int MacroEditorShortcut = 323, MacroEditorShortcutHover = 324;
@@ -62,18 +62,19 @@ inline constexpr int NoFunction = 164, AngleSnapping = 165;
 
 // Size and role of a run of art numbers.
 struct ArtRange {
-    int first;
-    int last;
-    int width;
-    int height;
-    const char* role;
+  int first;
+  int last;
+  int width;
+  int height;
+  const char* role;
 };
 
 inline constexpr std::array<ArtRange, 36> artRanges{{
     {art::LeftClick, art::AngleSnapping, 120, 120, "function pictures of the button settings dialog"},
     {art::CloseNormal, art::CloseNormal, 42, 42, "close caption button"},
     {art::CheckTicked, art::CheckUnticked, 24, 24, "check box ticked, unticked"},
-    {art::PanelOverlay, art::PanelOverlay, 1024, 768, "main window panels while a mouse is connected; level pop-up background"},
+    {art::PanelOverlay, art::PanelOverlay, 1024, 768,
+     "main window panels while a mouse is connected; level pop-up background"},
     {art::PopupWide, art::PopupWideHover, 262, 45, "wide pop-up text button, normal / hover"},
     {art::CloseHover, art::CloseHover, 42, 42, "close caption button, hover"},
     {art::MinimiseNormal, art::MinimiseHover, 42, 42, "minimise caption button, normal / hover"},

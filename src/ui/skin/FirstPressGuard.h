@@ -14,18 +14,18 @@ class QWidget;
 namespace qkal::ui {
 
 class FirstPressGuard : public QObject {
-    Q_OBJECT
-public:
-    explicit FirstPressGuard(QWidget* window);
-    ~FirstPressGuard() override;
+  Q_OBJECT
+ public:
+  explicit FirstPressGuard(QWidget* window);
+  ~FirstPressGuard() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    QPointer<QWidget> window_;
-    bool awaiting_ = true;
-    bool swallowRelease_ = false;
+ private:
+  QPointer<QWidget> window_;
+  bool awaiting_ = true;
+  bool swallowRelease_ = false;
 };
 
 }  // namespace qkal::ui

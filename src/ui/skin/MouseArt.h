@@ -14,22 +14,22 @@ using MouseModel = device::MousePicture;
 
 // The picture of a mouse of this protocol revision, as the model table gives it.
 constexpr MouseModel mouseModelFor(int protocolRevision) {
-    return device::generationModel(device::generationOf(protocolRevision)).picture;
+  return device::generationModel(device::generationOf(protocolRevision)).picture;
 }
 
 // One button of the picture: its overlay (640 x 400, transparent except over the button; the hit
 // region is built from it) and what the button is on the mouse.
 struct MouseButtonArt {
-    int overlay;
-    const char* where;
+  int overlay;
+  const char* where;
 };
 
 struct MouseModelArt {
-    const char* name;
-    int picture;        // 640 x 400, the mouse seen from above
-    int pictureDimmed;  // the same, darkened: a button of it is being edited
-    int pictureLit;     // the same with its lights on
-    std::span<const MouseButtonArt> buttons;  // in user-interface order (UI button k)
+  const char* name;
+  int picture;                              // 640 x 400, the mouse seen from above
+  int pictureDimmed;                        // the same, darkened: a button of it is being edited
+  int pictureLit;                           // the same with its lights on
+  std::span<const MouseButtonArt> buttons;  // in user-interface order (UI button k)
 };
 
 inline constexpr std::array<MouseButtonArt, art::QKal10ButtonGlowCount> qkal10Buttons{{
@@ -68,13 +68,13 @@ inline constexpr std::array<MouseButtonArt, art::QKal20ButtonGlowCount> qkal20Bu
     {art::QKal20ButtonGlow1 + 17, "scroll up (arrow above the wheel)"},
 }};
 
-inline constexpr MouseModelArt qkal10Art{"Q-KAL10", art::QKal10Mouse, art::QKal10MouseDimmed,
-                                           art::QKal10MouseLit, qkal10Buttons};
-inline constexpr MouseModelArt qkal20Art{"Q-KAL20", art::QKal20Mouse, art::QKal20MouseDimmed,
-                                           art::QKal20MouseLit, qkal20Buttons};
+inline constexpr MouseModelArt qkal10Art{"Q-KAL10", art::QKal10Mouse, art::QKal10MouseDimmed, art::QKal10MouseLit,
+                                         qkal10Buttons};
+inline constexpr MouseModelArt qkal20Art{"Q-KAL20", art::QKal20Mouse, art::QKal20MouseDimmed, art::QKal20MouseLit,
+                                         qkal20Buttons};
 
 constexpr const MouseModelArt& mouseModelArt(MouseModel model) {
-    return model == MouseModel::QKal10 ? qkal10Art : qkal20Art;
+  return model == MouseModel::QKal10 ? qkal10Art : qkal20Art;
 }
 
 }  // namespace qkal::ui

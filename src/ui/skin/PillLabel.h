@@ -10,10 +10,10 @@ namespace qkal::ui {
 // Font sizes of a pill label: the large size fits a box by default, the small one is used when
 // the text measured at the large size does not fit.
 struct PillFont {
-    int largePixels = 0;
-    int smallPixels = 0;
-    bool useSmall = false;
-    int pixels() const { return useSmall ? smallPixels : largePixels; }
+  int largePixels = 0;
+  int smallPixels = 0;
+  bool useSmall = false;
+  int pixels() const { return useSmall ? smallPixels : largePixels; }
 };
 
 // Large = max(height / 2, 12), small = max(large - large / 4, 10); the small size is chosen when
@@ -24,7 +24,7 @@ PillFont choosePillFont(const QString& text, const QRectF& box, qreal inset, int
 
 // Draws the tab-like caption of the macro windows: a rounded box with an inner rounded box inset
 // left and right, filled, outlined and labelled in the colours of `state` (1, 2, 3, other).
-void drawPillLabel(QPainter& painter, const QString& text, const QRectF& box, qreal inset, qreal radius,
-                   int state, int languageId);
+void drawPillLabel(QPainter& painter, const QString& text, const QRectF& box, qreal inset, qreal radius, int state,
+                   int languageId);
 
 }  // namespace qkal::ui

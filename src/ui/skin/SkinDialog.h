@@ -12,16 +12,16 @@
 namespace qkal::ui {
 
 class SkinDialog : public SkinSurface<QDialog> {
-    Q_OBJECT
-public:
-    SkinDialog(int backgroundImage, QSize size, QWidget* owner);
+  Q_OBJECT
+ public:
+  SkinDialog(int backgroundImage, QSize size, QWidget* owner);
 
-    // Showing runs prepareToShow() first, then raises the dialog and gives it the keyboard.
-    void setVisible(bool visible) override;
+  // Showing runs prepareToShow() first, then raises the dialog and gives it the keyboard.
+  void setVisible(bool visible) override;
 
-protected:
-    // Called each time the dialog is about to show: lay out the form and place the window.
-    virtual void prepareToShow() {}
+ protected:
+  // Called each time the dialog is about to show: lay out the form and place the window.
+  virtual void prepareToShow() {}
 };
 
 }  // namespace qkal::ui

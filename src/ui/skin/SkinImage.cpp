@@ -13,9 +13,7 @@
 
 // The art is compiled into the static library qkal_art; a static library's resources must be
 // registered explicitly. Q_INIT_RESOURCE may not be used inside a namespace.
-static void registerArtResources() {
-    Q_INIT_RESOURCE(qkal_art);
-}
+static void registerArtResources() { Q_INIT_RESOURCE(qkal_art); }
 
 namespace qkal::ui {
 namespace {
@@ -25,235 +23,234 @@ namespace {
 constexpr qint64 DefaultBudget = 20 * 1024 * 1024;
 
 struct Entry {
-    SkinPicture picture;
-    quint64 lastUse = 0;
-    bool ready = false;  // false while a thread decodes it
+  SkinPicture picture;
+  quint64 lastUse = 0;
+  bool ready = false;  // false while a thread decodes it
 };
 
 struct ImageCache {
-    std::mutex lock;
-    std::condition_variable decoded;
-    QHash<int, Entry> entries;  // a picture with an empty size records a missing or undecodable one
-    quint64 useCount = 0;
-    qint64 bytes = 0;
-    qint64 budget = DefaultBudget;
+  std::mutex lock;
+  std::condition_variable decoded;
+  QHash<int, Entry> entries;  // a picture with an empty size records a missing or undecodable one
+  quint64 useCount = 0;
+  qint64 bytes = 0;
+  qint64 budget = DefaultBudget;
 };
 
 ImageCache& cache() {
-    static ImageCache instance;
-    return instance;
+  static ImageCache instance;
+  return instance;
 }
 
 void ensureResources() {
-    static std::once_flag once;
-    std::call_once(once, registerArtResources);
+  static std::once_flag once;
+  std::call_once(once, registerArtResources);
 }
 
 QString pathOf(int number) { return QStringLiteral(":/art/%1.png").arg(number); }
 
 // The smallest rectangle holding every pixel that is not fully transparent (empty when none).
 QRect drawnBounds(const QImage& image) {
-    int top = image.height(), bottom = -1, left = image.width(), right = -1;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        int first = 0;
-        while (first < image.width() && qAlpha(row[first]) == 0) ++first;
-        if (first == image.width()) continue;
-        int last = image.width() - 1;
-        while (qAlpha(row[last]) == 0) --last;
-        top = std::min(top, y);
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+  int top = image.height(), bottom = -1, left = image.width(), right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    int first = 0;
+    while (first < image.width() && qAlpha(row[first]) == 0) ++first;
+    if (first == image.width()) continue;
+    int last = image.width() - 1;
+    while (qAlpha(row[last]) == 0) --last;
+    top = std::min(top, y);
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
 SkinPicture decode(int number) {
-    QImage full(pathOf(number));
-    if (full.isNull()) return {};
-    full = full.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    SkinPicture picture;
-    picture.size = full.size();
-    const QRect bounds = drawnBounds(full);
-    if (bounds.isEmpty()) return picture;
-    // Kept whole unless trimming saves a quarter or more and at least 64 KiB (a small picture is
-    // not worth an offset).
-    const qint64 fullArea = qint64(full.width()) * full.height();
-    const qint64 drawnArea = qint64(bounds.width()) * bounds.height();
-    if (drawnArea * 4 > fullArea * 3 || (fullArea - drawnArea) * 4 < 64 * 1024) {
-        picture.image = full;
-    } else {
-        picture.image = full.copy(bounds);
-        picture.offset = bounds.topLeft();
-    }
-    return picture;
+  QImage full(pathOf(number));
+  if (full.isNull()) return {};
+  full = full.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  SkinPicture picture;
+  picture.size = full.size();
+  const QRect bounds = drawnBounds(full);
+  if (bounds.isEmpty()) return picture;
+  // Kept whole unless trimming saves a quarter or more and at least 64 KiB (a small picture is
+  // not worth an offset).
+  const qint64 fullArea = qint64(full.width()) * full.height();
+  const qint64 drawnArea = qint64(bounds.width()) * bounds.height();
+  if (drawnArea * 4 > fullArea * 3 || (fullArea - drawnArea) * 4 < 64 * 1024) {
+    picture.image = full;
+  } else {
+    picture.image = full.copy(bounds);
+    picture.offset = bounds.topLeft();
+  }
+  return picture;
 }
 
 // Drops the least recently used decoded pictures until the cache fits its budget; `keep` (the
 // picture just asked for) stays even when it alone is over.
 void evict(ImageCache& c, int keep) {
-    while (c.bytes > c.budget) {
-        auto victim = c.entries.end();
-        for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
-            if (it.key() == keep || !it->ready || it->picture.image.isNull()) continue;
-            if (victim == c.entries.end() || it->lastUse < victim->lastUse) victim = it;
-        }
-        if (victim == c.entries.end()) return;
-        c.bytes -= victim->picture.image.sizeInBytes();
-        c.entries.erase(victim);
+  while (c.bytes > c.budget) {
+    auto victim = c.entries.end();
+    for (auto it = c.entries.begin(); it != c.entries.end(); ++it) {
+      if (it.key() == keep || !it->ready || it->picture.image.isNull()) continue;
+      if (victim == c.entries.end() || it->lastUse < victim->lastUse) victim = it;
     }
+    if (victim == c.entries.end()) return;
+    c.bytes -= victim->picture.image.sizeInBytes();
+    c.entries.erase(victim);
+  }
 }
 
 }  // namespace
 
 SkinPicture skinPicture(int number) {
-    if (number <= 0) return {};
-    ensureResources();
-    ImageCache& c = cache();
-    std::unique_lock guard(c.lock);
-    for (;;) {
-        auto it = c.entries.find(number);
-        if (it == c.entries.end()) break;
-        if (it->ready) {
-            it->lastUse = ++c.useCount;
-            return it->picture;
-        }
-        c.decoded.wait(guard);  // another thread is decoding it
+  if (number <= 0) return {};
+  ensureResources();
+  ImageCache& c = cache();
+  std::unique_lock guard(c.lock);
+  for (;;) {
+    auto it = c.entries.find(number);
+    if (it == c.entries.end()) break;
+    if (it->ready) {
+      it->lastUse = ++c.useCount;
+      return it->picture;
     }
-    c.entries.insert(number, Entry{});
-    guard.unlock();
-    const SkinPicture picture = decode(number);
-    guard.lock();
-    Entry& entry = c.entries[number];
-    entry.picture = picture;
-    entry.ready = true;
-    entry.lastUse = ++c.useCount;
-    c.bytes += picture.image.sizeInBytes();
-    evict(c, number);
-    c.decoded.notify_all();
-    return picture;
+    c.decoded.wait(guard);  // another thread is decoding it
+  }
+  c.entries.insert(number, Entry{});
+  guard.unlock();
+  const SkinPicture picture = decode(number);
+  guard.lock();
+  Entry& entry = c.entries[number];
+  entry.picture = picture;
+  entry.ready = true;
+  entry.lastUse = ++c.useCount;
+  c.bytes += picture.image.sizeInBytes();
+  evict(c, number);
+  c.decoded.notify_all();
+  return picture;
 }
 
 QImage skinImage(int number) {
-    const SkinPicture picture = skinPicture(number);
-    if (picture.isNull()) return {};
-    if (picture.image.size() == picture.size) return picture.image;
-    QImage full(picture.size, QImage::Format_ARGB32_Premultiplied);
-    full.fill(Qt::transparent);
-    if (!picture.image.isNull()) {
-        QPainter painter(&full);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(picture.offset, picture.image);
-    }
-    return full;
+  const SkinPicture picture = skinPicture(number);
+  if (picture.isNull()) return {};
+  if (picture.image.size() == picture.size) return picture.image;
+  QImage full(picture.size, QImage::Format_ARGB32_Premultiplied);
+  full.fill(Qt::transparent);
+  if (!picture.image.isNull()) {
+    QPainter painter(&full);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(picture.offset, picture.image);
+  }
+  return full;
 }
 
 bool drawSkinPicture(QPainter& painter, const QRectF& target, int number) {
-    const SkinPicture picture = skinPicture(number);
-    if (picture.isNull()) return false;
-    if (picture.image.isNull()) return true;
-    if (target.size() == QSizeF(picture.size)) {
-        painter.drawImage(target.topLeft() + QPointF(picture.offset), picture.image);
-        return true;
-    }
-    const qreal sx = target.width() / picture.size.width();
-    const qreal sy = target.height() / picture.size.height();
-    painter.drawImage(QRectF(target.x() + picture.offset.x() * sx, target.y() + picture.offset.y() * sy,
-                             picture.image.width() * sx, picture.image.height() * sy),
-                      picture.image);
+  const SkinPicture picture = skinPicture(number);
+  if (picture.isNull()) return false;
+  if (picture.image.isNull()) return true;
+  if (target.size() == QSizeF(picture.size)) {
+    painter.drawImage(target.topLeft() + QPointF(picture.offset), picture.image);
     return true;
+  }
+  const qreal sx = target.width() / picture.size.width();
+  const qreal sy = target.height() / picture.size.height();
+  painter.drawImage(QRectF(target.x() + picture.offset.x() * sx, target.y() + picture.offset.y() * sy,
+                           picture.image.width() * sx, picture.image.height() * sy),
+                    picture.image);
+  return true;
 }
 
 QRegion skinRegion(int number) {
-    const SkinPicture picture = skinPicture(number);
-    return regionFromImage(picture.image).translated(picture.offset);
+  const SkinPicture picture = skinPicture(number);
+  return regionFromImage(picture.image).translated(picture.offset);
 }
 
 void prefetchSkinImages(std::initializer_list<int> numbers) {
-    const std::vector<int> list(numbers);
-    QThreadPool::globalInstance()->start([list] {
-        for (int number : list) (void)skinPicture(number);
-    });
+  const std::vector<int> list(numbers);
+  QThreadPool::globalInstance()->start([list] {
+    for (int number : list) (void)skinPicture(number);
+  });
 }
 
 bool hasSkinImage(int number) {
-    if (number <= 0) return false;
-    ensureResources();
-    return QFile::exists(pathOf(number));
+  if (number <= 0) return false;
+  ensureResources();
+  return QFile::exists(pathOf(number));
 }
 
 void clearSkinImageCache() {
-    ImageCache& c = cache();
-    std::lock_guard guard(c.lock);
-    // A picture another thread is decoding stays: that thread fills its entry in.
-    for (auto it = c.entries.begin(); it != c.entries.end();) {
-        if (it->ready) {
-            c.bytes -= it->picture.image.sizeInBytes();
-            it = c.entries.erase(it);
-        } else {
-            ++it;
-        }
+  ImageCache& c = cache();
+  std::lock_guard guard(c.lock);
+  // A picture another thread is decoding stays: that thread fills its entry in.
+  for (auto it = c.entries.begin(); it != c.entries.end();) {
+    if (it->ready) {
+      c.bytes -= it->picture.image.sizeInBytes();
+      it = c.entries.erase(it);
+    } else {
+      ++it;
     }
+  }
 }
 
 void setSkinImageBudget(qint64 bytes) {
-    ImageCache& c = cache();
-    std::lock_guard guard(c.lock);
-    c.budget = std::max<qint64>(bytes, 0);
-    evict(c, 0);
+  ImageCache& c = cache();
+  std::lock_guard guard(c.lock);
+  c.budget = std::max<qint64>(bytes, 0);
+  evict(c, 0);
 }
 
 qint64 skinImageCacheBytes() {
-    ImageCache& c = cache();
-    std::lock_guard guard(c.lock);
-    return c.bytes;
+  ImageCache& c = cache();
+  std::lock_guard guard(c.lock);
+  return c.bytes;
 }
 
 QRegion regionFromImage(const QImage& image) {
-    if (image.isNull()) return {};
-    const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied ||
-                                image.format() == QImage::Format_ARGB32
-                            ? image
-                            : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int width = argb.width();
-    // One rectangle per run; a row whose runs equal the previous row's extends those rectangles
-    // downwards, which keeps the list y-x banded as QRegion::setRects wants it.
-    QVector<QRect> rects;
-    QVector<QPair<int, int>> previousRuns;
-    QVector<QPair<int, int>> runs;
-    qsizetype bandStart = 0;
-    for (int y = 0; y < argb.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
-        runs.clear();
-        int x = 0;
-        while (x < width) {
-            while (x < width && qAlpha(row[x]) == 0) ++x;
-            if (x == width) break;
-            const int start = x;
-            while (x < width && qAlpha(row[x]) != 0) ++x;
-            runs.append({start, x});
-        }
-        if (!runs.isEmpty() && runs == previousRuns) {
-            for (qsizetype i = bandStart; i < rects.size(); ++i) rects[i].setBottom(y);
-        } else {
-            bandStart = rects.size();
-            for (const auto& [start, end] : runs) rects.append(QRect(start, y, end - start, 1));
-        }
-        previousRuns = runs;
+  if (image.isNull()) return {};
+  const QImage argb = image.format() == QImage::Format_ARGB32_Premultiplied || image.format() == QImage::Format_ARGB32
+                          ? image
+                          : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const int width = argb.width();
+  // One rectangle per run; a row whose runs equal the previous row's extends those rectangles
+  // downwards, which keeps the list y-x banded as QRegion::setRects wants it.
+  QVector<QRect> rects;
+  QVector<QPair<int, int>> previousRuns;
+  QVector<QPair<int, int>> runs;
+  qsizetype bandStart = 0;
+  for (int y = 0; y < argb.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    runs.clear();
+    int x = 0;
+    while (x < width) {
+      while (x < width && qAlpha(row[x]) == 0) ++x;
+      if (x == width) break;
+      const int start = x;
+      while (x < width && qAlpha(row[x]) != 0) ++x;
+      runs.append({start, x});
     }
-    QRegion region;
-    if (!rects.isEmpty()) region.setRects(rects.constData(), static_cast<int>(rects.size()));
-    return region;
+    if (!runs.isEmpty() && runs == previousRuns) {
+      for (qsizetype i = bandStart; i < rects.size(); ++i) rects[i].setBottom(y);
+    } else {
+      bandStart = rects.size();
+      for (const auto& [start, end] : runs) rects.append(QRect(start, y, end - start, 1));
+    }
+    previousRuns = runs;
+  }
+  QRegion region;
+  if (!rects.isEmpty()) region.setRects(rects.constData(), static_cast<int>(rects.size()));
+  return region;
 }
 
 QIcon applicationIcon() {
-    ensureResources();
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/art/icon/%1.png").arg(size), QSize(size, size));
-    }
-    return icon;
+  ensureResources();
+  QIcon icon;
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    icon.addFile(QStringLiteral(":/art/icon/%1.png").arg(size), QSize(size, size));
+  }
+  return icon;
 }
 
 }  // namespace qkal::ui

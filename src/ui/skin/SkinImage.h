@@ -14,11 +14,11 @@ namespace qkal::ui {
 // (`image`), placed at `offset` inside the picture's full `size`. Mostly transparent pictures
 // (the mouse's button overlays, panels) so take a fraction of their full size in memory.
 struct SkinPicture {
-    QImage image;   // premultiplied ARGB; null when nothing of the picture is drawn
-    QPoint offset;  // where `image` sits inside the full picture
-    QSize size;     // the full picture; empty when there is no such picture
+  QImage image;   // premultiplied ARGB; null when nothing of the picture is drawn
+  QPoint offset;  // where `image` sits inside the full picture
+  QSize size;     // the full picture; empty when there is no such picture
 
-    bool isNull() const { return size.isEmpty(); }
+  bool isNull() const { return size.isEmpty(); }
 };
 
 // The picture with the given art number (":/art/<number>.png"), decoded on first use. Decoded

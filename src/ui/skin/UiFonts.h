@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QtGui/QFont>
 #include <QtCore/QString>
+#include <QtGui/QFont>
 
 #include <array>
 
@@ -9,29 +9,43 @@ namespace qkal::ui {
 
 // The 16 shared fonts of the painted windows, numbered 1 to 16 as the layouts name them.
 class UiFonts {
-public:
-    static constexpr int Count = 16;
+ public:
+  static constexpr int Count = 16;
 
-    // Builds the table with `faceName`; sizes are in pixels.
-    explicit UiFonts(const QString& faceName);
+  // Builds the table with `faceName`; sizes are in pixels.
+  explicit UiFonts(const QString& faceName);
 
-    // Entry 1..16; any other number gives entry 6, the default font of an item's text.
-    const QFont& operator[](int entry) const;
-    const QString& faceName() const { return faceName_; }
+  // Entry 1..16; any other number gives entry 6, the default font of an item's text.
+  const QFont& operator[](int entry) const;
+  const QString& faceName() const { return faceName_; }
 
-private:
-    QString faceName_;
-    std::array<QFont, Count> fonts_;
+ private:
+  QString faceName_;
+  std::array<QFont, Count> fonts_;
 };
 
 // Pixel size and weight of each entry (index 0 is entry 1).
 struct UiFontFace {
-    int pixelSize;
-    bool bold;
+  int pixelSize;
+  bool bold;
 };
 inline constexpr std::array<UiFontFace, UiFonts::Count> uiFontFaces{{
-    {14, false}, {18, false}, {11, false}, {13, false}, {12, false}, {13, false}, {14, false}, {12, false},
-    {14, true}, {42, false}, {11, true}, {11, true}, {12, false}, {9, false}, {22, true}, {12, true},
+    {14, false},
+    {18, false},
+    {11, false},
+    {13, false},
+    {12, false},
+    {13, false},
+    {14, false},
+    {12, false},
+    {14, true},
+    {42, false},
+    {11, true},
+    {11, true},
+    {12, false},
+    {9, false},
+    {22, true},
+    {12, true},
 }};
 
 // The face of the painted user interface: "Meiryo UI" when installed, else "MS PGothic" when

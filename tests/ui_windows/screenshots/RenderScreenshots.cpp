@@ -3,252 +3,253 @@
 //   QT_QPA_PLATFORM=offscreen build/debug/bin/render_screenshots docs/screenshots
 // It exits with an error when a window did not show or a picture could not be written.
 #include <QtCore/QDir>
-#include <QtWidgets/QApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
+#include "WindowRig.h"
+#include "device/ButtonFunctions.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
-#include "device/ButtonFunctions.h"
-#include "ui/LevelOsd.h"
 #include "ui/EntryDialog.h"
-#include "ui/MainWindow.h"
 #include "ui/KeyboardPopup.h"
+#include "ui/LevelOsd.h"
 #include "ui/MacroListPopup.h"
+#include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
 #include "ui/Text.h"
-#include "WindowRig.h"
 
 namespace qkal::ui::testing {
 namespace {
 
 // The window as the user sees it: pixels outside its shape are transparent.
 QImage shotOf(QWidget* w) {
-    QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    const QRegion mask = w->mask();
-    if (!mask.isEmpty()) {
-        for (int y = 0; y < image.height(); ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                if (!mask.contains(QPoint(x, y))) row[x] = 0;
-            }
-        }
+  QImage image = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QRegion mask = w->mask();
+  if (!mask.isEmpty()) {
+    for (int y = 0; y < image.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        if (!mask.contains(QPoint(x, y))) row[x] = 0;
+      }
     }
-    return image;
+  }
+  return image;
 }
 
 class Shots {
-public:
-    explicit Shots(QString folder) : dir_(std::move(folder)) { QDir().mkpath(dir_.absolutePath()); }
+ public:
+  explicit Shots(QString folder) : dir_(std::move(folder)) { QDir().mkpath(dir_.absolutePath()); }
 
-    void save(const QString& name, const QImage& image) {
-        ASSERT_FALSE(image.isNull()) << name.toStdString();
-        const QString path = dir_.filePath(name + QStringLiteral(".png"));
-        ASSERT_TRUE(image.save(path, "PNG", 9)) << path.toStdString();
-        written_.push_back(path);
-    }
-    void save(const QString& name, QWidget* w) { save(name, shotOf(w)); }
-    const std::vector<QString>& written() const { return written_; }
+  void save(const QString& name, const QImage& image) {
+    ASSERT_FALSE(image.isNull()) << name.toStdString();
+    const QString path = dir_.filePath(name + QStringLiteral(".png"));
+    ASSERT_TRUE(image.save(path, "PNG", 9)) << path.toStdString();
+    written_.push_back(path);
+  }
+  void save(const QString& name, QWidget* w) { save(name, shotOf(w)); }
+  const std::vector<QString>& written() const { return written_; }
 
-private:
-    QDir dir_;
-    std::vector<QString> written_;
+ private:
+  QDir dir_;
+  std::vector<QString> written_;
 };
 
 // Grabs the pop-up of that name once it is shown, then closes it as Cancel.
 void grabPopup(Shots& shots, const QString& objectName, const QString& file) {
-    whenShown(objectName, [&shots, file](QWidget* w) {
-        QApplication::processEvents();
-        shots.save(file, w);
-        if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
-    });
+  whenShown(objectName, [&shots, file](QWidget* w) {
+    QApplication::processEvents();
+    shots.save(file, w);
+    if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
+  });
 }
 
 std::vector<macro::MacroListItem> sampleLibrary() {
-    auto node = [](int32_t id, int32_t parent, const char16_t* name, macro::MacroNodeKind kind) {
-        macro::MacroListItem item;
-        item.id = id;
-        item.parentId = parent;
-        item.name = name;
-        item.kind = kind;
-        return item;
-    };
-    using K = macro::MacroNodeKind;
-    return {node(1, 0, u"Favorite", K::Folder),     node(2, 1, u"Rapid fire", K::MacroFile),
-            node(3, 1, u"Build order", K::MacroFile), node(4, 1, u"Reload + swap", K::MacroFile),
-            node(5, 0, u"Shooter", K::Folder),      node(6, 5, u"Burst 3", K::MacroFile),
-            node(7, 0, u"Office", K::Folder),       node(8, 7, u"Copy line", K::MacroFile),
-            node(9, 0, u"Greeting", K::MacroFile)};
+  auto node = [](int32_t id, int32_t parent, const char16_t* name, macro::MacroNodeKind kind) {
+    macro::MacroListItem item;
+    item.id = id;
+    item.parentId = parent;
+    item.name = name;
+    item.kind = kind;
+    return item;
+  };
+  using K = macro::MacroNodeKind;
+  return {node(1, 0, u"Favorite", K::Folder),       node(2, 1, u"Rapid fire", K::MacroFile),
+          node(3, 1, u"Build order", K::MacroFile), node(4, 1, u"Reload + swap", K::MacroFile),
+          node(5, 0, u"Shooter", K::Folder),        node(6, 5, u"Burst 3", K::MacroFile),
+          node(7, 0, u"Office", K::Folder),         node(8, 7, u"Copy line", K::MacroFile),
+          node(9, 0, u"Greeting", K::MacroFile)};
 }
 
 QString g_folder;  // from the command line
 
 TEST(Screenshots, RenderMainWindowAndPopups) {
-    Shots shots(g_folder);
+  Shots shots(g_folder);
 
-    {
-        WindowRig rig("");
-        rig.window().show();
-        shots.save(QStringLiteral("main-no-device"), &rig.window());
-    }
-    {
-        WindowRig rig("short9");
-        rig.window().show();
-        shots.save(QStringLiteral("main-short9"), &rig.window());
-    }
-    {
-        // Japanese texts, from the shipped language file.
-        const settings::StringTable japanese =
-            settings::StringTable::load(1041, std::filesystem::path(QKAL_RESOURCES) / "language.ini");
-        WindowRig rig("long64", japanese);
-        rig.window().show();
-        shots.save(QStringLiteral("main-long64-ja"), &rig.window());
-    }
-    WindowRig rig("long64");
-    MainWindow& w = rig.window();
-    w.show();
-    shots.save(QStringLiteral("main-long64"), &w);
-    // Pointing at a button lights it in the picture and in the list.
-    QTest::mouseMove(&w, w.buttonPoint(9));
-    shots.save(QStringLiteral("main-long64-hover"), &w);
-    QTest::mouseMove(&w, QPoint(5, 760));
+  {
+    WindowRig rig("");
+    rig.window().show();
+    shots.save(QStringLiteral("main-no-device"), &rig.window());
+  }
+  {
+    WindowRig rig("short9");
+    rig.window().show();
+    shots.save(QStringLiteral("main-short9"), &rig.window());
+  }
+  {
+    // Japanese texts, from the shipped language file.
+    const settings::StringTable japanese =
+        settings::StringTable::load(1041, std::filesystem::path(QKAL_RESOURCES) / "language.ini");
+    WindowRig rig("long64", japanese);
+    rig.window().show();
+    shots.save(QStringLiteral("main-long64-ja"), &rig.window());
+  }
+  WindowRig rig("long64");
+  MainWindow& w = rig.window();
+  w.show();
+  shots.save(QStringLiteral("main-long64"), &w);
+  // Pointing at a button lights it in the picture and in the list.
+  QTest::mouseMove(&w, w.buttonPoint(9));
+  shots.save(QStringLiteral("main-long64-hover"), &w);
+  QTest::mouseMove(&w, QPoint(5, 760));
 
-    grabPopup(shots, QStringLiteral("ReportRatePopup"), QStringLiteral("popup-report-rate"));
-    w.dispatchCommand(MainCommand::ReportRate);
-    grabPopup(shots, QStringLiteral("ManagerPopup"), QStringLiteral("popup-mouse-manager"));
-    w.dispatchCommand(MainCommand::MouseManager);
-    grabPopup(shots, QStringLiteral("OtherPopup"), QStringLiteral("popup-other"));
-    w.dispatchCommand(MainCommand::OtherOptions);
-    grabPopup(shots, QStringLiteral("LiftPopup"), QStringLiteral("popup-lift-adjust"));
-    w.dispatchCommand(MainCommand::LiftAdjust);
+  grabPopup(shots, QStringLiteral("ReportRatePopup"), QStringLiteral("popup-report-rate"));
+  w.dispatchCommand(MainCommand::ReportRate);
+  grabPopup(shots, QStringLiteral("ManagerPopup"), QStringLiteral("popup-mouse-manager"));
+  w.dispatchCommand(MainCommand::MouseManager);
+  grabPopup(shots, QStringLiteral("OtherPopup"), QStringLiteral("popup-other"));
+  w.dispatchCommand(MainCommand::OtherOptions);
+  grabPopup(shots, QStringLiteral("LiftPopup"), QStringLiteral("popup-lift-adjust"));
+  w.dispatchCommand(MainCommand::LiftAdjust);
 
-    const settings::StringTable& strings = settings::defaultStrings();
-    {
-        KeyboardPopup keyboard(strings, &w);
-        keyboard.setObjectName(QStringLiteral("KeyboardPopup"));
-        keyboard.setTitle(localText(strings, TextId::KeyboardTitle));
-        keyboard.setLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
-                           0x02, 0x17);
-        keyboard.addCancelOk();
-        grabPopup(shots, QStringLiteral("KeyboardPopup"), QStringLiteral("popup-keyboard"));
-        keyboard.exec();
-    }
-    {
-        MacroListPopup list(strings, &w);
-        list.setObjectName(QStringLiteral("ListPopup"));
-        list.setTitle(localText(strings, TextId::MacroList));
-        list.setRows(sampleLibrary(), localText(strings, TextId::EndOfList));
-        list.addCancelOk();
-        whenShown(QStringLiteral("ListPopup"), [&shots](QWidget* popup) {
-            auto* dlg = static_cast<MacroListPopup*>(popup);
-            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->rowRect(0).center().toPoint());
-            QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->rowRect(2).center().toPoint());
-            QApplication::processEvents();
-            shots.save(QStringLiteral("popup-list"), popup);
-            dlg->reject();
-        });
-        list.exec();
-    }
-    {
-        OptionPopup message(strings, &w);
-        message.setObjectName(QStringLiteral("MessagePopup"));
-        message.setTitle(localText(strings, TextId::Reset));
-        message.setMessage(localText(strings, TextId::ResetQuestion));
-        message.addCancelOk();
-        grabPopup(shots, QStringLiteral("MessagePopup"), QStringLiteral("popup-message"));
-        message.exec();
-    }
+  const settings::StringTable& strings = settings::defaultStrings();
+  {
+    KeyboardPopup keyboard(strings, &w);
+    keyboard.setObjectName(QStringLiteral("KeyboardPopup"));
+    keyboard.setTitle(localText(strings, TextId::KeyboardTitle));
+    keyboard.setLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings),
+                       0x02, 0x17);
+    keyboard.addCancelOk();
+    grabPopup(shots, QStringLiteral("KeyboardPopup"), QStringLiteral("popup-keyboard"));
+    keyboard.exec();
+  }
+  {
+    MacroListPopup list(strings, &w);
+    list.setObjectName(QStringLiteral("ListPopup"));
+    list.setTitle(localText(strings, TextId::MacroList));
+    list.setRows(sampleLibrary(), localText(strings, TextId::EndOfList));
+    list.addCancelOk();
+    whenShown(QStringLiteral("ListPopup"), [&shots](QWidget* popup) {
+      auto* dlg = static_cast<MacroListPopup*>(popup);
+      QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->rowRect(0).center().toPoint());
+      QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->rowRect(2).center().toPoint());
+      QApplication::processEvents();
+      shots.save(QStringLiteral("popup-list"), popup);
+      dlg->reject();
+    });
+    list.exec();
+  }
+  {
+    OptionPopup message(strings, &w);
+    message.setObjectName(QStringLiteral("MessagePopup"));
+    message.setTitle(localText(strings, TextId::Reset));
+    message.setMessage(localText(strings, TextId::ResetQuestion));
+    message.addCancelOk();
+    grabPopup(shots, QStringLiteral("MessagePopup"), QStringLiteral("popup-message"));
+    message.exec();
+  }
 
-    struct Form {
-        EntryDialog::Form form;
-        const char* file;
-        QString prompt;
+  struct Form {
+    EntryDialog::Form form;
+    const char* file;
+    QString prompt;
+  };
+  const Form forms[] = {
+      {EntryDialog::Text, "entry-name", localText(strings, TextId::EnterProfileName)},
+      {EntryDialog::Coordinates, "entry-coordinates", localText(strings, TextId::RecordMouseMovement)},
+      {EntryDialog::Number, "entry-number", localText(strings, TextId::ManualLiftAdjust)},
+      {EntryDialog::Choice, "entry-choice", localText(strings, TextId::MacroType)},
+      {EntryDialog::LiftGuide, "entry-lift-guide", localText(strings, TextId::LiftAdjustTitle)},
+      {EntryDialog::Countdown, "entry-countdown", localText(strings, TextId::LiftTest)},
+      {EntryDialog::YesNo, "entry-yes-no", localText(strings, TextId::ResetQuestion)},
+  };
+  for (const Form& f : forms) {
+    EntryDialog dlg(strings, &w);
+    dlg.setObjectName(QStringLiteral("EntryDialog"));
+    dlg.setForm(f.form);
+    dlg.setPrompt(f.prompt);
+    dlg.setInitialText(f.form == EntryDialog::Number ? QStringLiteral("1280") : QStringLiteral("FPS sniper"));
+    dlg.setMaxLength(13);
+    dlg.setCoordinates(-120, 48, false);
+    dlg.setChoices({localText(strings, TextId::OneTimeMode), localText(strings, TextId::LoopMode),
+                    localText(strings, TextId::FirekeyMode)},
+                   {8, 9, 10});
+    grabPopup(shots, QStringLiteral("EntryDialog"), QString::fromLatin1(f.file));
+    dlg.exec();
+  }
+
+  {
+    LevelOsd osd(strings);
+    osd.setRunning(false);
+    LevelOsd::Shown values;
+    values.level = 1;
+    values.x = 32;
+    values.y = 24;
+    values.maxDpiStep = 64;
+    values.profile = 2;
+    values.profileName = QStringLiteral("Shooter");
+    osd.showChange(LevelOsd::Change::Level | LevelOsd::Change::Profile | LevelOsd::Change::Hint, values);
+    shots.save(QStringLiteral("level-popup"), osd.render());
+  }
+  {
+    // The button settings dialog: a key function, the macro area, the DPI-firekey editor.
+    ButtonSettingsDialog dlg(strings, &w);
+    dlg.setKeyboardLayout(
+        settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings));
+    dlg.setMaxDpiStep(rig.settings().maxDpiStep);
+    dlg.setMacroNameLookup([](const device::ButtonRecord&) { return QStringLiteral("Rapid reload"); });
+    auto shoot = [&](const device::ButtonRecord& current, const QString& file,
+                     std::function<void(ButtonSettingsDialog*)> steps) {
+      whenShown(QStringLiteral("ButtonSettings"), [&shots, file, steps](QWidget* d) {
+        auto* dialog = static_cast<ButtonSettingsDialog*>(d);
+        if (steps) steps(dialog);
+        QApplication::processEvents();
+        shots.save(file, d);
+        dialog->reject();
+      });
+      dlg.setButton(current, w.buttonName(9));
+      dlg.exec();
     };
-    const Form forms[] = {
-        {EntryDialog::Text, "entry-name", localText(strings, TextId::EnterProfileName)},
-        {EntryDialog::Coordinates, "entry-coordinates", localText(strings, TextId::RecordMouseMovement)},
-        {EntryDialog::Number, "entry-number", localText(strings, TextId::ManualLiftAdjust)},
-        {EntryDialog::Choice, "entry-choice", localText(strings, TextId::MacroType)},
-        {EntryDialog::LiftGuide, "entry-lift-guide", localText(strings, TextId::LiftAdjustTitle)},
-        {EntryDialog::Countdown, "entry-countdown", localText(strings, TextId::LiftTest)},
-        {EntryDialog::YesNo, "entry-yes-no", localText(strings, TextId::ResetQuestion)},
-    };
-    for (const Form& f : forms) {
-        EntryDialog dlg(strings, &w);
-        dlg.setObjectName(QStringLiteral("EntryDialog"));
-        dlg.setForm(f.form);
-        dlg.setPrompt(f.prompt);
-        dlg.setInitialText(f.form == EntryDialog::Number ? QStringLiteral("1280") : QStringLiteral("FPS sniper"));
-        dlg.setMaxLength(13);
-        dlg.setCoordinates(-120, 48, false);
-        dlg.setChoices({localText(strings, TextId::OneTimeMode), localText(strings, TextId::LoopMode),
-                        localText(strings, TextId::FirekeyMode)},
-                       {8, 9, 10});
-        grabPopup(shots, QStringLiteral("EntryDialog"), QString::fromLatin1(f.file));
-        dlg.exec();
-    }
+    shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"),
+          [](ButtonSettingsDialog* d) { QTest::mouseMove(d, d->tiles()[3].rect.center().toPoint()); });
+    shoot(device::Macro(device::MacroRunMode::Loop, 0x0123), QStringLiteral("button-settings-macro"), {});
+    shoot(device::DpiFirekey(16, 24), QStringLiteral("button-settings-firekey"), [](ButtonSettingsDialog* d) {
+      QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, d->item(btnitem::Set).rect.center().toPoint());
+    });
+  }
 
-    {
-        LevelOsd osd(strings);
-        osd.setRunning(false);
-        LevelOsd::Shown values;
-        values.level = 1;
-        values.x = 32;
-        values.y = 24;
-        values.maxDpiStep = 64;
-        values.profile = 2;
-        values.profileName = QStringLiteral("Shooter");
-        osd.showChange(LevelOsd::Change::Level | LevelOsd::Change::Profile | LevelOsd::Change::Hint, values);
-        shots.save(QStringLiteral("level-popup"), osd.render());
-    }
-    {
-        // The button settings dialog: a key function, the macro area, the DPI-firekey editor.
-        ButtonSettingsDialog dlg(strings, &w);
-        dlg.setKeyboardLayout(settings::loadKeyboardLayout(std::filesystem::path(QKAL_RESOURCES) / "keyboard.ini", strings));
-        dlg.setMaxDpiStep(rig.settings().maxDpiStep);
-        dlg.setMacroNameLookup([](const device::ButtonRecord&) { return QStringLiteral("Rapid reload"); });
-        auto shoot = [&](const device::ButtonRecord& current, const QString& file, std::function<void(ButtonSettingsDialog*)> steps) {
-            whenShown(QStringLiteral("ButtonSettings"), [&shots, file, steps](QWidget* d) {
-                auto* dialog = static_cast<ButtonSettingsDialog*>(d);
-                if (steps) steps(dialog);
-                QApplication::processEvents();
-                shots.save(file, d);
-                dialog->reject();
-            });
-            dlg.setButton(current, w.buttonName(9));
-            dlg.exec();
-        };
-        shoot(device::Key(0x03, 0x04), QStringLiteral("button-settings"), [](ButtonSettingsDialog* d) {
-            QTest::mouseMove(d, d->tiles()[3].rect.center().toPoint());
-        });
-        shoot(device::Macro(device::MacroRunMode::Loop, 0x0123), QStringLiteral("button-settings-macro"), {});
-        shoot(device::DpiFirekey(16, 24), QStringLiteral("button-settings-firekey"), [](ButtonSettingsDialog* d) {
-            QTest::mouseClick(d, Qt::LeftButton, Qt::NoModifier, d->item(btnitem::Set).rect.center().toPoint());
-        });
-    }
-
-    EXPECT_EQ(shots.written().size(), 5u + 4u + 3u + 7u + 1u + 3u);
-    for (const QString& path : shots.written()) {
-        const QImage image(path);
-        EXPECT_FALSE(image.isNull()) << path.toStdString();
-    }
+  EXPECT_EQ(shots.written().size(), 5u + 4u + 3u + 7u + 1u + 3u);
+  for (const QString& path : shots.written()) {
+    const QImage image(path);
+    EXPECT_FALSE(image.isNull()) << path.toStdString();
+  }
 }
 
 }  // namespace
 }  // namespace qkal::ui::testing
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s FOLDER  (renders the screenshots as PNG files into FOLDER)\n", argv[0]);
-        return 2;
-    }
-    qkal::ui::testing::g_folder = QString::fromLocal8Bit(argv[1]);
-    return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s FOLDER  (renders the screenshots as PNG files into FOLDER)\n", argv[0]);
+    return 2;
+  }
+  qkal::ui::testing::g_folder = QString::fromLocal8Bit(argv[1]);
+  return RUN_ALL_TESTS();
 }

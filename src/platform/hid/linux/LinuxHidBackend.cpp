@@ -1,18 +1,18 @@
 #include "platform/hid/linux/LinuxHidBackend.h"
 
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <libudev.h>
-#include <linux/hidraw.h>
 #include <map>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/ioctl.h>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/hid/linux/HidPath.h"
 #include "platform/hid/linux/UdevHid.h"
@@ -155,7 +155,7 @@ class LinuxHidInputStream final : public HidInputStream {
       const int r = ::poll(fds, 2, wait);
       polled = true;
       if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return std::nullopt;                         // time-out or failure
+      if (r <= 0) return std::nullopt;                          // time-out or failure
       if ((fds[1].revents & POLLIN) != 0) return std::nullopt;  // interrupted
       if ((fds[0].revents & POLLIN) != 0) {
         std::vector<uint8_t> report(kMaxInputReport);

@@ -1,12 +1,12 @@
 #include "platform/hid/linux/UdevHid.h"
 
+#include <fcntl.h>
+#include <libudev.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <libudev.h>
-#include <unistd.h>
 
 #include "platform/hid/ReportDescriptor.h"
 #include "platform/hid/linux/HidPath.h"
@@ -103,15 +103,17 @@ std::optional<HidrawNode> describeHidraw(udev_device* hidraw) {
   if (const char* uniq = udev_device_get_property_value(hid, "HID_UNIQ"); uniq != nullptr && *uniq != '\0') {
     common.serialNumber = uniq;
   } else if (usb != nullptr) {
-    if (const char* serial = udev_device_get_sysattr_value(usb, "serial"); serial != nullptr) common.serialNumber = serial;
+    if (const char* serial = udev_device_get_sysattr_value(usb, "serial"); serial != nullptr)
+      common.serialNumber = serial;
   }
   auto makePath = [&](int collection) {
     return makeInterfacePath(common.vendorId, common.productId, common.interfaceNumber, collection, node.sysName);
   };
 
   const char* hidSysPath = udev_device_get_syspath(hid);
-  const auto d = hidSysPath != nullptr ? parseReportDescriptor(readSmallFile(std::string(hidSysPath) + "/report_descriptor"))
-                                       : std::nullopt;
+  const auto d = hidSysPath != nullptr
+                     ? parseReportDescriptor(readSmallFile(std::string(hidSysPath) + "/report_descriptor"))
+                     : std::nullopt;
   if (!d) {
     common.path = makePath(0);
     node.interfaces.push_back(common);
@@ -122,7 +124,8 @@ std::optional<HidrawNode> describeHidraw(udev_device* hidraw) {
     common.path = makePath(0);
     common.usagePage = d->usagePage;
     common.usage = d->usage;
-    common.featureReportLength = d->collections.empty() ? d->featureReportLength() : d->collections[0].featureReportLength();
+    common.featureReportLength =
+        d->collections.empty() ? d->featureReportLength() : d->collections[0].featureReportLength();
     node.interfaces.push_back(common);
     return node;
   }
@@ -140,7 +143,8 @@ std::optional<HidrawNode> describeHidraw(udev_device* hidraw) {
 std::vector<HidrawNode> enumerateHidraw(udev* context) {
   std::vector<HidrawNode> nodes;
   if (context == nullptr) return nodes;
-  std::unique_ptr<udev_enumerate, decltype(&udev_enumerate_unref)> e(udev_enumerate_new(context), &udev_enumerate_unref);
+  std::unique_ptr<udev_enumerate, decltype(&udev_enumerate_unref)> e(udev_enumerate_new(context),
+                                                                     &udev_enumerate_unref);
   if (!e) return nodes;
   udev_enumerate_add_match_subsystem(e.get(), "hidraw");
   udev_enumerate_scan_devices(e.get());
@@ -151,7 +155,8 @@ std::vector<HidrawNode> enumerateHidraw(udev* context) {
     if (auto node = describeHidraw(dev.get())) nodes.push_back(std::move(*node));
   }
   auto number = [](const HidrawNode& n) { return std::strtoul(n.sysName.c_str() + 6, nullptr, 10); };
-  std::sort(nodes.begin(), nodes.end(), [&](const HidrawNode& a, const HidrawNode& b) { return number(a) < number(b); });
+  std::sort(nodes.begin(), nodes.end(),
+            [&](const HidrawNode& a, const HidrawNode& b) { return number(a) < number(b); });
   return nodes;
 }
 

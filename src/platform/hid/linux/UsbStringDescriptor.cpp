@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <libusb-1.0/libusb.h>
-#include <mutex>
 #include <unistd.h>
+#include <mutex>
 
 namespace qkal::platform::linux_hid {
 
