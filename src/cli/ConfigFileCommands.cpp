@@ -432,7 +432,9 @@ void importConfig(CliContext& ctx, const std::string& path, bool dryRun) {
   const ConfigFile file = parseConfigFile(readConfigText(path), path);
   ConfigSession session(ctx);
   macro::DeviceMacroStore store(session.sync());
-  const Plan plan = Planner(session, store, file, path).make();
+  // The plan's steps call back into the planner: it lives until the last step has run.
+  Planner planner(session, store, file, path);
+  const Plan plan = planner.make();
   for (const std::string& note : plan.leftOut) std::cout << "left out: " << note << "\n";
   if (plan.steps.empty()) {
     std::cout << "nothing to change\n";
