@@ -51,12 +51,35 @@ const char* opName(Op op) {
 
 // One mouse in the starting state: slot 1 "B" and slot 2 "C" behind a free gap where slot 0's
 // macro was (so a compaction moves both, B over its own old place), buttons running B and C.
+// The state is built once (`startingImage`); every cut starts from a mouse given that memory
+// image and loads it, as a program started on that mouse would.
 class Rig {
  public:
+  // Builds the starting state on a fresh mouse.
+  static std::vector<uint8_t> startingImage(const std::string& device) {
+    Rig r(device);
+    r.build();
+    return r.rig().image();
+  }
+  // A mouse whose memory is `image`, loaded.
+  Rig(const std::string& device, const std::vector<uint8_t>& image) : rig_(device) {
+    rig_.mouse().poke(0, image);
+    rig_.sync().setStoreLock(std::make_unique<platform::InProcessLock>());
+    rig_.load();
+    store_ = std::make_unique<DeviceMacroStore>(rig_.sync());
+    rig_.sync().hooks().confirmReset = [] { return true; };
+  }
+
+  SyncRig& rig() { return rig_; }
+  DeviceMacroStore& store() { return *store_; }
+
+ private:
   explicit Rig(const std::string& device) : rig_(device) {
     rig_.sync().setStoreLock(std::make_unique<platform::InProcessLock>());
     rig_.load();
     store_ = std::make_unique<DeviceMacroStore>(rig_.sync());
+  }
+  void build() {
     ok(store_->WriteMacroToSlot(0, MacroRunMode::OneTime, u"A", waits(8, 1)));
     ok(store_->WriteMacroToSlot(1, MacroRunMode::Loop, u"B", waits(30, 2)));
     ok(store_->WriteMacroToSlot(2, MacroRunMode::OneTime, u"C", waits(4, 3)));
@@ -64,11 +87,9 @@ class Rig {
     assign(1, 6, 1);
     assign(3, 2, 2);
     ok(store_->DeleteMacroSlot(0));
-    rig_.sync().hooks().confirmReset = [] { return true; };
   }
 
-  SyncRig& rig() { return rig_; }
-  DeviceMacroStore& store() { return *store_; }
+ public:
 
   // The macro of every occupied slot, read from the mouse.
   std::map<int, Stored> macros() {
@@ -154,13 +175,14 @@ class MacroFaultMatrix : public ::testing::TestWithParam<std::string> {};
 TEST_P(MacroFaultMatrix, EveryCutLeavesAReadableStateAndLosesNoOtherMacro) {
   const std::string device = GetParam();
   const settings::BackupData backup = otherLayout(device);
+  const std::vector<uint8_t> start = Rig::startingImage(device);
   for (Op op : {Op::Write, Op::Rewrite, Op::Delete, Op::Compact, Op::Restore, Op::Reset}) {
     // The uncut run gives the number of transfers to cut at.
     uint64_t transfers = 0;
     std::map<int, Stored> before;
     std::map<std::pair<int, int>, int> buttonsBefore;
     {
-      Rig r(device);
+      Rig r(device, start);
       before = r.macros();
       buttonsBefore = r.macroButtons();
       r.rig().mouse().clearLog();
@@ -176,7 +198,7 @@ TEST_P(MacroFaultMatrix, EveryCutLeavesAReadableStateAndLosesNoOtherMacro) {
     for (uint64_t cut = 1; cut <= transfers; ++cut) {
       SCOPED_TRACE(std::string(opName(op)) + " cut at transfer " + std::to_string(cut) + " of " +
                    std::to_string(transfers));
-      Rig r(device);
+      Rig r(device, start);
       r.rig().mouse().clearLog();
       r.rig().mouse().unplugAtTransfer(cut);
       r.run(op, backup);
