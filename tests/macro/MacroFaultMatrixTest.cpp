@@ -90,7 +90,6 @@ class Rig {
   }
 
  public:
-
   // The macro of every occupied slot, read from the mouse.
   std::map<int, Stored> macros() {
     std::map<int, Stored> out;
