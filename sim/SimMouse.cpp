@@ -90,10 +90,12 @@ class SimMouse::StateFile {
     stamp_ = stamp();
   }
   // Takes in what another process stored since the last look (a file it cannot read, or one of
-  // another size, is left alone).
+  // another size, is left alone). The file is read every time: its stamp alone can miss a change,
+  // because a replaced file may get the inode just freed, with the same size, within one tick of
+  // the file system's clock.
   void refresh(SimMemory& memory) {
     const auto now = stamp();
-    if (!now || now == stamp_) return;
+    if (!now) return;
     stamp_ = now;
     try {
       const auto image = loadMemoryImage(path_);
