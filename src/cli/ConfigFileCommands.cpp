@@ -329,7 +329,7 @@ class Planner {
             });
         continue;
       }
-      if (session_.sync().modelRecord(button, b.record) == now) continue;
+      if (device::modelRecord(s_, button, b.record) == now) continue;
       const device::ButtonRecord record = b.record;
       add(label + ": " + b.words + was, [this, p, button, record] {
         ConfigSession::check(session_.sync().AssignButton(p, button, record), "assigning the button");

@@ -187,10 +187,6 @@ class SettingsSync {
 
   // Re-applies the current profile when `profile` is current (after its buttons changed).
   SyncResult ReapplyProfileIfCurrent(int profile);
-  // Shorthand for modelRecord(settings(), button, stored).
-  ButtonRecord modelRecord(int button, const ButtonRecord& stored) const {
-    return device::modelRecord(settings_, button, stored);
-  }
 
  private:
   // The load proper; the loading flag is held by the caller and cleared here.
