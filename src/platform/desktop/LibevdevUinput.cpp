@@ -1,5 +1,5 @@
-// Virtual devices through libevdev: a libevdev description of the device is filled from the spec
-// and handed to libevdev_uinput_create_from_device, which opens /dev/uinput itself (managed mode)
+// Virtual devices through libevdev: a libevdev description is filled from the device's declaration
+// (UinputDeviceSpec) and handed to libevdev_uinput_create_from_device, which opens /dev/uinput itself (managed mode)
 // and removes the device again when it is destroyed.
 #include <libevdev/libevdev-uinput.h>
 #include <libevdev/libevdev.h>
