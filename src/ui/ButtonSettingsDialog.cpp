@@ -87,17 +87,24 @@ QString ButtonSettingsDialog::text(StringFamily family, int index) const {
 void ButtonSettingsDialog::buildItems() {
   items().assign(btnitem::Count, SkinItem{});
   for (SkinItem& it : items()) it.visible = false;
-  auto dialogButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
+  // A text button: its pictures (normal, pressed, hover), place and font size.
+  auto textButton = [this](int index, ButtonCommand command, const QString& label, int normal, int on, int hover,
+                           QRectF rect, int font) -> SkinItem& {
     SkinItem& it = item(index);
     it = SkinItem{};
     it.command = commandId(command);
     it.text = label;
-    it.imageNormal = art::DialogButton;
-    it.imageOn = art::DialogButtonOn;
-    it.imageHover = art::DialogButtonHover;
-    it.rect = QRectF(x, 710, 170, 45);
-    it.font = 16;
+    it.imageNormal = normal;
+    it.imageOn = on;
+    it.imageHover = hover;
+    it.rect = rect;
+    it.font = font;
     it.textColour = colours::LightText;
+    return it;
+  };
+  auto dialogButton = [&textButton](int index, ButtonCommand command, const QString& label, qreal x) {
+    textButton(index, command, label, art::DialogButton, art::DialogButtonOn, art::DialogButtonHover,
+               QRectF(x, 710, 170, 45), 16);
   };
   dialogButton(btnitem::Select, ButtonCommand::Accept, localText(strings_, TextId::Select), 824);
   dialogButton(btnitem::Cancel, ButtonCommand::Cancel, localText(strings_, TextId::Cancel), 648);
@@ -180,18 +187,10 @@ void ButtonSettingsDialog::buildItems() {
       QRectF(QPointF(DetailRect.right() - 10 - EditorShortcutSize.width(), DetailRect.y() + 16), EditorShortcutSize);
   editor.visible = false;
 
-  auto editorButton = [this](int index, ButtonCommand command, const QString& label, qreal x) {
-    SkinItem& it = item(index);
-    it = SkinItem{};
-    it.command = commandId(command);
-    it.text = label;
-    it.imageNormal = art::SmallButton;
-    it.imageOn = art::SmallButtonOn;
-    it.imageHover = art::SmallButtonOn;
-    it.rect = QRectF(x, 668, 130, 27);
-    it.font = 12;
-    it.textColour = colours::LightText;
-    it.visible = false;
+  auto editorButton = [&textButton](int index, ButtonCommand command, const QString& label, qreal x) {
+    textButton(index, command, label, art::SmallButton, art::SmallButtonOn, art::SmallButtonOn, QRectF(x, 668, 130, 27),
+               12)
+        .visible = false;
   };
   editorButton(btnitem::EditorSelect, ButtonCommand::EditorKeep, localText(strings_, TextId::Select), 864);
   editorButton(btnitem::EditorCancel, ButtonCommand::EditorRestore, localText(strings_, TextId::Cancel), 724);
