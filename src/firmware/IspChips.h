@@ -1,6 +1,7 @@
 #pragma once
 // The in-system-programming side of the mouse's microcontrollers: the chip table (chip name ->
 // family), the parameters of the two families the program programs, and the job status codes.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -92,6 +93,10 @@ inline constexpr int kFamilySn8f22e88b = 12;
 // The USB IDs of the mouse's microcontroller in programming mode: vendor 0x0C45, product 0x7500
 // for the SN8F2288 family and 0x7B00 for the SN8F22E88B family (nothing for other families).
 inline constexpr uint16_t kIspVendorId = 0x0C45;
+
+// The enter-ISP request: sent to a boot loader before its sequence, and to a mouse in normal
+// mode's feature interface to make it restart as its boot loader.
+inline constexpr std::array<uint8_t, 8> kEnterIspBytes = {0xDB, 0x67, 0xF1, 0x0D, 0xAD, 0x89, 0x68, 0xBA};
 std::optional<uint16_t> ispProductId(int family);
 
 }  // namespace qkal::firmware

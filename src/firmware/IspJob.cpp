@@ -9,7 +9,6 @@ namespace qkal::firmware {
 namespace {
 
 constexpr uint32_t kAccepted = 0xFAFAFAFA;
-constexpr std::array<uint8_t, 8> kEnterIsp = {0xDB, 0x67, 0xF1, 0x0D, 0xAD, 0x89, 0x68, 0xBA};
 constexpr uint8_t kReadIdentifier = 0x01;
 constexpr uint8_t kUnlock = 0x02;
 constexpr uint8_t kPrepare = 0x03;
@@ -59,7 +58,7 @@ class IspJob::Run {
 
   IspStatus execute() {
     job_.note(printed("----VID: %.4X  PID: %.4X-----  No. %.3d", job_.vendor_, job_.product_, number_));
-    if (!send(kEnterIsp)) return IspStatus::EnterIspFailed;
+    if (!send(kEnterIspBytes)) return IspStatus::EnterIspFailed;
     pause(10);
     const auto id = reply(command(kReadIdentifier, 0, 0), 5);
     if (!id) return IspStatus::IdentifierUnreadable;
