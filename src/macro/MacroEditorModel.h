@@ -231,6 +231,8 @@ class MacroEditorModel {
   // A slot read by a worker replaces the macro; false (editor unchanged) when it failed.
   bool finishSlotRead(SlotReadResult result);
   void refreshFreeMemory(const MacroStore& store);
+  // The free memory a store reported elsewhere (a worker); nothing while no mouse is loaded.
+  void setFreeMemory(std::optional<int64_t> bytes) { freeMemory_ = bytes; }
 
  private:
   struct Snapshot {
