@@ -43,9 +43,14 @@ std::string envOrEmpty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The main window's large pictures start decoding on a worker thread while the rest of the start
-// runs, so its first paint finds them ready; every other picture is decoded when first shown.
-void prefetchMainWindowArt() { ui::prefetchSkinImages({ui::art::MainBackground, ui::art::PanelOverlay}); }
+// The main window's large pictures start decoding on worker threads while the rest of the start
+// runs, so its first paint finds them ready: the background it shows until the mouse is loaded,
+// and the background with the panels it shows from then on. Every other picture is decoded when
+// first shown.
+void prefetchMainWindowArt() {
+  ui::prefetchSkinImages({ui::art::MainBackground});
+  ui::prefetchLayeredPicture(ui::art::MainBackground, ui::art::PanelOverlay);
+}
 
 // The part of the start that talks to a running instance only (/close, --status).
 int runMessageOnly(const CommandLine& cmd, const QString& socket) {

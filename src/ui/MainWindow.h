@@ -238,6 +238,7 @@ class MainWindow : public SkinWindow {
   void minimiseRequested();
 
  protected:
+  void paintBackground(QPainter& painter) override;
   void paintFixedArt(QPainter& painter) override;
   void paintContent(QPainter& painter) override;
   void onItemClicked(int index) override;

@@ -34,6 +34,21 @@ void drawShadowed(QPainter& painter, const QRectF& box, int flags, const QString
 
 }  // namespace
 
+void MainWindow::paintBackground(QPainter& painter) {
+  if (!connected()) return SkinWindow::paintBackground(painter);
+  // With a mouse the panels always lie over the background: one picture of both stays decoded
+  // instead of two, and the plain background is let go until the mouse goes. The logo and the
+  // title strip, drawn next, lie outside the panels.
+  const SkinPicture background = skinLayeredPicture(art::MainBackground, art::PanelOverlay);
+  if (background.isNull()) {
+    SkinWindow::paintBackground(painter);
+    (void)drawSkinPicture(painter, rect(), art::PanelOverlay);
+    return;
+  }
+  painter.drawImage(QPointF(background.offset), background.image);
+  releaseSkinPicture(art::MainBackground);
+}
+
 void MainWindow::paintFixedArt(QPainter& painter) {
   const auto drawAt = [&painter](QPointF at, int number) {
     const SkinPicture picture = skinPicture(number);
@@ -42,7 +57,6 @@ void MainWindow::paintFixedArt(QPainter& painter) {
   drawAt(QPointF(70, 25), art::Logo);
   drawAt(QPointF(200, 72), art::TitleStrip);
   if (!connected()) return;
-  drawAt(QPointF(0, 0), art::PanelOverlay);
   paintLevelColumn(painter);
   paintPicturePanel(painter);
   paintProfileTabs(painter);

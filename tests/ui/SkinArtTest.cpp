@@ -73,6 +73,8 @@ TEST(SkinArt, ApplicationIconHasTheUsualSizes) {
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     EXPECT_EQ(icon.pixmap(size, size).size(), QSize(size, size)) << size;
   }
+  // Decoded once: the window, its second icon setting and the notification icon share it.
+  EXPECT_EQ(applicationIcon().cacheKey(), icon.cacheKey());
 }
 
 // Pixels with at least this alpha count as drawn; the mouse body is where the picture is almost

@@ -94,6 +94,27 @@ TEST(SkinImageCache, StaysWithinItsBudgetAndDecodesDroppedPicturesAgain) {
   setSkinImageBudget(DefaultBudget);
 }
 
+// The main window's background with its panels is one picture: the same pixels as the background
+// drawn and the panels over it, cached once; letting the plain background go takes it out of the
+// cache. A missing layer gives no picture.
+TEST(SkinImageCache, LayeredPictureIsTheOverlayOverTheBase) {
+  QImage expected = decodedPng(art::MainBackground);
+  QPainter(&expected).drawImage(0, 0, decodedPng(art::PanelOverlay));
+  clearSkinImageCache();
+  const SkinPicture layered = skinLayeredPicture(art::MainBackground, art::PanelOverlay);
+  EXPECT_EQ(layered.size, QSize(1024, 768));
+  EXPECT_EQ(layered.offset, QPoint(0, 0));
+  EXPECT_EQ(layered.image, expected);
+  EXPECT_EQ(skinLayeredPicture(art::MainBackground, art::PanelOverlay).image.constBits(), layered.image.constBits());
+  // Cached: the layered picture and the plain background it was made from, not the overlay.
+  const qint64 background = skinPicture(art::MainBackground).image.sizeInBytes();
+  EXPECT_EQ(skinImageCacheBytes(), layered.image.sizeInBytes() + background);
+  releaseSkinPicture(art::MainBackground);
+  EXPECT_EQ(skinImageCacheBytes(), layered.image.sizeInBytes());
+  EXPECT_TRUE(skinLayeredPicture(art::MainBackground, 193).isNull());
+  EXPECT_TRUE(skinLayeredPicture(193, art::PanelOverlay).isNull());
+}
+
 // Threads asking for the same picture at once get one decode: all of them share its pixels
 // (a second decode would give another buffer, since every result is still held).
 TEST(SkinImageCache, ConcurrentRequestsDecodeOnce) {

@@ -4,7 +4,9 @@
 #include <QtCore/QHash>
 #include <QtCore/QThreadPool>
 #include <QtCore/QVector>
+#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 
 #include <algorithm>
 #include <condition_variable>
@@ -49,6 +51,20 @@ void ensureResources() {
 
 QString pathOf(int number) { return QStringLiteral(":/art/%1.png").arg(number); }
 
+// Cache key of a layered picture; art numbers are positive and below 4096.
+int layeredKey(int base, int overlay) { return -(base * 4096 + overlay); }
+
+// The art is PNG only. Naming the format and turning detection off keeps Qt's reader from loading
+// every image format plugin of the system (and the libraries behind them) to ask each whether it
+// reads the file.
+QImage readPng(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QImageReader reader(&file, "png");
+  reader.setAutoDetectImageFormat(false);
+  return reader.read();
+}
+
 // The smallest rectangle holding every pixel that is not fully transparent (empty when none).
 QRect drawnBounds(const QImage& image) {
   int top = image.height(), bottom = -1, left = image.width(), right = -1;
@@ -68,9 +84,9 @@ QRect drawnBounds(const QImage& image) {
 }
 
 SkinPicture decode(int number) {
-  QImage full(pathOf(number));
+  QImage full = readPng(pathOf(number));
   if (full.isNull()) return {};
-  full = full.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  full.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place: no second buffer
   SkinPicture picture;
   picture.size = full.size();
   const QRect bounds = drawnBounds(full);
@@ -103,34 +119,93 @@ void evict(ImageCache& c, int keep) {
   }
 }
 
-}  // namespace
-
-SkinPicture skinPicture(int number) {
-  if (number <= 0) return {};
+// The cached picture under `key`, made by `make` on first use (outside the lock; a thread that
+// asks while another one makes it waits for that one).
+template <class Make>
+SkinPicture cachedPicture(int key, Make make) {
   ensureResources();
   ImageCache& c = cache();
   std::unique_lock guard(c.lock);
   for (;;) {
-    auto it = c.entries.find(number);
+    auto it = c.entries.find(key);
     if (it == c.entries.end()) break;
     if (it->ready) {
       it->lastUse = ++c.useCount;
       return it->picture;
     }
-    c.decoded.wait(guard);  // another thread is decoding it
+    c.decoded.wait(guard);  // another thread is making it
   }
-  c.entries.insert(number, Entry{});
+  c.entries.insert(key, Entry{});
   guard.unlock();
-  const SkinPicture picture = decode(number);
+  const SkinPicture picture = make();
   guard.lock();
-  Entry& entry = c.entries[number];
+  Entry& entry = c.entries[key];
   entry.picture = picture;
   entry.ready = true;
   entry.lastUse = ++c.useCount;
   c.bytes += picture.image.sizeInBytes();
-  evict(c, number);
+  evict(c, key);
   c.decoded.notify_all();
   return picture;
+}
+
+// The picture as the cache holds it when it does, else decoded for the caller alone.
+SkinPicture cachedOrDecoded(int number) {
+  {
+    ImageCache& c = cache();
+    std::lock_guard guard(c.lock);
+    const auto it = c.entries.constFind(number);
+    if (it != c.entries.cend() && it->ready) return it->picture;
+  }
+  return decode(number);
+}
+
+SkinPicture layer(int base, int overlay) {
+  // The overlay is decoded for this only; the base comes through the cache, where the window's
+  // first frames (before a mouse is loaded) have it alone.
+  const SkinPicture top = cachedOrDecoded(overlay);
+  const SkinPicture bottom = skinPicture(base);
+  if (bottom.isNull() || top.isNull()) return {};
+  QImage image;
+  if (bottom.image.size() == bottom.size) {
+    image = bottom.image.copy();
+  } else {
+    image = QImage(bottom.size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+  }
+  QPainter painter(&image);
+  if (bottom.image.size() != bottom.size && !bottom.image.isNull()) {
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(bottom.offset, bottom.image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  if (!top.image.isNull()) painter.drawImage(top.offset, top.image);
+  painter.end();
+  SkinPicture picture;
+  picture.image = image;
+  picture.size = bottom.size;
+  return picture;
+}
+
+}  // namespace
+
+SkinPicture skinPicture(int number) {
+  if (number <= 0) return {};
+  return cachedPicture(number, [number] { return decode(number); });
+}
+
+SkinPicture skinLayeredPicture(int base, int overlay) {
+  if (base <= 0 || overlay <= 0 || base >= 4096 || overlay >= 4096) return {};
+  return cachedPicture(layeredKey(base, overlay), [base, overlay] { return layer(base, overlay); });
+}
+
+void releaseSkinPicture(int number) {
+  ImageCache& c = cache();
+  std::lock_guard guard(c.lock);
+  const auto it = c.entries.find(number);
+  if (it == c.entries.end() || !it->ready) return;  // one being decoded is filled in by its thread
+  c.bytes -= it->picture.image.sizeInBytes();
+  c.entries.erase(it);
 }
 
 QImage skinImage(int number) {
@@ -173,6 +248,10 @@ void prefetchSkinImages(std::initializer_list<int> numbers) {
   QThreadPool::globalInstance()->start([list] {
     for (int number : list) (void)skinPicture(number);
   });
+}
+
+void prefetchLayeredPicture(int base, int overlay) {
+  QThreadPool::globalInstance()->start([base, overlay] { (void)skinLayeredPicture(base, overlay); });
 }
 
 bool hasSkinImage(int number) {
@@ -246,11 +325,17 @@ QRegion regionFromImage(const QImage& image) {
 
 QIcon applicationIcon() {
   ensureResources();
-  QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-    icon.addFile(QStringLiteral(":/art/icon/%1.png").arg(size), QSize(size, size));
-  }
-  return icon;
+  // Made once and never destroyed (a static's destructor would free its pixmaps after the
+  // application object is gone).
+  static const QIcon* const icon = [] {
+    auto* made = new QIcon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+      const QImage image = readPng(QStringLiteral(":/art/icon/%1.png").arg(size));
+      if (!image.isNull()) made->addPixmap(QPixmap::fromImage(image));
+    }
+    return made;
+  }();
+  return *icon;
 }
 
 }  // namespace qkal::ui

@@ -41,9 +41,22 @@ bool drawSkinPicture(QPainter& painter, const QRectF& target, int number);
 // Hit region of the picture, in picture coordinates (see regionFromImage).
 QRegion skinRegion(int number);
 
+// The picture `overlay` drawn over the opaque picture `base`, kept in the cache as one picture of
+// base's size. A window whose background always carries the same overlay (the main window's
+// panels while a mouse is connected) so holds one decoded picture instead of two; drawn at 0, 0
+// it gives the same pixels as `base` and then `overlay`. Null when either picture is missing.
+SkinPicture skinLayeredPicture(int base, int overlay);
+
+// Lets the cache drop this picture now (a window that no longer shows it); it is decoded again
+// when next asked for. Its memory is freed once no painter holds a copy.
+void releaseSkinPicture(int number);
+
 // Starts decoding these pictures on a worker thread, so that a window's first paint finds them
 // ready (or waits only for the rest of a decode already under way).
 void prefetchSkinImages(std::initializer_list<int> numbers);
+
+// The same for a layered picture (see skinLayeredPicture).
+void prefetchLayeredPicture(int base, int overlay);
 
 // True when the art resources hold the picture (without decoding it).
 bool hasSkinImage(int number);
@@ -60,7 +73,8 @@ qint64 skinImageCacheBytes();
 // that are not fully transparent. The caller moves it to the item's position.
 QRegion regionFromImage(const QImage& image);
 
-// The application icon in every size the art provides (16 to 256 pixels).
+// The application icon in every size the art provides (16 to 256 pixels), decoded once and
+// shared by every window and the notification icon. Window thread only.
 QIcon applicationIcon();
 
 }  // namespace qkal::ui
