@@ -18,7 +18,6 @@
 #include "app/AppSettings.h"
 #include "app/CommandLine.h"
 #include "app/Controller.h"
-#include "app/MacroEditorWindow.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
 #include "device/DeviceLink.h"
@@ -29,6 +28,7 @@
 #include "settings/Strings.h"
 #include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
+#include "ui/MacroEditorWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinImage.h"
@@ -161,7 +161,8 @@ int runApplication(int argc, char** argv) {
     device::DeviceLink link(*chosen.backend, *clock, platform::makeProcessLock(platform::kTransportLockName));
     macro::MacroLibrary library({paths.userDataFolder, paths.appFolder}, strings);
     library.RebuildLibrary();
-    MacroEditorWindow editor(&library);
+    ui::MacroEditorWindow editor(strings, &library);
+    editor.setLanguageId(languageId);
     editor.hide();
 
     ui::MainWindow window(strings);

@@ -34,6 +34,7 @@
 #include "settings/Backup.h"
 #include "ui/DeviceSwitcher.h"
 #include "ui/LevelOsd.h"
+#include "ui/MacroEditorWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
 #include "ui/skin/SkinImage.h"
@@ -227,6 +228,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     macroEditor_->raise();
     macroEditor_->activateWindow();
   });
+  wireMacroEditor();
   connect(&window_, &W::hideRequested, this, [this] {
     // Without a notification area a hidden window could only come back through a second start:
     // closing the window then ends the program.
@@ -259,6 +261,8 @@ void Controller::start() {
   prefs_ =
       settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
   window_.setOsdEnabled(prefs_.osd != 0);
+  if (auto* editor = qobject_cast<ui::MacroEditorWindow*>(macroEditor_.data()))
+    editor->setHotkey(static_cast<uint32_t>(prefs_.hotkey));
   window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
   if (!pointer_) pointer_ = platform::makeDesktopPointerAcceleration();
   window_.setAccelerationAvailable(pointer_->available());
@@ -816,6 +820,37 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QObject::eventFilter(watched, event);
+}
+
+// ---- macro editor ----------------------------------------------------------------------------
+
+void Controller::wireMacroEditor() {
+  auto* editor = qobject_cast<ui::MacroEditorWindow*>(macroEditor_.data());
+  if (!editor) return;
+  editor->setStoreRunner([this](ui::MacroEditorWindow::StoreJob job) { return runMacroStoreJob(std::move(job)); });
+  connect(editor, &ui::MacroEditorWindow::hotkeyChanged, this, [this](uint32_t keyCode) {
+    prefs_.hotkey = static_cast<int32_t>(keyCode);
+    savePreferences();
+  });
+}
+
+bool Controller::runMacroStoreJob(std::function<void(macro::MacroStore&)> job) {
+  if (!deviceCurrent() || quitting_.load()) return false;
+  session_->post([this, job = std::move(job)] {
+    macro::DeviceMacroStore store(session_->sync());
+    job(store);
+    auto macros = macro::DeviceMacrosFrom(session_->sync().settings());
+    QMetaObject::invokeMethod(
+        this,
+        [this, macros = std::move(macros)]() mutable {
+          if (!library_) return;
+          library_->setDeviceMacros(std::move(macros));
+          library_->BuildFunctionLists();
+          if (auto* editor = qobject_cast<ui::MacroEditorWindow*>(macroEditor_.data())) editor->refreshLibrary();
+        },
+        Qt::QueuedConnection);
+  });
+  return true;
 }
 
 // ---- notification icon -----------------------------------------------------------------------

@@ -40,7 +40,8 @@ class ProfileSwitcher;
 }  // namespace qkal::host
 namespace qkal::macro {
 class MacroLibrary;
-}
+class MacroStore;
+}  // namespace qkal::macro
 namespace qkal::platform {
 class ForegroundWindow;
 class PointerAcceleration;
@@ -105,6 +106,9 @@ class Controller : public QObject {
   // Another program of ours changed the mouse ("RELOAD"): the mouse is read again (after a load
   // that runs now) and the library follows.
   void reloadFromOtherProgram();
+  // Runs `job` with the loaded mouse's macro store on the device thread (the macro editor's slot
+  // writes and reads); the library then follows the mouse's macros. False without a mouse.
+  bool runMacroStoreJob(std::function<void(macro::MacroStore&)> job);
 
   // ---- state ----
   const device::DeviceSettings& model() const { return view_; }
@@ -187,6 +191,8 @@ class Controller : public QObject {
 
   // The notification-area icon, when the desktop has a notification area.
   void setUpTray();
+  // The macro editor's device jobs, its recording hotkey in set.ini.
+  void wireMacroEditor();
 
   device::DeviceLink& link_;
   const settings::StringTable& strings_;

@@ -136,10 +136,10 @@ MacroEditorWindow::MacroEditorWindow(const settings::StringTable& strings, macro
   nameEdit_->setMaxLength(static_cast<int>(macro::kMaxTypedMacroName));
   nameEdit_->setPlaceholderText(text(StringFamily::Msg, 24));
   nameEdit_->setToolTip(text(StringFamily::Msg, 23));
-  nameEdit_->setStyleSheet(QStringLiteral(
-      "QLineEdit { background: #0E0F11; color: #FEFEFE; border: 1px solid #4A4F57; border-radius: 6px;"
-      " padding: 0 8px; }"
-      "QLineEdit:focus { border-color: #20FFFF; }"));
+  nameEdit_->setStyleSheet(
+      QStringLiteral("QLineEdit { background: #0E0F11; color: #FEFEFE; border: 1px solid #4A4F57; border-radius: 6px;"
+                     " padding: 0 8px; }"
+                     "QLineEdit:focus { border-color: #20FFFF; }"));
   connect(nameEdit_, &QLineEdit::textEdited, this, [this](const QString& name) {
     model_.setName(toU16(name));
     refresh(false);
@@ -147,7 +147,8 @@ MacroEditorWindow::MacroEditorWindow(const settings::StringTable& strings, macro
 
   statusTimer_.setSingleShot(true);
   progressTimer_.setInterval(60);
-  connect(&progressTimer_, &QTimer::timeout, this, [this] { update(kProgressRect.toAlignedRect().adjusted(-2, -2, 2, 2)); });
+  connect(&progressTimer_, &QTimer::timeout, this,
+          [this] { update(kProgressRect.toAlignedRect().adjusted(-2, -2, 2, 2)); });
 
   captureFactory_ = [](std::string& error) { return platform::openGlobalInputCapture(platform::systemClock(), error); };
 
@@ -267,8 +268,7 @@ void MacroEditorWindow::refresh(bool followCursor) {
     SkinItem before = item(index);
     change(item(index));
     const SkinItem& after = item(index);
-    if (before.text != after.text || before.on != after.on || before.disabled != after.disabled)
-      repaintItem(index);
+    if (before.text != after.text || before.on != after.on || before.disabled != after.disabled) repaintItem(index);
   };
   const bool recording = rec.state() == macro::RecorderState::Armed || rec.state() == macro::RecorderState::Recording;
   set(Record, [&](SkinItem& it) { it.on = recording; });
@@ -355,7 +355,7 @@ void MacroEditorWindow::paintFixedArt(QPainter& painter) {
                    QStringLiteral("Size: %1 bytes").arg(static_cast<qulonglong>(model_.macroSize())));
   const QString free = toQString(model_.freeMemoryText(strings_));
   painter.setPen(model_.freeMemory() && *model_.freeMemory() < static_cast<int64_t>(model_.macroSize()) ? kBrightRed
-                                                                                                      : kCyan);
+                                                                                                        : kCyan);
   painter.drawText(kFreeRect, Qt::AlignLeft | Qt::AlignVCenter,
                    free.isEmpty() ? localText(strings_, TextId::NoDevice) : free);
 
@@ -479,8 +479,8 @@ void MacroEditorWindow::runCommand(Item index) {
     default:
       break;
   }
-  if (!rec.idle() && index != RecordIntervals && index != ClickPositions && index != CursorTrack &&
-      index != Track50 && index != Track200) {
+  if (!rec.idle() && index != RecordIntervals && index != ClickPositions && index != CursorTrack && index != Track50 &&
+      index != Track200) {
     refresh(false);
     return;
   }
@@ -531,8 +531,8 @@ void MacroEditorWindow::runCommand(Item index) {
       saveAsDialog();
       break;
     case SaveToLibrary: {
-      const QString name = askName(text(StringFamily::Msg, 24), toQString(model_.name()),
-                                   static_cast<int>(macro::kMaxTypedMacroName));
+      const QString name =
+          askName(text(StringFamily::Msg, 24), toQString(model_.name()), static_cast<int>(macro::kMaxTypedMacroName));
       if (!name.isNull()) saveToLibrary(name);
       break;
     }
@@ -556,8 +556,8 @@ void MacroEditorWindow::save() {
     case macro::EditorSaveStatus::NotModified:
       break;
     case macro::EditorSaveStatus::NoTarget: {
-      const QString name = askName(text(StringFamily::Msg, 24), toQString(model_.name()),
-                                   static_cast<int>(macro::kMaxTypedMacroName));
+      const QString name =
+          askName(text(StringFamily::Msg, 24), toQString(model_.name()), static_cast<int>(macro::kMaxTypedMacroName));
       if (!name.isNull()) saveToLibrary(name);
       break;
     }
@@ -585,8 +585,8 @@ bool MacroEditorWindow::saveAs(const QString& path) {
 bool MacroEditorWindow::saveToLibrary(const QString& name) {
   if (!library_) return false;
   std::filesystem::path written;
-  const macro::MacroFileStatus status = model_.saveToLibrary(library_->FolderPath(macro::kRootFolderId), toU16(name),
-                                                             macro::CurrentFileTime(), &written);
+  const macro::MacroFileStatus status =
+      model_.saveToLibrary(library_->FolderPath(macro::kRootFolderId), toU16(name), macro::CurrentFileTime(), &written);
   if (status != macro::MacroFileStatus::Ok) {
     showMessage(toQString(macro::MacroFileMessage(status, strings_)));
     return false;
@@ -747,7 +747,8 @@ void MacroEditorWindow::refreshLibrary() {
 }
 
 void MacroEditorWindow::openFileDialog() {
-  const QString start = library_ ? QString::fromStdString(library_->FolderPath(macro::kRootFolderId).string()) : QString();
+  const QString start =
+      library_ ? QString::fromStdString(library_->FolderPath(macro::kRootFolderId).string()) : QString();
   const QString path =
       QFileDialog::getOpenFileName(this, text(StringFamily::Button, 35), start, QStringLiteral("Macro files (*.mf)"));
   if (!path.isEmpty()) openMacro(path);
