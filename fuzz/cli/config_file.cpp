@@ -34,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     const ConfigFile f = parseConfigFile(text, "fuzz.json");
     check(f.profiles.size() <= 5);
+    check(f.version >= kOldestConfigFormatVersion && f.version <= kConfigFormatVersion);
+    check(!f.enableFlags || f.enableFlags->size() <= static_cast<size_t>(kMaxConfigEnableFlags));
+    // The keys a version 2 added are never taken from a version 1 file.
+    check(f.version >= 2 || !f.enableFlags);
     check(!f.currentProfile || (*f.currentProfile >= 0 && *f.currentProfile < 5));
     check(!f.currentLevel || (*f.currentLevel >= 0 && *f.currentLevel < 4));
     check(!f.reportRateCode || (*f.reportRateCode >= 0 && *f.reportRateCode < 8));
@@ -43,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (const ConfigLevel& l : *f.levels) check(l.x >= 1 && l.y >= 1);
     }
     for (const ConfigProfile& p : f.profiles) {
+      check(f.version >= 2 || !p.skip);
       check(p.buttons.size() <= static_cast<size_t>(kMaxConfigButtons));
       check(!p.name || p.name->size() <= static_cast<size_t>(kMaxConfigNameUnits));
       for (const ConfigButton& b : p.buttons) {

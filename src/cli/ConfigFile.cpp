@@ -139,8 +139,8 @@ class Reader {
 
   // Refuses members other than `known` (a misspelt key would otherwise be ignored silently).
   void onlyKeys(const json& object, const std::string& pointer, std::initializer_list<const char*> known) const {
-    for (const auto& [key, value] : object.items()) {
-      (void)value;
+    for (const auto& member : object.items()) {
+      const std::string& key = member.key();
       if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
         fail(pointer + "/" + key, "unknown key \"" + key + "\"");
     }
@@ -222,9 +222,17 @@ ConfigButton readButton(const Reader& r, const json& value, const std::string& p
   return b;
 }
 
-ConfigProfile readProfile(const Reader& r, const json& value, const std::string& pointer) {
+bool boolean(const Reader& r, const json& value, const std::string& pointer, const std::string& what) {
+  if (!value.is_boolean()) r.fail(pointer, what + " must be true or false");
+  return value.get<bool>();
+}
+
+ConfigProfile readProfile(const Reader& r, const json& value, const std::string& pointer, int version) {
   r.object(value, pointer);
-  r.onlyKeys(value, pointer, {"name", "colour", "buttons"});
+  if (version >= 2)
+    r.onlyKeys(value, pointer, {"name", "colour", "skip", "buttons"});
+  else
+    r.onlyKeys(value, pointer, {"name", "colour", "buttons"});
   ConfigProfile p;
   p.line = r.line(pointer);
   if (value.contains("name")) p.name = r.name(value["name"], pointer + "/name", kMaxConfigNameUnits, "a profile name");
@@ -233,6 +241,7 @@ ConfigProfile readProfile(const Reader& r, const json& value, const std::string&
     p.colour = parseColourText(text);
     if (!p.colour) r.fail(pointer + "/colour", "a colour is written #rrggbb, not \"" + text + "\"");
   }
+  if (value.contains("skip")) p.skip = boolean(r, value["skip"], pointer + "/skip", "skip");
   if (value.contains("buttons")) {
     const json& buttons = r.array(value["buttons"], pointer + "/buttons", kMaxConfigButtons, "buttons");
     for (size_t k = 0; k < buttons.size(); ++k)
@@ -316,16 +325,26 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
   }
   const Reader r(text, path);
   r.object(root, "");
-  r.onlyKeys(root, "",
-             {"format", "version", "mouse", "currentProfile", "currentLevel", "levels", "reportRate", "angleSnapping",
-              "liftLevel", "liftValue", "profiles", "macros"});
   if (!root.contains("format") || root["format"] != std::string(kConfigFormatName))
     r.fail(root.contains("format") ? "/format" : "", "not a qkal-config file (\"format\": \"qkal-config\" is missing)");
   if (!root.contains("version")) r.fail("", "the file has no \"version\"");
-  if (root["version"] != kConfigFormatVersion)
-    r.fail("/version", "version " + root["version"].dump() + " is not supported (this qkalctl reads version " +
-                           std::to_string(kConfigFormatVersion) + ")");
+  const json& versionValue = root["version"];
+  if (!versionValue.is_number_integer() || versionValue < kOldestConfigFormatVersion ||
+      versionValue > kConfigFormatVersion)
+    r.fail("/version", "version " + versionValue.dump() + " is not supported (this qkalctl reads versions " +
+                           std::to_string(kOldestConfigFormatVersion) + " to " + std::to_string(kConfigFormatVersion) +
+                           ")");
   ConfigFile f;
+  f.version = versionValue.get<int>();
+  // Each version knows its own keys: a key of a later version in an earlier file is a mistake.
+  if (f.version >= 2)
+    r.onlyKeys(root, "",
+               {"format", "version", "mouse", "currentProfile", "currentLevel", "levels", "reportRate", "angleSnapping",
+                "liftLevel", "liftValue", "enableFlags", "profiles", "macros"});
+  else
+    r.onlyKeys(root, "",
+               {"format", "version", "mouse", "currentProfile", "currentLevel", "levels", "reportRate", "angleSnapping",
+                "liftLevel", "liftValue", "profiles", "macros"});
   if (!root.contains("mouse")) r.fail("", "the file has no \"mouse\"");
   const json& mouse = r.object(root["mouse"], "/mouse");
   r.onlyKeys(mouse, "/mouse", {"model", "generation", "modelType"});
@@ -368,20 +387,24 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
       r.fail("/reportRate",
              "the report rate is one of 1000, 500, 333, 250, 200, 166, 142, 125 Hz, not " + std::to_string(hz));
   }
-  if (root.contains("angleSnapping")) {
-    if (!root["angleSnapping"].is_boolean()) r.fail("/angleSnapping", "angleSnapping must be true or false");
-    f.angleSnapping = root["angleSnapping"].get<bool>();
-  }
+  if (root.contains("angleSnapping"))
+    f.angleSnapping = boolean(r, root["angleSnapping"], "/angleSnapping", "angleSnapping");
   if (root.contains("liftLevel"))
     f.liftLevel = static_cast<int>(r.integer(root["liftLevel"], "/liftLevel", 0, 7, "the lift level"));
   if (root.contains("liftValue")) {
     f.liftValue = static_cast<uint16_t>(r.integer(root["liftValue"], "/liftValue", 0, 0xFFFF, "the lift value"));
     f.liftValueLine = r.line("/liftValue");
   }
+  if (root.contains("enableFlags")) {
+    const json& flags = r.array(root["enableFlags"], "/enableFlags", kMaxConfigEnableFlags, "enableFlags");
+    f.enableFlags.emplace();
+    for (size_t k = 0; k < flags.size(); ++k)
+      f.enableFlags->push_back(boolean(r, flags[k], "/enableFlags/" + std::to_string(k), "an enable flag"));
+  }
   if (root.contains("profiles")) {
     const json& profiles = r.array(root["profiles"], "/profiles", device::kMaxProfiles, "profiles");
     for (size_t p = 0; p < profiles.size(); ++p)
-      f.profiles.push_back(readProfile(r, profiles[p], "/profiles/" + std::to_string(p)));
+      f.profiles.push_back(readProfile(r, profiles[p], "/profiles/" + std::to_string(p), f.version));
   }
   if (root.contains("macros")) {
     const json& macros = r.array(root["macros"], "/macros", device::kMacroSlotCount, "macros");
@@ -427,13 +450,23 @@ std::string exportConfigFile(const device::DeviceSettings& s, int modelType, con
   j["angleSnapping"] = s.angleSnapping;
   j["liftLevel"] = s.liftLevel;
   j["liftValue"] = s.liftValue;
+  // The check boxes exist only where the mouse offers them.
+  if (device::enableFlagsOffered(s.generation(), s.firmwareVersion)) {
+    nlohmann::ordered_json flags = nlohmann::ordered_json::array();
+    for (int bit = 0; bit < device::memoryMap(s.generation()).enableFlagBits; ++bit)
+      flags.push_back(((s.enableFlags >> bit) & 1) != 0);
+    j["enableFlags"] = flags;
+  }
   nlohmann::ordered_json profiles = nlohmann::ordered_json::array();
   for (const auto& p : s.profiles) {
     nlohmann::ordered_json buttons = nlohmann::ordered_json::array();
     for (int k = 0; k < s.uiButtonCount; ++k)
       buttons.push_back(
           formatButtonFunction(p.buttons[static_cast<size_t>(s.buttonMap[static_cast<size_t>(k)])].record, s));
-    profiles.push_back({{"name", toUtf8(p.name)}, {"colour", colourText(p.colour)}, {"buttons", buttons}});
+    profiles.push_back({{"name", toUtf8(p.name)},
+                        {"colour", colourText(p.colour)},
+                        {"skip", p.profileSkip != 0},
+                        {"buttons", buttons}});
   }
   j["profiles"] = profiles;
   nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -20,7 +20,12 @@
 namespace qkal::cli {
 
 inline constexpr std::string_view kConfigFormatName = "qkal-config";
-inline constexpr int kConfigFormatVersion = 1;
+// The version export writes. Version 2 added the enable flags and the profiles' skip flags; a
+// version 1 file (without them) is still read.
+inline constexpr int kConfigFormatVersion = 2;
+inline constexpr int kOldestConfigFormatVersion = 1;
+// The most enable-flag bits any mouse has.
+inline constexpr int kMaxConfigEnableFlags = 5;
 // Larger files are refused unread: a real configuration is a few kilobytes.
 inline constexpr size_t kMaxConfigFileBytes = 1 << 20;
 // The largest counts any mouse has; a file may hold fewer.
@@ -48,6 +53,7 @@ struct ConfigButton {
 struct ConfigProfile {
   std::optional<std::u16string> name;
   std::optional<device::ProfileColour> colour;
+  std::optional<bool> skip;           // the profile takes no part in per-application switching
   std::vector<ConfigButton> buttons;  // in the window's order, from button 1
   size_t line = 0;
 };
@@ -75,11 +81,14 @@ struct ConfigFile {
   std::optional<bool> angleSnapping;
   std::optional<int> liftLevel;
   std::optional<uint16_t> liftValue;
+  // The enable-flag check boxes, bit 0 first (4 of a Short9, 5 of a Long64).
+  std::optional<std::vector<bool>> enableFlags;
   std::vector<ConfigProfile> profiles;             // from profile 1
   std::optional<std::vector<ConfigMacro>> macros;  // present: exactly these slots are occupied
   // Lines of the values the import may still refuse for the mouse it meets.
   size_t liftValueLine = 0;
   size_t macrosLine = 0;
+  int version = kConfigFormatVersion;
 };
 
 // Checks `text` whole and returns what it holds; `path` only names the file in messages.

@@ -2,8 +2,8 @@
 // the loaded mouse into a plan of single changes, each with its line of output, and only then
 // writes: nothing is written for a file that is refused, for a setting that already holds the
 // file's value, or with --dry-run. The changes run in the order the window writes them back:
-// stored macros, the selection, profile names and colours, buttons, levels, report rate, angle
-// snapping, lift level and value, and last the stored selection.
+// stored macros, the selection, profile names, colours and skip flags, buttons, levels, report
+// rate, angle snapping, lift level, enable flags, lift value, and last the stored selection.
 #include "cli/ConfigFileCommands.h"
 
 #include <algorithm>
@@ -221,11 +221,11 @@ class Planner {
     if (static_cast<int>(f_.profiles.size()) > profiles)
       leaveOut("profiles " + std::to_string(profiles + 1) + " to " + std::to_string(f_.profiles.size()) + " (the " +
                model() + " has " + std::to_string(s_.profileCount) + ")");
-    for (int p = 0; p < profiles; ++p) planNameAndColour(p, f_.profiles[static_cast<size_t>(p)]);
+    for (int p = 0; p < profiles; ++p) planProfileFields(p, f_.profiles[static_cast<size_t>(p)]);
     for (int p = 0; p < profiles; ++p) planButtons(p, f_.profiles[static_cast<size_t>(p)]);
   }
 
-  void planNameAndColour(int p, const ConfigProfile& fp) {
+  void planProfileFields(int p, const ConfigProfile& fp) {
     const auto& current = s_.profiles[static_cast<size_t>(p)];
     const std::string label = "profile " + std::to_string(p + 1);
     if (fp.name) {
@@ -257,6 +257,18 @@ class Planner {
         add(label + " colour: " + colourText(colour) + " (was " + colourText(current.colour) + ")",
             [this, p, colour] { writeColour(p, colour); });
     }
+    if (fp.skip && *fp.skip != (current.profileSkip != 0)) {
+      const bool skip = *fp.skip;
+      add(label + " skip: " + (skip ? "on" : "off") + " (was " + (skip ? "off" : "on") + ")",
+          [this, p, skip] { writeSkip(p, skip); });
+    }
+  }
+
+  void writeSkip(int p, bool skip) {
+    writeProfileField(p, "writing the skip flag of profile " + std::to_string(p + 1), [&](std::span<uint8_t> image) {
+      device::EncodeProfileSkip(image, s_.generation(), p, skip ? 1 : 0);
+    });
+    session_.settings().profiles[static_cast<size_t>(p)].profileSkip = skip ? 1 : 0;
   }
 
   void writeName(int p, const std::u16string& name) {
@@ -274,10 +286,15 @@ class Planner {
   // Reads the profile's block, lets `encode` change its field in a memory image, writes the bytes
   // that changed and has the mouse apply its configuration, as a button assignment does.
   void writeProfileField(int p, const std::string& what, const std::function<void(std::span<uint8_t>)>& encode) {
+    writeField(device::profileAddress(map_, p), map_.profile.size, what, encode);
+  }
+
+  // The same for the `size` bytes at `base` of the configuration block.
+  void writeField(uint32_t base, uint32_t size, const std::string& what,
+                  const std::function<void(std::span<uint8_t>)>& encode) {
     auto& link = session_.sync().link();
     const std::string& path = s_.currentDevicePath;
-    const uint32_t base = device::profileAddress(map_, p);
-    std::vector<uint8_t> image(base + map_.profile.size, 0);
+    std::vector<uint8_t> image(base + size, 0);
     const auto block = std::span(image).subspan(base);
     checkDevice(device::ReadMemory(link, base, block, true, path), what);
     const std::vector<uint8_t> before(block.begin(), block.end());
@@ -399,6 +416,7 @@ class Planner {
         ConfigSession::check(session_.sync().WriteLiftLevel(), "writing the lift level");
       });
     }
+    planEnableFlags();
     if (f_.liftValue) {
       // A lift value is a calibration of one sensor: it only means the same on the same kind of mouse.
       const int modelType = sync.modelType();
@@ -414,6 +432,39 @@ class Planner {
         });
       }
     }
+  }
+
+  // The check boxes the mouse offers take the file's ticks; the bits the file does not give stay.
+  void planEnableFlags() {
+    if (!f_.enableFlags) return;
+    const std::vector<bool>& ticks = *f_.enableFlags;
+    if (!device::enableFlagsOffered(s_.generation(), s_.firmwareVersion)) {
+      if (std::find(ticks.begin(), ticks.end(), true) != ticks.end())
+        leaveOut("enable flags (the firmware of this " + model() + " offers no enable flags)");
+      return;
+    }
+    const int bits = map_.enableFlagBits;
+    uint8_t flags = s_.enableFlags;
+    for (size_t k = 0; k < ticks.size(); ++k) {
+      if (static_cast<int>(k) >= bits) {
+        if (ticks[k])
+          leaveOut("enable flag " + std::to_string(k + 1) + " (the " + model() + " has " + std::to_string(bits) + ")");
+        continue;
+      }
+      const auto bit = static_cast<uint8_t>(1u << k);
+      flags = static_cast<uint8_t>(ticks[k] ? (flags | bit) : (flags & ~bit));
+    }
+    if (flags == s_.enableFlags) return;
+    const auto text = [bits](uint8_t v) {
+      std::string t;
+      for (int k = 0; k < bits; ++k) t += ((v >> k) & 1) ? '1' : '0';
+      return t;
+    };
+    add("enable flags: " + text(flags) + " (was " + text(s_.enableFlags) + ")", [this, flags] {
+      writeField(map_.enableFlags, 1, "writing the enable flags",
+                 [&](std::span<uint8_t> image) { device::EncodeEnableFlags(image, s_.generation(), flags); });
+      session_.settings().enableFlags = flags;
+    });
   }
 
   ConfigSession& session_;

@@ -85,14 +85,22 @@ class ConfigFileCommands : public ::testing::Test {
     run(devices, name, {"set", "profile", "3"});
     run(devices, name, {"set", "level", "2"});
     if (angleSnapping) run(devices, name, {"set", "angle-snapping", "on"});
-    // Names and colours have no command of their own: they come in through a file.
+    // Names, colours, skip and enable flags have no command of their own: they come in through
+    // a file.
     auto j = nlohmann::json::parse(exportOf(devices, name, "named.json"));
     j["profiles"][1]["name"] = "Snipe";
     j["profiles"][1]["colour"] = "#5500aa";
+    j["profiles"][3]["skip"] = true;
+    j["enableFlags"][0] = true;
+    j["enableFlags"][2] = true;
     writeText(dir_ / "named.json", j.dump(2));
     const std::string out = run(devices, name, {"import", path("named.json")});
     EXPECT_TRUE(contains(out, "changed profile 2 name: \"Snipe\" (was \"Profile 2\")")) << out;
     EXPECT_TRUE(contains(out, "changed profile 2 colour: #5500aa")) << out;
+    EXPECT_TRUE(contains(out, "changed profile 4 skip: on (was off)\n")) << out;
+    EXPECT_TRUE(contains(out, devices == "short9" ? "changed enable flags: 1010 (was 0000)\n"
+                                                  : "changed enable flags: 10100 (was 00000)\n"))
+        << out;
   }
 
   fs::path dir_;
@@ -106,7 +114,11 @@ TEST_P(SameGeneration, AnExportedConfigurationMakesAnotherMouseTheSame) {
   customise(mouse, "a.bin", short9);  // the simulated Long64's firmware does not offer angle snapping
   const std::string exported = exportOf(mouse, "a.bin", "a.json");
   const auto j = nlohmann::json::parse(exported);
-  EXPECT_EQ(j["version"], 1);
+  EXPECT_EQ(j["version"], 2);
+  EXPECT_EQ(j["profiles"][3]["skip"], true);
+  EXPECT_EQ(j["profiles"][0]["skip"], false);
+  EXPECT_EQ(j["enableFlags"].size(), short9 ? 4u : 5u);
+  EXPECT_EQ(j["enableFlags"][2], true);
   EXPECT_EQ(j["profiles"][0]["buttons"][1], "macro 3 once");
   EXPECT_EQ(j["profiles"][1]["buttons"][3], "key ctrl+shift+A");
   EXPECT_EQ(j["profiles"][2]["buttons"][5], "raw 26 1 2 3");
@@ -140,8 +152,9 @@ TEST_F(ConfigFileCommands, AFileOfTheOtherGenerationSaysWhatItLeftOut) {
   run("long64", "l.bin", {"button", "1", "4", "key", "F5"});
   run("long64", "l.bin", {"button", "1", "15", "key", "F6"});  // a button the Short9 does not have
   auto j = nlohmann::json::parse(exportOf("long64", "l.bin", "l.json"));
-  j["profiles"][0]["name"] = "Thirteen char";  // 13 units: a Short9 keeps 9
-  j["profiles"][0]["colour"] = "#ff8000";      // a Short9 has 0, 85, 170, 255 per component
+  j["profiles"][0]["name"] = "Thirteen char";            // 13 units: a Short9 keeps 9
+  j["profiles"][0]["colour"] = "#ff8000";                // a Short9 has 0, 85, 170, 255 per component
+  j["enableFlags"] = {false, true, false, false, true};  // a Short9 has four
   writeText(dir_ / "l.json", j.dump(2));
 
   const std::string out = run("short9", "s.bin", {"import", path("l.json")});
@@ -149,20 +162,38 @@ TEST_F(ConfigFileCommands, AFileOfTheOtherGenerationSaysWhatItLeftOut) {
        {"left out: profile 1 buttons 13 to 18 (the Q-KAL10 has 12)\n",
         "left out: profile 1 name: the end of \"Thirteen char\" (the Q-KAL10 keeps 9 characters)\n",
         "left out: profile 1 colour #ff8000 is shown as #ffaa00 (the Q-KAL10 has four steps per colour)\n",
-        "left out: lift value 20560 (calibrated on another kind of mouse)\n"})
+        "left out: lift value 20560 (calibrated on another kind of mouse)\n",
+        "left out: enable flag 5 (the Q-KAL10 has 4)\n"})
     EXPECT_TRUE(contains(out, note)) << note << "\n" << out;
   const auto s = nlohmann::json::parse(run("short9", "s.bin", {"dump", "--json"}));
   EXPECT_EQ(s["profiles"][0]["name"], "Thirteen ");
   EXPECT_EQ(s["profiles"][0]["colour"], (nlohmann::json{{"r", 255}, {"g", 170}, {"b", 0}}));
   EXPECT_EQ(s["profiles"][0]["buttons"][3]["record"], (std::vector<int>{5, 0, 0x3E, 0}));
+  EXPECT_EQ(s["enableFlags"], 2);
 
-  // And back: the Short9's twelve buttons land on the Long64's first twelve, the rest stay.
+  // And back: the Short9's twelve buttons land on the Long64's first twelve, the rest stay; so
+  // does the enable flag the Short9 does not have.
+  run("long64", "l.bin", {"import", path("l.json")});
   run("short9", "s.bin", {"export", path("s.json")});
   const std::string back = run("long64", "l.bin", {"import", path("s.json")});
   EXPECT_FALSE(contains(back, "left out: profile")) << back;
   const auto l = nlohmann::json::parse(run("long64", "l.bin", {"dump", "--json"}));
   EXPECT_EQ(l["profiles"][0]["name"], "Thirteen ");
   EXPECT_EQ(l["profiles"][0]["buttons"][14]["record"], (std::vector<int>{5, 0, 0x3F, 0}));
+  EXPECT_EQ(l["enableFlags"], 0x12);  // the Short9's four bits; bit 4 stays as it was
+}
+
+TEST_F(ConfigFileCommands, EnableFlagsGoOnlyToAMouseThatOffersThem) {
+  // A Short9 firmware before the check boxes: the export has none, an import leaves them out.
+  const std::string old = "short9:firmware=33";
+  EXPECT_FALSE(nlohmann::json::parse(exportOf(old, "o.bin", "o.json")).contains("enableFlags"));
+  auto j = nlohmann::json::parse(exportOf("short9", "s.bin", "s.json"));
+  j["enableFlags"][1] = true;
+  writeText(dir_ / "s.json", j.dump(2));
+  const std::string before = state("o.bin");
+  const std::string out = run(old, "o.bin", {"import", path("s.json")});
+  EXPECT_TRUE(contains(out, "left out: enable flags (the firmware of this Q-KAL10 offers no enable flags)\n")) << out;
+  EXPECT_EQ(state("o.bin"), before);
 }
 
 // A valid file with known lines; each case breaks one of them.
@@ -191,10 +222,20 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
     const char* to;
     int line;
     const char* says;
+    bool version2 = false;  // the file is made a version 2 file first
   } const cases[] = {
       {"\"reportRate\": 1000,", "\"reportRate\": 1000", 7, "not valid JSON: syntax error while parsing object"},
       {"\"name\": \"Hi\"", "\"name\": \"Hi", 15, "not valid JSON"},
-      {"\"version\": 1", "\"version\": 2", 3, "version 2 is not supported (this qkalctl reads version 1)"},
+      {"\"version\": 1", "\"version\": 3", 3, "version 3 is not supported (this qkalctl reads versions 1 to 2)"},
+      {"\"version\": 1", "\"version\": \"2\"", 3, "version \"2\" is not supported"},
+      // The keys of version 2 are not keys of a version 1 file.
+      {"\"name\": \"Work\",", "\"name\": \"Work\", \"skip\": true,", 8, "unknown key \"skip\""},
+      {"\"reportRate\": 1000,", "\"reportRate\": 1000, \"enableFlags\": [true],", 6, "unknown key \"enableFlags\""},
+      {"\"name\": \"Work\",", "\"name\": \"Work\", \"skip\": 1,", 8, "skip must be true or false", true},
+      {"\"reportRate\": 1000,", "\"reportRate\": 1000, \"enableFlags\": [true, 0],", 6,
+       "an enable flag must be true or false", true},
+      {"\"reportRate\": 1000,", "\"reportRate\": 1000, \"enableFlags\": [true, true, true, true, true, true],", 6,
+       "enableFlags may hold at most 5 entries", true},
       {"\"qkal-config\"", "\"other\"", 2, "not a qkal-config file"},
       {"\"key ctrl+C\"", "\"jump 3\"", 10, "button function \"jump 3\": unknown button function \"jump\""},
       {"\"key ctrl+C\"", "\"key NoSuchKey\"", 10, "unknown key name"},
@@ -213,6 +254,7 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
   const std::string good = kGoodFile;
   for (const Case& c : cases) {
     std::string text = good;
+    if (c.version2) text.replace(text.find("\"version\": 1"), 12, "\"version\": 2");
     ASSERT_NE(text.find(c.from), std::string::npos) << c.from;
     text.replace(text.find(c.from), std::string(c.from).size(), c.to);
     writeText(dir_ / "bad.json", text);
@@ -226,7 +268,8 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
     }
     EXPECT_EQ(state("m.bin"), before) << c.to;
   }
-  // The unbroken file is accepted (so the cases above fail for their own fault).
+  // The unbroken file is accepted (so the cases above fail for their own fault); it is a version 1
+  // file, which this qkalctl still reads.
   writeText(dir_ / "good.json", good);
   const std::string out = run("long64", "m.bin", {"import", path("good.json")});
   EXPECT_TRUE(contains(out, "changed profile 2 button 2: macro 1 once")) << out;
