@@ -29,6 +29,7 @@
 #include "sim/DeviceSetup.h"
 #include "sim/SimHidBackend.h"
 #include "ui/MacroEditorWindow.h"
+#include "ui/MacroListWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinImage.h"
@@ -174,6 +175,11 @@ int runApplication(int argc, char** argv) {
     QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadFromOtherProgram);
     instance.setStatusProvider([&controller] { return controller.statusLine(); });
     QObject::connect(&controller, &Controller::finished, app.get(), &QCoreApplication::quit);
+    // The macro list: opened from the main window, re-read with the library.
+    ui::MacroListWindow macroList(library, strings, &window);
+    QObject::connect(&window, &ui::MainWindow::macroListRequested, &macroList, &ui::MacroListWindow::showWindow);
+    QObject::connect(&controller, &Controller::libraryChanged, &macroList, &ui::MacroListWindow::reload);
+    QObject::connect(&macroList, &ui::MacroListWindow::libraryChanged, &editor, [&editor] { editor.update(); });
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &controller, &Controller::requestQuit);
 

@@ -155,6 +155,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
           if (library_) {
             library_->setDeviceMacros(std::move(macros));
             library_->BuildFunctionLists();
+            emit libraryChanged();
           }
           if (macroEditor_) macroEditor_->update();
         },
@@ -526,6 +527,7 @@ void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& f
           if (!library_) return;
           library_->setDeviceMacros(std::move(macros));
           library_->BuildFunctionLists();
+          emit libraryChanged();
         },
         Qt::QueuedConnection);
     return r;
@@ -615,6 +617,7 @@ void Controller::onDeviceRemoved(const std::string& path) {
     if (library_) {
       library_->setDeviceMacros({});
       library_->BuildFunctionLists();
+      emit libraryChanged();
     }
     window_.setNoDevice();
     refreshWindow();
@@ -784,6 +787,7 @@ void Controller::reloadLibrary() {
   library_->setDeviceMacros(macro::DeviceMacrosFrom(view_));
   library_->RebuildLibrary();
   if (macroEditor_) macroEditor_->update();
+  emit libraryChanged();
 }
 
 QByteArray Controller::statusLine() const {

@@ -140,6 +140,9 @@ class Controller : public QObject {
   void finished();
   // The window took over a model from the worker.
   void modelTaken();
+  // The macro library was read again (a load, a reload request, a macro stored or deleted):
+  // its views re-read their lists.
+  void libraryChanged();
 
  protected:
   // A close of the window by the system ends the program through the quit path.

@@ -104,6 +104,8 @@ void MainWindow::buildItems() {
       makeItem(Command::Osd, check, art::CheckUnticked, art::CheckTicked, {150, 420, 24, 24}, mainpage::Options, 0);
   at(MacroEdit) = makeItem(Command::MacroEdit, button, art::MacroButton, art::MacroButtonOn, {812, 579, 154, 49},
                            mainpage::Every, 11);
+  at(MacroList) = makeItem(Command::MacroList, button, art::MacroButton, art::MacroButtonOn, {812, 673, 154, 49},
+                           mainpage::Every, 11);
   at(Acceleration) = makeItem(Command::Acceleration, check, art::CheckUnticked, art::CheckTicked, {150, 452, 24, 24},
                               mainpage::Options, 0);
   at(AutoAdjust) = makeItem(Command::AutoLift, button, art::SmallButton, art::SmallButtonOn, {300, 254, 140, 27},
@@ -122,14 +124,15 @@ void MainWindow::buildItems() {
   at(LiftAdjust).text = text(TextId::LiftAdjust);
   at(Osd).text = text(TextId::EnableOsd);
   at(MacroEdit).text = text(TextId::MacroEdit);
+  at(MacroList).text = text(TextId::MacroList);
   at(Acceleration).text = text(TextId::DisableAcceleration);
   at(AutoAdjust).text = text(TextId::AutoLiftAdjust);
   at(ManualAdjust).text = text(TextId::ManualLiftAdjust);
-  for (MainItem i :
-       {ReportRate, MouseManager, Other, XYIndependent, AngleSnapping, LiftAdjust, Osd, MacroEdit, Acceleration}) {
+  for (MainItem i : {ReportRate, MouseManager, Other, XYIndependent, AngleSnapping, LiftAdjust, Osd, MacroEdit,
+                     MacroList, Acceleration}) {
     at(i).textColour = colours::LightText;
   }
-  for (MainItem i : {ReportRate, MouseManager, Other, LiftAdjust, MacroEdit}) {
+  for (MainItem i : {ReportRate, MouseManager, Other, LiftAdjust, MacroEdit, MacroList}) {
     at(i).textOffsetX = 36;
   }
   // The four enable-flag boxes mirror bits 0..3 of the mouse's enable byte. Nothing in the
@@ -172,6 +175,8 @@ void MainWindow::buildItems() {
   at(LiftAdjust).toolTip = QStringLiteral("Adjust the lift-off distance, automatically or by a number");
   at(Osd).toolTip = tip(TextId::EnableOsdTip, QStringLiteral("Show a short pop-up when the level or profile changes"));
   at(MacroEdit).toolTip = tip(TextId::MacroEditTip, QStringLiteral("Open the macro editor"));
+  at(MacroList).toolTip =
+      QStringLiteral("Open the macro list: drag a macro from it onto a button of the mouse to assign it");
   at(Acceleration).toolTip = tip(TextId::DisableAccelerationTip,
                                  QStringLiteral("Turn the desktop's pointer acceleration off while the program runs"));
   at(AutoAdjust).toolTip = QStringLiteral("The mouse measures the surface while you move it");
@@ -724,6 +729,9 @@ void MainWindow::dispatchCommand(MainCommand command) {
     case MainCommand::LiftAdjust:
       runLiftPopup();
       break;
+    case MainCommand::MacroList:
+      emit macroListRequested();
+      break;
     case MainCommand::MacroEdit:
       emit macroEditRequested();
       break;
@@ -813,7 +821,9 @@ bool MainWindow::dropFunction(QPointF point, device::ButtonRecord record) {
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasFormat(QString::fromLatin1(kButtonRecordMime))) event->acceptProposedAction();
+  if (event->mimeData()->hasFormat(QString::fromLatin1(kButtonRecordMime)) ||
+      event->mimeData()->hasFormat(QString::fromLatin1(kMacroFileMime)))
+    event->acceptProposedAction();
 }
 
 void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
@@ -830,15 +840,30 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
-  const QByteArray bytes = event->mimeData()->data(QString::fromLatin1(kButtonRecordMime));
-  if (bytes.size() != 4) return event->ignore();
-  const device::ButtonRecord record{static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
-                                    static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])};
-  if (dropFunction(event->position(), record)) {
+  if (dropData(event->position(), *event->mimeData())) {
     event->acceptProposedAction();
   } else {
     event->ignore();
   }
+}
+
+bool MainWindow::dropData(QPointF point, const QMimeData& data) {
+  const QByteArray bytes = data.data(QString::fromLatin1(kButtonRecordMime));
+  if (bytes.size() != 4) return false;
+  device::ButtonRecord record{static_cast<uint8_t>(bytes[0]), static_cast<uint8_t>(bytes[1]),
+                              static_cast<uint8_t>(bytes[2]), static_cast<uint8_t>(bytes[3])};
+  const QByteArray file = data.data(QString::fromLatin1(kMacroFileMime));
+  if (file.isEmpty()) return dropFunction(point, record);
+  // A macro file: stored in a free slot of the mouse, then the button runs it in the mode the
+  // record carries.
+  if (!pictureButtonsActive() || record.function < 8 || record.function > 10) return false;
+  const int uiButton = pictureButtonAt(point);
+  if (uiButton < 0) return false;
+  const int device = model_->buttonMap[static_cast<size_t>(uiButton)];
+  if (device == 14 || device == 15) record.function = 8;
+  record.p1 = record.p2 = record.p3 = 0;
+  emit macroFileAssigned(model_->currentProfile, uiButton, QString::fromUtf8(file), record);
+  return true;
 }
 
 }  // namespace qkal::ui

@@ -26,6 +26,7 @@
 #include "ui/WheelSpeed.h"
 #include "ui/skin/SkinWindow.h"
 
+class QMimeData;
 class QTimer;
 
 namespace qkal::ui {
@@ -52,6 +53,7 @@ enum class MainCommand : int {
   AutoLift,
   ManualLift,
   EnableFlag,  // the enable-flag boxes: shown only, no action
+  MacroList,   // the macro list window
 };
 
 constexpr int commandId(MainCommand command) { return static_cast<int>(command); }
@@ -74,6 +76,7 @@ enum class MainItem : int {
   Acceleration,
   AutoAdjust,
   ManualAdjust,
+  MacroList,
   FirstEnableFlag,  // four boxes: bits 0..3 of the mouse's enable byte
   Count = FirstEnableFlag + 4,
 };
@@ -171,10 +174,18 @@ class MainWindow : public SkinWindow {
   // The mime type of a button function dragged onto the picture (four bytes: function,
   // parameter 1, 2, 3), e.g. from the macro editor's function library.
   static constexpr const char* kButtonRecordMime = "application/x-qkal-button-record";
+  // A macro file dragged onto the picture (its path, UTF-8), with the run mode in a button
+  // record of the type above (function 8, 9 or 10, no address): the file is stored in the mouse
+  // and the button runs it (macroFileAssigned).
+  static constexpr const char* kMacroFileMime = "application/x-qkal-macro-file";
   // A function dropped on a picture button: assigned to that button of the current profile
   // (buttonAssigned). A macro (function 8, 9 or 10) dropped on device button 14 or 15 is stored
   // with function 8. Returns false when the point is on no button.
   bool dropFunction(QPointF point, device::ButtonRecord record);
+  // What a drop onto the window does with the dragged data: a button record (kButtonRecordMime)
+  // as dropFunction, a macro file (kMacroFileMime) stored and run by the button under `point`.
+  // False when the data holds neither or the point is on no button.
+  bool dropData(QPointF point, const QMimeData& data);
 
   // Modal questions the controller's hooks may ask (window thread; call through a blocking
   // queued connection from a worker): yes/no (form 10), the lift calibration guide (form 7).
@@ -232,6 +243,7 @@ class MainWindow : public SkinWindow {
   void liftCalibrateRequested();
   void manualLiftEntered(int value);
   void macroEditRequested();
+  void macroListRequested();
   // Caption buttons: the window hides (stays in the notification area) or minimises itself,
   // then tells the controller.
   void hideRequested();
