@@ -163,6 +163,8 @@ class DeviceParser {
       setup_.inputScriptPath = std::string(value);
     } else if (name == "unplug") {
       setup_.unplugTransfer = number(name, value, 1, 1u << 30);
+    } else if (name == "ispunplug") {
+      setup_.ispUnplugPiece = static_cast<uint32_t>(number(name, value, 1, 100000));
     } else if (name == "serial") {
       // A USB string descriptor holds at most 126 characters.
       if (value.size() > 126 || !std::all_of(value.begin(), value.end(), [](char c) { return c > 0x20 && c < 0x7F; }))
@@ -171,7 +173,7 @@ class DeviceParser {
     } else {
       fail("unknown option " + quoted(name) +
            " (expected product, firmware, variant, model, maxdpi, runmode, revision, memory, state, latency, busy, "
-           "unplug or serial)");
+           "unplug, ispunplug or serial)");
     }
   }
 

@@ -12,12 +12,22 @@
 //             counted from 1; that transfer fails)
 //           | serial=TEXT (the serial number, 1 to 126 printable ASCII characters without
 //             spaces; default SIM-<product in hex>-<device number from 0>, e.g. SIM-0E03-1)
+//           | ispunplug=PIECE (once the mouse is in programming mode, its boot loader leaves the
+//             bus when that data piece arrives, once; see below)
 //   ISP kinds (the boot loader of a mouse in programming mode) take latency=MS and
 //             password=DIGITS (the chip's; default: the one in firmware.ini beside the program)
 //           | chipid=N (identifier answered) | corrupt=PIECE (that data piece is stored with a
 //             flipped bit) | unplug=PIECE (the device leaves the bus when that piece arrives,
 //             once);
 //             pieces are counted from 1.
+// A mouse enters programming mode when it receives the enter-ISP request on its feature
+// interface: it comes back as the boot loader of its chip (short9: isp7500, long64: isp7b00).
+// After a complete programming, the exit request restarts it as a mouse reporting the firmware
+// version and variant of the programmed image (SyntheticFirmware.h), with the product of that
+// variant (1 and 3: the lower product, 2 and 4: the higher); an ISP kind comes back as its
+// generation's mouse (isp7500: short9, isp7b00: long64). With
+// state=PATH, "PATH.firmware" keeps the mode, version and variant for the next start: a mouse
+// left in programming mode (a run cut off mid-write) starts as its boot loader again.
 // Numbers are decimal or 0x-prefixed hexadecimal.
 #include <cstdint>
 #include <span>
@@ -75,7 +85,7 @@ struct DeviceSetup {
   uint32_t ispChipId = 0;
   bool ispChipIdGiven = false;
   uint32_t ispCorruptPiece = 0;  // 0: none
-  uint32_t ispUnplugPiece = 0;   // 0: none
+  uint32_t ispUnplugPiece = 0;   // 0: none (mice: ispunplug=, for their boot loader)
   // Factory default buttons (16 on short9, 24 on long64); empty: the generation's defaults.
   std::span<const FactoryButton> factoryButtons;
 };

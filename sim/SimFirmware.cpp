@@ -11,6 +11,13 @@ SimFirmware::SimFirmware(const DeviceSetup& setup, SimMemory& memory)
   powerOn();
 }
 
+void SimFirmware::setIdentity(uint16_t productId, int firmwareVersion, int firmwareVariant) {
+  setup_.productId = productId;
+  setup_.firmwareVersion = firmwareVersion;
+  setup_.firmwareVariant = firmwareVariant;
+  table_ = factoryTable(setup_);
+}
+
 void SimFirmware::powerOn() {
   const MemoryLayout& m = layoutOf(setup_.kind);
   live_ = LiveState{};

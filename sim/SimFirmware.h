@@ -73,6 +73,8 @@ class SimFirmware {
 
   // Power-on: live values from memory, selection, mode and table state cleared.
   void powerOn();
+  // The identity a new firmware brings: product, firmware version and variant.
+  void setIdentity(uint16_t productId, int firmwareVersion, int firmwareVariant);
   // Reloads the values in effect (levels, lift, control byte) from memory.
   void applyConfiguration();
 

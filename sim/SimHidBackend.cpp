@@ -66,9 +66,8 @@ SimMouse& SimHidBackend::add(const DeviceSetup& setup) {
     mouse = std::make_shared<SimMouse>(setup, static_cast<int>(mice_.size()), clock_);
     mice_.push_back(mouse);
   }
-  SimMouse* raw = mouse.get();
-  mouse->setPlugListener([this, raw](bool plugged) {
-    for (const auto& i : raw->interfaces()) {
+  mouse->setPlugListener([this](bool plugged, const std::vector<platform::HidInterfaceInfo>& interfaces) {
+    for (const auto& i : interfaces) {
       hub_.post({plugged ? platform::HotplugEvent::Kind::Arrival : platform::HotplugEvent::Kind::Removal, i.path});
     }
   });

@@ -112,9 +112,10 @@ SimIspLoader::Effect SimIspLoader::handle(std::span<const uint8_t> report) {
   }
   earlierReply_ = visible();
   const auto c = payload.first(8);
+  const bool restart = c[0] == 0x07 && c[1] == 0xAA && c[2] == 0x55 && entered_ && programComplete_;
   command(c);
   readyAt_ = clock_.nowMs() + replyDelayMs(c);
-  return Effect::None;
+  return restart ? Effect::Restart : Effect::None;
 }
 
 void SimIspLoader::piece(std::span<const uint8_t> data) {
@@ -124,7 +125,7 @@ void SimIspLoader::piece(std::span<const uint8_t> data) {
     ++piecesWritten_;
   }
   writeAt_ += data.size();
-  --piecesLeft_;
+  if (--piecesLeft_ == 0) programComplete_ = true;
 }
 
 void SimIspLoader::command(std::span<const uint8_t> c) {
@@ -163,6 +164,7 @@ void SimIspLoader::command(std::span<const uint8_t> c) {
         return;
       }
       std::fill(program_.begin() + static_cast<std::ptrdiff_t>(chip_.firstWritable), program_.end(), kErased);
+      programComplete_ = false;
       eraseUntil_ = clock_.nowMs() + chip_.eraseMs;
       erasePending_ = true;
       return;

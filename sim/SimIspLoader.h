@@ -32,7 +32,9 @@ class SimIspLoader {
   const IspChipModel& chip() const { return chip_; }
   size_t reportLength() const { return chip_.reportLength; }
 
-  enum class Effect { None, Unplug };
+  // Unplug: the device leaves the bus. Restart: the exit request after a complete programming
+  // (erase and every announced piece): the chip restarts into its new program.
+  enum class Effect { None, Unplug, Restart };
   // One set-feature report (report ID 0 first, reportLength() bytes).
   Effect handle(std::span<const uint8_t> report);
   // The report a get-feature call reads now (report ID first). A read before the last
@@ -85,7 +87,8 @@ class SimIspLoader {
   size_t pieceSize_ = 0;
   size_t writeAt_ = 0;
   size_t piecesWritten_ = 0;
-  bool unplugSpent_ = false;  // the unplug option acts once
+  bool unplugSpent_ = false;      // the unplug option acts once
+  bool programComplete_ = false;  // every piece of a programming after an erase arrived
   std::vector<uint8_t> reply_;
   std::vector<uint8_t> earlierReply_;  // what a read gets until readyAt_
   int64_t readyAt_ = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -13,13 +15,17 @@
 #include <cerrno>
 #include <tuple>
 
+#include "base/Hex.h"
 #include "sim/SimLayout.h"
+#include "sim/SyntheticFirmware.h"
 
 namespace qkal::sim {
 
 namespace {
 
 constexpr const char* kHidClassGuid = "{4d1e55b2-f16f-11cf-88cb-001111000030}";
+// The request that makes the mouse's firmware hand over to its boot loader, after the report ID.
+constexpr std::array<uint8_t, 8> kEnterIsp = {0xDB, 0x67, 0xF1, 0x0D, 0xAD, 0x89, 0x68, 0xBA};
 
 const DeviceSetup& checkedSetup(const DeviceSetup& setup) {
   if (setup.memoryBytes < kMinMemoryBytes || setup.memoryBytes > kMaxMemoryBytes)
@@ -59,6 +65,79 @@ std::vector<uint8_t> utf16le(std::string_view ascii) {
     out.push_back(0);
   }
   return out;
+}
+
+bool isIspKind(SimKind kind) { return kind == SimKind::Isp7500 || kind == SimKind::Isp7B00; }
+
+// "<state>.firmware": what a mouse with a state file runs, kept across starts (the memory image
+// holds only the configuration memory): its mode, and the product, version and variant its
+// firmware gives it.
+struct FirmwareFile {
+  bool loader = false;
+  uint16_t product = 0;
+  int version = 0;
+  int variant = 0;
+};
+
+std::string firmwareFilePath(const std::string& statePath) { return statePath + ".firmware"; }
+
+std::optional<FirmwareFile> readFirmwareFile(const std::string& statePath) {
+  if (statePath.empty()) return std::nullopt;
+  std::ifstream in(firmwareFilePath(statePath));
+  if (!in) return std::nullopt;
+  FirmwareFile file;
+  bool mode = false, product = false, version = false, variant = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq);
+    const std::string value = line.substr(eq + 1);
+    if (key == "mode" && (value == "loader" || value == "mouse")) {
+      file.loader = value == "loader";
+      mode = true;
+    } else if (key == "product") {
+      const auto n = parseNumber(value);
+      if (!n || *n > 0xFFFF) continue;
+      file.product = static_cast<uint16_t>(*n);
+      product = true;
+    } else if (key == "firmware" || key == "variant") {
+      const auto n = parseNumber(value);
+      if (!n || *n > 255) continue;
+      (key == "firmware" ? file.version : file.variant) = static_cast<int>(*n);
+      (key == "firmware" ? version : variant) = true;
+    }
+  }
+  // A file without all four lines is not one this simulator wrote: ignored.
+  if (!mode || !product || !version || !variant) return std::nullopt;
+  return file;
+}
+
+// The mouse an ISP kind comes back as (its generation's defaults), or the mouse of a mouse kind
+// with the firmware its firmware file names.
+DeviceSetup mouseSetupOf(const DeviceSetup& setup) {
+  if (isIspKind(setup.kind)) {
+    DeviceSetup mouse = defaultSetup(setup.kind == SimKind::Isp7B00 ? SimKind::Long64 : SimKind::Short9);
+    mouse.latencyMs = setup.latencyMs;
+    return mouse;
+  }
+  DeviceSetup mouse = setup;
+  if (const auto saved = readFirmwareFile(setup.statePath)) {
+    const uint16_t lower = setup.kind == SimKind::Long64 ? 0x0E03 : 0x0E01;
+    if (saved->product == lower || saved->product == lower + 1) mouse.productId = saved->product;
+    mouse.firmwareVersion = saved->version;
+    mouse.firmwareVariant = saved->variant;
+  }
+  return mouse;
+}
+
+// The boot loader of the device's chip.
+DeviceSetup loaderSetupOf(const DeviceSetup& setup) {
+  if (isIspKind(setup.kind)) return setup;
+  DeviceSetup loader = defaultSetup(setup.kind == SimKind::Long64 ? SimKind::Isp7B00 : SimKind::Isp7500);
+  loader.latencyMs = setup.latencyMs;
+  loader.ispUnplugPiece = setup.ispUnplugPiece;
+  return loader;
 }
 
 }  // namespace
@@ -131,48 +210,53 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
     : setup_(checkedSetup(setup)),
       number_(number),
       clock_(clock),
-      memory_(initialImage(setup_)),
-      firmware_(setup_, memory_),
+      mouse_(mouseSetupOf(setup_)),
+      memory_(initialImage(mouse_)),
+      firmware_(mouse_, memory_),
       transport_(setup_.busyPolls, setup_.latencyMs) {
   if (!setup_.inputScriptPath.empty()) script_ = loadInputScript(setup_.inputScriptPath);
-  if (setup_.kind == SimKind::Short9 || setup_.kind == SimKind::Long64)
+  const bool ispKind = isIspKind(setup_.kind);
+  if (!ispKind) {
+    setup_.memoryBytes = mouse_.memoryBytes;  // a state file may have set it
     transport_.unplugAtTransfer(setup_.unplugTransfer);
-  if (!setup_.statePath.empty() && !isp_ && setup_.kind != SimKind::Isp7500 && setup_.kind != SimKind::Isp7B00) {
-    stateFile_ = std::make_unique<StateFile>(setup_.statePath);
-    stateFile_->adopt(memory_);
+    if (!setup_.statePath.empty()) {
+      stateFile_ = std::make_unique<StateFile>(setup_.statePath);
+      stateFile_->adopt(memory_);
+    }
   }
+  isp_ = std::make_unique<SimIspLoader>(loaderSetupOf(setup_), clock_);
+  const uint16_t lower = mouse_.kind == SimKind::Long64 ? 0x0E03 : 0x0E01;
+  faces_[0] = mouseFace(lower);
+  faces_[1] = mouseFace(static_cast<uint16_t>(lower + 1));
+  faces_[kLoaderFace] = loaderFace();
+  const auto saved = ispKind ? std::nullopt : readFirmwareFile(setup_.statePath);
+  if (ispKind || (saved && saved->loader))
+    face_ = kLoaderFace;
+  else
+    face_ = mouse_.productId == lower ? 0 : 1;
+}
+
+SimMouse::Face SimMouse::mouseFace(uint16_t product) const {
+  Face face;
   platform::HidInterfaceInfo pointer;
   pointer.vendorId = kSimVendorId;
-  pointer.productId = setup_.productId;
+  pointer.productId = product;
   pointer.interfaceNumber = 0;
   pointer.usagePage = 0x0001;
   pointer.usage = 0x0002;
-  pointer.path = interfacePath(setup_.productId, 0, number);
-  pointer.containerId = "sim" + std::to_string(number);
-  if (setup_.kind == SimKind::Short9 || setup_.kind == SimKind::Long64) {
-    pointer.serialNumber = setup_.serialNumber;
-    if (pointer.serialNumber.empty()) {
-      char serial[32];
-      std::snprintf(serial, sizeof serial, "SIM-%04X-%d", setup_.productId, number);
-      pointer.serialNumber = serial;
-    }
+  pointer.path = interfacePath(product, 0, number_);
+  pointer.containerId = "sim" + std::to_string(number_);
+  pointer.serialNumber = setup_.serialNumber;
+  if (pointer.serialNumber.empty()) {
+    char serial[32];
+    std::snprintf(serial, sizeof serial, "SIM-%04X-%d", product, number_);
+    pointer.serialNumber = serial;
   }
-  if (setup_.kind == SimKind::Isp7500 || setup_.kind == SimKind::Isp7B00) {
-    // The boot loader: one vendor-defined interface whose reports carry no report ID.
-    isp_ = std::make_unique<SimIspLoader>(setup_, clock_);
-    pointer.vendorId = kIspVendorId;
-    pointer.usagePage = 0xFF00;
-    pointer.usage = 0x0001;
-    pointer.featureReportLength = static_cast<uint16_t>(isp_->reportLength());
-    pointer.featureReportIdZero = true;
-    pointer.path = interfacePath(setup_.productId, 0, number, kIspVendorId);
-    interfaces_.push_back(pointer);
-    featureIndex_ = 0;
-  } else if (setup_.kind == SimKind::Short9) {
+  if (mouse_.kind == SimKind::Short9) {
     pointer.featureReportLength = 9;
     pointer.featureReportIdZero = true;
-    interfaces_.push_back(pointer);
-    featureIndex_ = 0;
+    face.interfaces.push_back(pointer);
+    face.feature = 0;
     // The state and event reports come through a vendor collection of their own, on a second
     // interface, as numbered input reports; it has no feature report.
     platform::HidInterfaceInfo vendor = pointer;
@@ -181,23 +265,41 @@ SimMouse::SimMouse(const DeviceSetup& setup, int number, platform::Clock& clock)
     vendor.usage = 0x0001;
     vendor.featureReportLength = 0;
     vendor.featureReportIdZero = false;
-    vendor.path = interfacePath(setup_.productId, 1, number);
-    interfaces_.push_back(vendor);
-    inputIndex_ = 1;
+    vendor.path = interfacePath(product, 1, number_);
+    face.interfaces.push_back(vendor);
+    face.input = 1;
   } else {
     pointer.featureReportLength = 0;
-    interfaces_.push_back(pointer);
+    face.interfaces.push_back(pointer);
     platform::HidInterfaceInfo vendor = pointer;
     vendor.interfaceNumber = 1;
     vendor.usagePage = 0xFF18;
     vendor.usage = 0x0001;
     vendor.featureReportLength = 64;
     vendor.featureReportIdZero = false;
-    vendor.path = interfacePath(setup_.productId, 1, number);
-    interfaces_.push_back(vendor);
-    featureIndex_ = 1;
-    inputIndex_ = 1;
+    vendor.path = interfacePath(product, 1, number_);
+    face.interfaces.push_back(vendor);
+    face.feature = 1;
+    face.input = 1;
   }
+  return face;
+}
+
+// The boot loader: one vendor-defined interface whose reports carry no report ID.
+SimMouse::Face SimMouse::loaderFace() const {
+  Face face;
+  platform::HidInterfaceInfo loader;
+  loader.vendorId = kIspVendorId;
+  loader.productId = isp_->chip().productId;
+  loader.interfaceNumber = 0;
+  loader.usagePage = 0xFF00;
+  loader.usage = 0x0001;
+  loader.featureReportLength = static_cast<uint16_t>(isp_->reportLength());
+  loader.featureReportIdZero = true;
+  loader.path = interfacePath(loader.productId, 0, number_, kIspVendorId);
+  loader.containerId = "sim" + std::to_string(number_);
+  face.interfaces.push_back(loader);
+  return face;
 }
 
 SimMouse::~SimMouse() {
@@ -226,8 +328,9 @@ bool SimMouse::plugged() const {
 
 void SimMouse::sendLocked(std::vector<uint8_t> report) {
   std::erase_if(inputs_, [](const auto& entry) { return entry.second.expired(); });
+  if (face_.load() == kLoaderFace) return;  // a boot loader sends no input reports
   for (auto& [index, weak] : inputs_) {
-    if (index != inputIndex_) continue;
+    if (index != face().input) continue;
     if (auto queue = weak.lock()) queue->push(report);
   }
 }
@@ -451,7 +554,7 @@ void SimMouse::setPluggedLocked(bool plugged) {
   if (plugged) {
     firmware_.powerOn();
     readyAt_ = 0;
-    if (isp_) isp_->powerOn();
+    isp_->powerOn();
     transport_.pluggedIn();
   } else {
     for (auto& [index, weak] : inputs_)
@@ -474,12 +577,64 @@ SimMouse::PlugChange SimMouse::applyPlugAction(SimTransport::PlugAction action) 
 
 void SimMouse::notify(PlugChange change) {
   if (change == PlugChange::None) return;
-  std::function<void(bool)> listener;
+  std::function<void(bool, const std::vector<platform::HidInterfaceInfo>&)> listener;
+  std::vector<platform::HidInterfaceInfo> left;
   {
     std::lock_guard lock(mutex_);
     listener = plugListener_;
+    left = leftBus_;
   }
-  if (listener) listener(change == PlugChange::Arrived);
+  if (!listener) return;
+  if (change == PlugChange::Switched) {
+    listener(false, left);
+    listener(true, interfaces());
+  } else {
+    listener(change == PlugChange::Arrived, interfaces());
+  }
+}
+
+SimMouse::PlugChange SimMouse::switchFaceLocked(int to) {
+  leftBus_ = face().interfaces;
+  setPluggedLocked(false);
+  face_ = to;
+  setPluggedLocked(true);
+  return PlugChange::Switched;
+}
+
+void SimMouse::enterProgrammingModeLocked(PlugChange& change) {
+  change = switchFaceLocked(kLoaderFace);
+  writeFirmwareFile();
+}
+
+void SimMouse::restartIntoProgramLocked(PlugChange& change) {
+  const uint16_t lower = mouse_.kind == SimKind::Long64 ? 0x0E03 : 0x0E01;
+  if (const auto record = findVersionRecord(isp_->program())) {
+    mouse_.firmwareVersion = record->version;
+    mouse_.firmwareVariant = record->variant;
+    // The firmware carries the USB identity: a variant of the generation's models names the
+    // product the mouse comes back as.
+    if (record->variant == 1 || record->variant == 3) mouse_.productId = lower;
+    if (record->variant == 2 || record->variant == 4) mouse_.productId = static_cast<uint16_t>(lower + 1);
+  }
+  firmware_.setIdentity(mouse_.productId, mouse_.firmwareVersion, mouse_.firmwareVariant);
+  change = switchFaceLocked(mouse_.productId == lower ? 0 : 1);
+  writeFirmwareFile();
+}
+
+void SimMouse::writeFirmwareFile() const {
+  if (setup_.statePath.empty() || isIspKind(setup_.kind)) return;
+  const std::string path = firmwareFilePath(setup_.statePath);
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << "mode=" << (face_.load() == kLoaderFace ? "loader" : "mouse") << "\n"
+        << "product=" << mouse_.productId << "\n"
+        << "firmware=" << mouse_.firmwareVersion << "\n"
+        << "variant=" << mouse_.firmwareVariant << "\n";
+    if (!out.flush()) return;  // the next start then finds the mode the file had before
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
 }
 
 void SimMouse::unplug() {
@@ -500,7 +655,7 @@ void SimMouse::replug() {
   notify(change);
 }
 
-void SimMouse::setPlugListener(std::function<void(bool)> listener) {
+void SimMouse::setPlugListener(std::function<void(bool, const std::vector<platform::HidInterfaceInfo>&)> listener) {
   std::lock_guard lock(mutex_);
   plugListener_ = std::move(listener);
 }
@@ -542,7 +697,6 @@ void SimMouse::chargeLatency() {
 
 SimMouse::IspState SimMouse::ispState() const {
   std::lock_guard lock(mutex_);
-  if (!isp_) throw std::logic_error("not a device in programming mode");
   return {isp_->program(),        isp_->optionWords(),   isp_->exited(),
           isp_->unlockFailures(), isp_->piecesWritten(), isp_->earlyReads()};
 }
@@ -577,7 +731,8 @@ bool SimMouse::ispSetFeature(uint64_t session, std::span<const uint8_t> report, 
     transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
     return false;
   }
-  if (isp_->handle(report) == SimIspLoader::Effect::Unplug) {
+  const auto effect = isp_->handle(report);
+  if (effect == SimIspLoader::Effect::Unplug) {
     // The device drops off the bus in the middle of the transfer.
     ++counts.failedSet;
     transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
@@ -586,6 +741,7 @@ bool SimMouse::ispSetFeature(uint64_t session, std::span<const uint8_t> report, 
   }
   ++counts.setFeature;
   transport_.record(TransferRecord::Kind::SetFeature, true, false, report);
+  if (effect == SimIspLoader::Effect::Restart && change == PlugChange::None) restartIntoProgramLocked(change);
   return true;
 }
 
@@ -597,13 +753,13 @@ bool SimMouse::getFeature(size_t interfaceIndex, uint64_t session, std::span<uin
     change = applyPlugAction(transport_.beginTransfer());
     auto& counts = transport_.counts();
     const bool alive = plugged_ && session == session_ && change != PlugChange::Arrived;
-    if (isp_) {
-      ok = alive && interfaceIndex == featureIndex_ && ispGetFeature(session, report);
+    if (face_.load() == kLoaderFace) {
+      ok = alive && interfaceIndex == face().feature && ispGetFeature(session, report);
       if (!alive) {
         ++counts.failedGet;
         transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
       }
-    } else if (!alive || interfaceIndex != featureIndex_ || report.empty() || report[0] != firmware_.reportId() ||
+    } else if (!alive || interfaceIndex != face().feature || report.empty() || report[0] != firmware_.reportId() ||
                transport_.takeGetFailure()) {
       ++counts.failedGet;
       transport_.record(TransferRecord::Kind::GetFeature, false, false, {});
@@ -636,9 +792,9 @@ bool SimMouse::setFeature(size_t interfaceIndex, uint64_t session, std::span<con
     change = applyPlugAction(transport_.beginTransfer());
     auto& counts = transport_.counts();
     const bool alive = plugged_ && session == session_ && change != PlugChange::Arrived;
-    if (isp_ && alive) {
+    if (face_.load() == kLoaderFace && alive) {
       ok = ispSetFeature(session, report, change);
-    } else if (!alive || interfaceIndex != featureIndex_ || transport_.takeSetFailure()) {
+    } else if (!alive || interfaceIndex != face().feature || transport_.takeSetFailure()) {
       ++counts.failedSet;
       transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
     } else if (report.size() != firmware_.reportLength() || report[0] != firmware_.reportId()) {
@@ -646,6 +802,13 @@ bool SimMouse::setFeature(size_t interfaceIndex, uint64_t session, std::span<con
       ++counts.failedSet;
       ++counts.malformed;
       transport_.record(TransferRecord::Kind::SetFeature, false, false, report);
+    } else if (std::equal(kEnterIsp.begin(), kEnterIsp.end(), report.begin() + 1)) {
+      // The firmware hands over to the boot loader: the mouse leaves the bus and its chip
+      // comes back in programming mode.
+      ++counts.setFeature;
+      transport_.record(TransferRecord::Kind::SetFeature, true, false, report);
+      enterProgrammingModeLocked(change);
+      ok = true;
     } else {
       if (stateFile_) {
         stateFile_->lock();
@@ -682,7 +845,7 @@ std::optional<std::vector<uint8_t>> SimMouse::indexedString(uint64_t session, in
     std::lock_guard lock(mutex_);
     ++transport_.counts().stringReads;
     const uint8_t indexByte = static_cast<uint8_t>(index);
-    if (plugged_ && session == session_ && !isp_) {
+    if (plugged_ && session == session_ && face_.load() != kLoaderFace) {
       if (index == 199) {
         result = firmware_.identityString();
       } else if (index == 198) {
@@ -702,10 +865,10 @@ std::optional<std::vector<uint8_t>> SimMouse::indexedString(uint64_t session, in
 
 std::shared_ptr<InputQueue> SimMouse::openInput(size_t interfaceIndex, uint64_t session) {
   std::lock_guard lock(mutex_);
-  if (!plugged_ || session != session_ || interfaceIndex >= interfaces_.size()) return nullptr;
+  if (!plugged_ || session != session_ || interfaceIndex >= face().interfaces.size()) return nullptr;
   auto queue = std::make_shared<InputQueue>();
   inputs_.emplace_back(interfaceIndex, queue);
-  if (interfaceIndex == inputIndex_ && !script_.empty() && !scriptStarted_) {
+  if (interfaceIndex == face().input && !script_.empty() && !scriptStarted_) {
     scriptStarted_ = true;
     scriptThread_ = std::thread([this] { playInputScript(); });
   }

@@ -4,6 +4,7 @@
 // one report at a time, so exchanges of two threads interleave report by report as on the
 // real bus.
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -44,17 +45,20 @@ class SimMouse {
   SimMouse(const SimMouse&) = delete;
   SimMouse& operator=(const SimMouse&) = delete;
 
+  // The device as the device string gave it (a firmware upgrade changes what the mouse reports,
+  // not this).
   const DeviceSetup& setup() const { return setup_; }
   int number() const { return number_; }
-  // short9: mi_00 (mouse collection with the 9-byte feature report) and mi_01 (vendor page
-  // 0xFF23, input reports only); long64: mi_00 (pointer, no feature report) and mi_01 (vendor
-  // page 0xFF18, feature and input reports). All share one containerId.
-  const std::vector<platform::HidInterfaceInfo>& interfaces() const { return interfaces_; }
+  // The interfaces the device presents now. short9: mi_00 (mouse collection with the 9-byte
+  // feature report) and mi_01 (vendor page 0xFF23, input reports only); long64: mi_00 (pointer,
+  // no feature report) and mi_01 (vendor page 0xFF18, feature and input reports). All share one
+  // containerId. In programming mode: the boot loader's one interface (vendor 0x0C45).
+  const std::vector<platform::HidInterfaceInfo>& interfaces() const { return face().interfaces; }
   // The interface that carries feature reports.
-  const platform::HidInterfaceInfo& featureInterface() const { return interfaces_[featureIndex_]; }
+  const platform::HidInterfaceInfo& featureInterface() const { return face().interfaces[face().feature]; }
   const std::string& path() const { return featureInterface().path; }
   // The interface that carries the state and event input reports.
-  const platform::HidInterfaceInfo& inputInterface() const { return interfaces_[inputIndex_]; }
+  const platform::HidInterfaceInfo& inputInterface() const { return face().interfaces[face().input]; }
   const std::string& inputPath() const { return inputInterface().path; }
   bool plugged() const;
 
@@ -82,7 +86,14 @@ class SimMouse {
   std::array<uint8_t, kFactoryTableSize> factoryTable() const;
   std::vector<uint8_t> stateReport() const;
 
-  // --- programming mode (isp7500, isp7b00) ---
+  // --- programming mode ---
+  // The ISP kinds start in it. A mouse enters it when its feature interface receives the
+  // enter-ISP request (DB 67 F1 0D AD 89 68 BA after the report ID): it leaves the bus and comes
+  // back as the boot loader of its chip (isp7500 for short9, isp7b00 for long64). The exit request
+  // after a complete programming restarts the chip into its program: the device leaves the bus and
+  // comes back as a mouse of its generation that reports the version record of the programmed
+  // image (SyntheticFirmware.h; the variant also picks the product). With a state file,
+  // "<state>.firmware" keeps the mode, version and variant for the next start.
   struct IspState {
     std::vector<uint8_t> program;  // the chip's program memory
     std::array<uint32_t, 4> optionWords{};
@@ -91,8 +102,9 @@ class SimMouse {
     size_t piecesWritten = 0;
     uint64_t earlyReads = 0;  // replies read before the boot loader's wait had passed
   };
-  bool inProgrammingMode() const { return isp_ != nullptr; }
-  // Throws std::logic_error on a mouse.
+  bool inProgrammingMode() const { return face_.load() == kLoaderFace; }
+  // The boot loader's state (every device has one; a mouse's is in use once it entered
+  // programming mode).
   IspState ispState() const;
 
   // --- transport: faults, latency, counts and log (see SimTransport) ---
@@ -116,8 +128,10 @@ class SimMouse {
   // --- plugging ---
   void unplug();
   void replug();
-  // Called (outside the mouse's lock) whenever the mouse is unplugged or plugged in.
-  void setPlugListener(std::function<void(bool plugged)> listener);
+  // Called (outside the mouse's lock) whenever interfaces leave the bus or arrive: unplugged,
+  // plugged in, or switched between the mouse and its boot loader (old ones leave, new arrive).
+  void setPlugListener(
+      std::function<void(bool plugged, const std::vector<platform::HidInterfaceInfo>& interfaces)> listener);
 
   // Writes the memory image to the state file, if there is one. Throws SimSetupError.
   void saveState() const;
@@ -132,7 +146,21 @@ class SimMouse {
   std::shared_ptr<InputQueue> openInput(size_t interfaceIndex, uint64_t session);
 
  private:
-  enum class PlugChange { None, Removed, Arrived };
+  enum class PlugChange { None, Removed, Arrived, Switched };
+  struct Face {
+    std::vector<platform::HidInterfaceInfo> interfaces;
+    size_t feature = 0;
+    size_t input = 0;
+  };
+  static constexpr int kLoaderFace = 2;  // faces 0 and 1: the mouse with its generation's lower and higher product
+  const Face& face() const { return faces_[static_cast<size_t>(face_.load())]; }
+  Face mouseFace(uint16_t product) const;
+  Face loaderFace() const;
+  // Leaves the bus with the present face and comes back with face `to`.
+  PlugChange switchFaceLocked(int to);
+  void enterProgrammingModeLocked(PlugChange& change);
+  void restartIntoProgramLocked(PlugChange& change);
+  void writeFirmwareFile() const;                               // mutex_ held
   PlugChange applyPlugAction(SimTransport::PlugAction action);  // mutex_ held
   void setPluggedLocked(bool plugged);
   void sendLocked(std::vector<uint8_t> report);
@@ -146,15 +174,18 @@ class SimMouse {
   DeviceSetup setup_;
   int number_;
   platform::Clock& clock_;
-  std::vector<platform::HidInterfaceInfo> interfaces_;
-  size_t featureIndex_ = 0;
-  size_t inputIndex_ = 0;
+  // What the mouse personality reports (for an ISP kind: its generation's defaults); mutex_ held
+  // after construction.
+  DeviceSetup mouse_;
+  std::array<Face, 3> faces_;  // never change after construction
+  std::atomic<int> face_{0};
+  std::vector<platform::HidInterfaceInfo> leftBus_;  // the interfaces of the last switch, for notify()
 
   mutable std::mutex mutex_;
   SimMemory memory_;
   SimFirmware firmware_;
   SimTransport transport_;
-  std::unique_ptr<SimIspLoader> isp_;  // the boot loader, for the ISP kinds
+  std::unique_ptr<SimIspLoader> isp_;  // the boot loader of the device's chip
   // The reply of the last request is ready at readyAt_ (clock ms); until then a read gets
   // earlierReply_ with the busy bit.
   int64_t readyAt_ = 0;
@@ -162,7 +193,7 @@ class SimMouse {
   bool plugged_ = true;
   uint64_t session_ = 1;
   std::vector<std::pair<size_t, std::weak_ptr<InputQueue>>> inputs_;  // interface index, stream
-  std::function<void(bool)> plugListener_;
+  std::function<void(bool, const std::vector<platform::HidInterfaceInfo>&)> plugListener_;
   // Scripted input reports (input=PATH): played by scriptThread_, which waits on scriptWake_.
   std::vector<InputStep> script_;
   bool scriptStarted_ = false;  // mutex_ held

@@ -35,7 +35,25 @@ std::string hex8(uint32_t value) {
   return buffer;
 }
 
+// The minor number of a version text "major.minor:build"; 0 when there is none.
+int minorNumber(std::string_view version) {
+  const size_t dot = version.find('.');
+  if (dot == std::string_view::npos) return 0;
+  int n = 0;
+  for (size_t i = dot + 1; i < version.size() && version[i] >= '0' && version[i] <= '9' && n < 1000; ++i)
+    n = n * 10 + (version[i] - '0');
+  return std::min(n, 255);
+}
+
 }  // namespace
+
+std::optional<SimFirmwareVersion> findVersionRecord(std::span<const uint8_t> program) {
+  const size_t at = kVersionRecordAt;
+  if (program.size() < at + kVersionRecordTag.size() + 2) return std::nullopt;
+  if (!std::equal(kVersionRecordTag.begin(), kVersionRecordTag.end(), program.begin() + at)) return std::nullopt;
+  const size_t end = at + kVersionRecordTag.size();
+  return SimFirmwareVersion{program[end], program[end + 1]};
+}
 
 std::vector<uint8_t> makeSyntheticImage(SimKind kind, const SyntheticImageOptions& options) {
   const IspChipModel& chip = ispChipOf(kind);
@@ -43,6 +61,11 @@ std::vector<uint8_t> makeSyntheticImage(SimKind kind, const SyntheticImageOption
   for (size_t i = chip.firstWritable; i < chip.checksumBytes; ++i)
     body[i] = options.unmarked ? static_cast<uint8_t>(i * 7 + options.seed)
                                : static_cast<uint8_t>(kBodyText[(i + options.seed) % kBodyText.size()]);
+  putText(body, kVersionRecordAt, kVersionRecordTag);
+  body[kVersionRecordAt + kVersionRecordTag.size()] = static_cast<uint8_t>(minorNumber(options.version));
+  body[kVersionRecordAt + kVersionRecordTag.size() + 1] = static_cast<uint8_t>(options.variant != 0 ? options.variant
+                                                                               : kind == SimKind::Isp7B00 ? 3
+                                                                                                          : 1);
   const uint32_t id = options.identifierGiven ? options.identifier : chip.identifier;
   putWord(body, chip.identifierWord, static_cast<uint16_t>(id));
   putWord(body, chip.identifierWord + 1, static_cast<uint16_t>(id >> 16));

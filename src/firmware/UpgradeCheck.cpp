@@ -1,5 +1,7 @@
 #include "firmware/UpgradeCheck.h"
 
+#include <algorithm>
+
 #include "device/Discovery.h"
 #include "device/Models.h"
 #include "device/SettingsSync.h"
@@ -54,6 +56,19 @@ UpgradePlan planUpgrade(device::DeviceLink& link) {
     plan.choices = isp.isp7500 == 1 ? kShort9Models : kLong64Models;
   }
   return plan;
+}
+
+size_t rescanAfterUpgrade(device::DeviceLink& link) {
+  std::vector<std::string> present;
+  for (const auto& info : link.backend().enumerate()) {
+    std::string path = info.path;
+    if (path.size() > 1 && path[1] == '?') path[1] = '\\';  // as discovery lists it
+    present.push_back(std::move(path));
+  }
+  for (const auto& listed : link.devicePaths())
+    if (std::find(present.begin(), present.end(), listed) == present.end()) device::RemoveDevice(link, listed);
+  device::EnumerateDevices(link);
+  return link.devicePaths().size();
 }
 
 bool chooseModel(UpgradePlan& plan, int button) {

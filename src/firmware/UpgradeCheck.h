@@ -39,6 +39,11 @@ struct UpgradePlan {
 // (EnumerateDevices); nothing is sent to any device.
 UpgradePlan planUpgrade(device::DeviceLink& link);
 
+// Brings the device list up to the bus after an upgrade: listed mice whose interface is gone
+// (the mouse left for its boot loader and came back under a new path, or not at all) are
+// removed, then the bus is enumerated again. Returns the number of listed mice.
+size_t rescanAfterUpgrade(device::DeviceLink& link);
+
 // The model the user picked from a plan's two choices (button 1 or 2); the plan's action
 // becomes Upgrade. Any other button leaves the plan asking.
 bool chooseModel(UpgradePlan& plan, int button);

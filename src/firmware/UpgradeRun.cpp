@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "device/Generation.h"
 #include "firmware/FirmwareSettings.h"
 #include "firmware/IspJob.h"
 #include "firmware/UpgradeImages.h"
@@ -35,6 +36,8 @@ bool sendEnterIsp(platform::HidBackend& backend, const std::string& path) {
   if (!handle) return false;
   std::vector<uint8_t> report(std::max<size_t>(handle->info().featureReportLength, kEnterIspBytes.size() + 1), 0);
   std::copy(kEnterIspBytes.begin(), kEnterIspBytes.end(), report.begin() + 1);
+  // The mouse that numbers its feature reports (the 64-byte generation) reads them under its ID.
+  report[0] = handle->info().featureReportIdZero ? device::kShort9ReportId : device::kLong64ReportId;
   return handle->setFeature(report);
 }
 

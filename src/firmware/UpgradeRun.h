@@ -20,8 +20,8 @@
 // ends the run as NotStarted: the device was not written. Every wait is on the injected Clock,
 // so a whole run takes no real time on a VirtualClock; the run sleeps between progress changes
 // instead of polling.
-#include <atomic>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>

@@ -46,7 +46,7 @@ TEST_F(FirmwareCommands, InfoShowsTheHeaderAndRefusesABadImage) {
   const std::string good = file("good.bin", sim::makeSyntheticImage(sim::SimKind::Isp7B00));
   const std::string out = run("", {"firmware", "info", good});
   EXPECT_NE(out.find("chip:          SN8F22E88B (family 12)"), std::string::npos) << out;
-  EXPECT_NE(out.find("version:       0.01:0001"), std::string::npos) << out;
+  EXPECT_NE(out.find("version:       1.41:0001"), std::string::npos) << out;
   EXPECT_NE(out.find("size:          33024 bytes"), std::string::npos) << out;
   EXPECT_NE(out.find("checks:        ok"), std::string::npos) << out;
 

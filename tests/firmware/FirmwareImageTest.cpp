@@ -28,7 +28,7 @@ TEST(FirmwareImage, SyntheticImagesPassEveryCheckOfTheirChip) {
     const ImageReport r = inspectImage(image);
     EXPECT_TRUE(r.ok()) << chip << ": " << describe(r.status);
     EXPECT_EQ(r.header.chip, chip);
-    EXPECT_EQ(r.header.version, "0.01:0001");
+    EXPECT_EQ(r.header.version, "1.41:0001");
     EXPECT_EQ(r.family, family);
     EXPECT_EQ(r.optionWords[2], 0xFA5A);
     PreparedImage prepared;

@@ -94,7 +94,7 @@ TEST(UpgradeRun, RetriesStatus11And14OnceEach) {
       const int nth = ++counts[r[1]];
       for (auto [code, n] : which) {
         if (!isReplyTo(r, code) || nth != n) continue;
-        if (code == 0x01) r[5] ^= 0x40;                  // identifier of another family
+        if (code == 0x01) r[5] ^= 0x40;                                // identifier of another family
         if (code == 0x02) std::fill(r.begin() + 5, r.begin() + 9, 0);  // password refused
       }
     };
@@ -109,13 +109,25 @@ TEST(UpgradeRun, RetriesStatus11And14OnceEach) {
   } const cases[] = {
       {"identifier of another family once", "", {{0x01, 1}}, UpgradeOutcome::Upgraded, IspStatus::Ok, 2},
       {"password refused once", "", {{0x02, 1}}, UpgradeOutcome::Upgraded, IspStatus::Ok, 2},
-      {"both once: each kind has its own retry", "", {{0x01, 1}, {0x02, 1}}, UpgradeOutcome::Upgraded,
-       IspStatus::Ok, 3},
-      {"identifier of another family always", "chipid=0x12340F00", {}, UpgradeOutcome::Failed,
-       IspStatus::IdentifierFamily, 2},
+      {"both once: each kind has its own retry",
+       "",
+       {{0x01, 1}, {0x02, 1}},
+       UpgradeOutcome::Upgraded,
+       IspStatus::Ok,
+       3},
+      {"identifier of another family always",
+       "chipid=0x12340F00",
+       {},
+       UpgradeOutcome::Failed,
+       IspStatus::IdentifierFamily,
+       2},
       {"password refused always", "password=00000000", {}, UpgradeOutcome::Failed, IspStatus::PasswordRejected, 2},
-      {"identifier, password, identifier again", "", {{0x01, 1}, {0x02, 1}, {0x01, 3}}, UpgradeOutcome::Failed,
-       IspStatus::IdentifierFamily, 3},
+      {"identifier, password, identifier again",
+       "",
+       {{0x01, 1}, {0x02, 1}, {0x01, 3}},
+       UpgradeOutcome::Failed,
+       IspStatus::IdentifierFamily,
+       3},
   };
   for (const auto& c : cases) {
     for (auto kind : {sim::SimKind::Isp7500, sim::SimKind::Isp7B00}) {

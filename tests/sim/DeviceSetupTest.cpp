@@ -67,6 +67,8 @@ TEST(DeviceSetup, RejectsBadStringsWithOneLineNamingTheFault) {
       {"isp7500:password=1234567", "expected 8 digits"},
       {"isp7500:password=1234567a", "expected 8 digits"},
       {"isp7500:unplug=0", "out of range 1..100000"},
+      {"isp7500:ispunplug=3", "unknown option \"ispunplug\" for isp7500"},
+      {"short9:ispunplug=0", "out of range 1..100000"},
       {"short9:password=12345678", "applies to isp7500 and isp7b00 only"},
       {"long64:corrupt=3", "applies to isp7500 and isp7b00 only"},
       {"short9:", "empty option list"},
@@ -135,6 +137,8 @@ TEST(DeviceSetup, ProgrammingModeKindsAndTheirOptions) {
   EXPECT_EQ(d[1].ispCorruptPiece, 5u);
   EXPECT_EQ(d[1].ispUnplugPiece, 9u);
   EXPECT_EQ(d[1].latencyMs, 1);
+  // A mouse's boot loader (once it entered programming mode) takes the unplug piece as ispunplug.
+  EXPECT_EQ(parseDevices("long64:ispunplug=12")[0].ispUnplugPiece, 12u);
 
   platform::VirtualClock clock;
   const auto backend = makeSimBackend("isp7500;isp7b00", clock);
