@@ -3,13 +3,20 @@
 or isp7b00): the right size, header and option words for the chip, and a body that is plainly
 not firmware. It produces the same bytes as sim/SyntheticFirmware.cpp, which the tests use.
 
-    make_test_image.py SN8F2288 out.bin [--version 0.01:0001] [--seed N]
+    make_test_image.py SN8F2288 out.bin [--version 1.41:0001] [--variant N] [--seed N]
+
+The body carries the version record a simulated mouse reports after the image was programmed into
+its boot loader: "QKAL-SIM-FW" at body offset 0x200, then the firmware version (the minor number of
+the version text: 1.41 gives 41) and the variant (default: the chip's first model, 1 or 3; 2 or 4
+makes the mouse come back as the other product of its generation).
 """
 import argparse
 import struct
 
 BODY_TEXT = b"SYNTHETIC TEST IMAGE - NOT FIRMWARE "
 MARK = b"SYNTHETIC TEST IMAGE - NOT FIRMWARE"
+VERSION_TAG = b"QKAL-SIM-FW"
+VERSION_AT = 0x200
 
 CHIPS = {
     # chip: (program bytes, boot loader bytes, checked bytes, identifier, identifier word,
@@ -19,11 +26,24 @@ CHIPS = {
 }
 
 
-def make_image(chip, version="0.01:0001", seed=0):
+def minor_number(version):
+    digits = ""
+    for c in version.partition(".")[2]:
+        if not c.isdigit():
+            break
+        digits += c
+    return min(int(digits[:4]), 255) if digits else 0
+
+
+def make_image(chip, version="1.41:0001", seed=0, variant=0):
     size, first, checked, ident, id_word, opt_word, f1, f4, f5 = CHIPS[chip]
     body = bytearray(b"\xff" * size)
     for i in range(first, checked):
         body[i] = BODY_TEXT[(i + seed) % len(BODY_TEXT)]
+    if not variant:
+        variant = 3 if chip == "SN8F22E88B" else 1
+    record = VERSION_TAG + bytes([minor_number(version), variant])
+    body[VERSION_AT:VERSION_AT + len(record)] = record
     struct.pack_into("<I", body, 2 * id_word, ident)
     last = sum(body[:checked]) & 0xFFFF
     struct.pack_into("<HHHH", body, 2 * opt_word, 0x0002, 0x0000, 0xFA5A, last)
@@ -45,11 +65,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("chip", choices=sorted(CHIPS))
     parser.add_argument("output")
-    parser.add_argument("--version", default="0.01:0001")
+    parser.add_argument("--version", default="1.41:0001")
+    parser.add_argument("--variant", type=int, default=0, choices=range(0, 256), metavar="N")
     parser.add_argument("--seed", type=int, default=0)
     args = parser.parse_args()
     with open(args.output, "wb") as out:
-        out.write(make_image(args.chip, args.version, args.seed))
+        out.write(make_image(args.chip, args.version, args.seed, args.variant))
 
 
 if __name__ == "__main__":
