@@ -179,7 +179,12 @@ int runApplication(int argc, char** argv) {
     ui::MacroListWindow macroList(library, strings, &window);
     QObject::connect(&window, &ui::MainWindow::macroListRequested, &macroList, &ui::MacroListWindow::showWindow);
     QObject::connect(&controller, &Controller::libraryChanged, &macroList, &ui::MacroListWindow::reload);
-    QObject::connect(&macroList, &ui::MacroListWindow::libraryChanged, &editor, [&editor] { editor.update(); });
+    QObject::connect(&macroList, &ui::MacroListWindow::libraryChanged, &editor, [&editor] { editor.refreshLibrary(); });
+    QObject::connect(&editor, &ui::MacroEditorWindow::macroFileSaved, &macroList, &ui::MacroListWindow::reload);
+    // "Load", a double click or a drop onto the editor opens the macro in the editor.
+    QObject::connect(&macroList, &ui::MacroListWindow::macroOpened, &editor,
+                     [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
+    macroList.acceptDropsOn(&editor, [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &controller, &Controller::requestQuit);
 

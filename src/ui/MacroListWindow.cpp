@@ -2,11 +2,13 @@
 
 #include <QtCore/QUrl>
 #include <QtGui/QDrag>
+#include <QtGui/QDropEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
 
 #include <algorithm>
@@ -113,8 +115,8 @@ QRectF MacroListWindow::buttonRect(MacroListButton button) const {
 }
 
 QRectF MacroListWindow::rowRect(int row) const {
-  return QRectF(ListRect.left(), ListRect.top() + row * RowH - model_.scrollOffset(),
-                ListRect.width() - BarWidth - 4, RowH);
+  return QRectF(ListRect.left(), ListRect.top() + row * RowH - model_.scrollOffset(), ListRect.width() - BarWidth - 4,
+                RowH);
 }
 
 QPointF MacroListWindow::listPoint(QPointF p) const { return p - ListRect.topLeft(); }
@@ -134,10 +136,15 @@ void MacroListWindow::reload() {
 void MacroListWindow::showWindow() {
   reload();
   if (!isVisible()) {
-    // The first time beside the main window's right edge, where it does not hide the picture.
+    // Beside the main window's right edge where the screen has room, else over its right part,
+    // where it hides neither the mouse picture nor the button list.
     if (QWidget* owner = parentWidget()) {
       const QRect frame = owner->window()->frameGeometry();
-      move(frame.right() - kWidth - 20, frame.top() + 60);
+      const QScreen* screen = owner->window()->screen();
+      const QRect room = screen ? screen->availableGeometry() : QRect();
+      const int outside = frame.right() + 8;
+      move(room.isValid() && outside + kWidth <= room.right() ? outside : frame.right() - kWidth - 20,
+           frame.top() + 60);
     }
   }
   show();
@@ -191,11 +198,46 @@ void MacroListWindow::startDrag(const MacroListItem& node) {
   drag->setPixmap(picture);
   drag->setHotSpot(QPoint(14, size.height() / 2));
   dragRunning = true;
+  dragged_ = node;
   drag->exec(Qt::CopyAction);
   dragRunning = false;
+  dragged_.reset();
   listPress_ = false;
   model_.pointerUp();
   update();
+}
+
+void MacroListWindow::acceptDropsOn(QWidget* target, std::function<void(const MacroListItem&)> open) {
+  if (dropTarget_) dropTarget_->removeEventFilter(this);
+  dropTarget_ = target;
+  openDropped_ = std::move(open);
+  if (!target) return;
+  target->setAcceptDrops(true);
+  target->installEventFilter(this);
+}
+
+bool MacroListWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != dropTarget_ || !dropTarget_) return SkinWindow::eventFilter(watched, event);
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      // Only this list's own drags: the node travels beside the drag's data.
+      auto* e = static_cast<QDropEvent*>(event);
+      if (!dragged_ || e->source() != this) return false;
+      e->acceptProposedAction();
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* e = static_cast<QDropEvent*>(event);
+      if (!dragged_ || e->source() != this) return false;
+      e->acceptProposedAction();
+      const MacroListItem node = *dragged_;
+      if (openDropped_) openDropped_(node);
+      return true;
+    }
+    default:
+      return SkinWindow::eventFilter(watched, event);
+  }
 }
 
 // ---- actions -------------------------------------------------------------------------------

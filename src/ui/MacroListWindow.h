@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "macro/MacroListItem.h"
@@ -64,6 +65,10 @@ class MacroListWindow : public SkinWindow {
   // for a node that cannot be dragged (a folder, a group, a catalogue function).
   static std::unique_ptr<QMimeData> dragData(const macro::MacroListItem& node);
 
+  // Makes `target` (the macro editor) a drop target for this list's drags: a macro dropped on it
+  // is handed to `open`.
+  void acceptDropsOn(QWidget* target, std::function<void(const macro::MacroListItem&)> open);
+
   // ---- state and geometry, for tests and tools ----
   const macro::MacroListModel& model() const { return model_; }
   QRectF listArea() const;
@@ -86,6 +91,7 @@ class MacroListWindow : public SkinWindow {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -104,6 +110,9 @@ class MacroListWindow : public SkinWindow {
   Confirm confirm_;
   QElapsedTimer clock_;
   bool listPress_ = false;
+  std::optional<macro::MacroListItem> dragged_;  // the node of the running drag
+  QWidget* dropTarget_ = nullptr;
+  std::function<void(const macro::MacroListItem&)> openDropped_;
 };
 
 }  // namespace qkal::ui
