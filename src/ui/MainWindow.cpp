@@ -4,6 +4,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QMimeData>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QTimer>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
@@ -408,13 +409,15 @@ QString MainWindow::buttonFunctionText(int uiButton) const {
 }
 
 QRegion MainWindow::buttonRegion(int uiButton) const {
-  if (uiButton < 0 || uiButton >= static_cast<int>(buttonRegions_.size())) return {};
-  return buttonRegions_[static_cast<size_t>(uiButton)];
+  const std::vector<QRegion>& regions = buttonRegions();
+  if (uiButton < 0 || uiButton >= static_cast<int>(regions.size())) return {};
+  return regions[static_cast<size_t>(uiButton)];
 }
 
 QPoint MainWindow::buttonPoint(int uiButton) const {
-  if (uiButton < 0 || uiButton >= static_cast<int>(buttonRegions_.size())) return {};
-  const QRegion& region = buttonRegions_[static_cast<size_t>(uiButton)];
+  const std::vector<QRegion>& regions = buttonRegions();
+  if (uiButton < 0 || uiButton >= static_cast<int>(regions.size())) return {};
+  const QRegion& region = regions[static_cast<size_t>(uiButton)];
   // The middle of the largest rectangle of the region.
   QRect best;
   for (const QRect& r : region) {
@@ -430,21 +433,32 @@ bool MainWindow::pictureButtonsActive() const {
 }
 
 void MainWindow::rebuildButtonRegions() {
-  buttonRegions_.clear();
+  buttonRegions_ = {};
   if (!connected()) return;
   const MouseModelArt& art = mouseModelArt(mouseModelFor(model_->protocolRevision));
   pictureRect_ = QRectF(layout::PictureX, layout::PictureY, 640, 400);
-  for (const MouseButtonArt& button : art.buttons) {
-    buttonRegions_.push_back(skinRegion(button.overlay).translated(pictureRect_.topLeft().toPoint()));
-  }
+  auto build = std::make_shared<std::packaged_task<std::vector<QRegion>()>>(
+      [buttons = art.buttons, origin = pictureRect_.topLeft().toPoint()] {
+        std::vector<QRegion> regions;
+        for (const MouseButtonArt& button : buttons) regions.push_back(skinRegion(button.overlay).translated(origin));
+        return regions;
+      });
+  buttonRegions_ = build->get_future().share();
+  QThreadPool::globalInstance()->start([build] { (*build)(); });
   regionsForRevision_ = model_->protocolRevision == 0 ? 0 : 1;
+}
+
+const std::vector<QRegion>& MainWindow::buttonRegions() const {
+  static const std::vector<QRegion> none;
+  return buttonRegions_.valid() ? buttonRegions_.get() : none;
 }
 
 int MainWindow::pictureButtonAt(QPointF point) const {
   if (!pictureButtonsActive()) return -1;
-  const int count = std::min(uiButtonCount(), static_cast<int>(buttonRegions_.size()));
+  const std::vector<QRegion>& regions = buttonRegions();
+  const int count = std::min(uiButtonCount(), static_cast<int>(regions.size()));
   for (int k = 0; k < count; ++k) {
-    if (buttonRegions_[static_cast<size_t>(k)].contains(point.toPoint())) return k;
+    if (regions[static_cast<size_t>(k)].contains(point.toPoint())) return k;
   }
   // Failing the picture, a row of the button list.
   if (point.y() >= layout::ListHitTop && point.y() <= layout::ListHitBottom && layout::ListRect.contains(point)) {

@@ -15,6 +15,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <vector>
 
 #include "device/ButtonRecord.h"
@@ -314,7 +315,11 @@ class MainWindow : public SkinWindow {
   int languageId_ = 1033;
   std::filesystem::path appFolder_;
   std::array<SliderRow, 10> rows_{};
-  std::vector<QRegion> buttonRegions_;  // window coordinates, per UI button
+  // Window coordinates, per UI button. Built on the thread pool from the button overlays when a
+  // model of the other mouse is shown (decoding 12 or 18 overlays would hold up the window's
+  // first frame with the mouse); the first look waits for them.
+  std::shared_future<std::vector<QRegion>> buttonRegions_;
+  const std::vector<QRegion>& buttonRegions() const;
   int regionsForRevision_ = -1;
   QRectF pictureRect_;
   int hoverButton_ = -1;
