@@ -291,12 +291,14 @@ void Controller::startVirtualTouch() {
   // notification, so nothing is started for it and host::startMenuVisible stays 0.
   if (prefs_.virtualTouch == 0) return;  // turned off in set.ini: no device is created
   if (!host_.pointerPosition) host_.pointerPosition = platform::makeX11PointerPosition();
+  const auto log = [](const std::string& line) { qInfo().noquote() << QString::fromStdString(line); };
+  // The contact is put under the pointer: without the pointer's position (a Wayland session) a
+  // touch would land anywhere, so the feature stays off whatever touch device there is.
+  if (!host_.pointerPosition->available()) {
+    log("virtual touch: unavailable (" + host_.pointerPosition->unavailableReason() + ")");
+    return;
+  }
   if (!host_.touchInjector) {
-    const auto log = [](const std::string& line) { qInfo().noquote() << QString::fromStdString(line); };
-    if (!host_.pointerPosition->available()) {
-      log("virtual touch: unavailable (the desktop does not tell where the pointer is)");
-      return;
-    }
     const platform::ScreenPoint size = host_.pointerPosition->screenSize();
     platform::TouchInjectorChoice choice =
         platform::chooseTouchInjector(*platform::makeLibevdevUinput(), size.x, size.y);

@@ -1,7 +1,13 @@
 // The controller's virtual touch against a simulated mouse: the held bit of the mouse's event
 // report drives the touch thread (a gesture under the pointer, up and leave on release), and
-// set.ini's virtual_touch=0 or a missing touch device keeps the feature off.
+// set.ini's virtual_touch=0, a missing touch device or a pointer that cannot be read (a Wayland
+// session) keeps the feature off.
 #include <QtCore/QByteArray>
+#include <QtCore/QtGlobal>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +45,14 @@ struct TouchFakes {
 
 class TouchRig : public TouchFakes, public testing::ControllerRig {
  public:
-  TouchRig(const QByteArray& setIni, bool deviceCreated)
-      : ControllerRig("long64", setIni, [this, deviceCreated](Controller& c) {
+  // `pointer` unset: a pointer that is always readable.
+  TouchRig(const QByteArray& setIni, bool deviceCreated, std::shared_ptr<platform::PointerPosition> pointer = nullptr)
+      : ControllerRig("long64", setIni, [this, deviceCreated, pointer](Controller& c) {
           Controller::HostServices s;
           s.scrollInjector = std::make_shared<platform::FakeScrollInjector>();
           s.scrollOwner = std::make_shared<platform::InProcessLock>();
           s.foregroundWindow = std::make_shared<platform::FakeForegroundWindow>();
-          s.pointerPosition = std::make_shared<FakePointer>();
+          s.pointerPosition = pointer ? pointer : std::make_shared<FakePointer>();
           touch->present = deviceCreated;
           s.touchInjector = touch;
           s.touchOwner = touchOwner;
@@ -91,6 +98,62 @@ TEST(ControllerTouch, OffInSetIniOrWithoutATouchDevice) {
     EXPECT_FALSE(rig.controller().touchAvailable());
     EXPECT_EQ(rig.controller().virtualTouch(), nullptr);
   }
+}
+
+// The controller's log lines while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    lines().clear();
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { lines().push_back(text.toStdString()); });
+  }
+  ~LogCapture() { qInstallMessageHandler(previous_); }
+  static std::vector<std::string>& lines() {
+    static std::vector<std::string> captured;
+    return captured;
+  }
+
+ private:
+  QtMessageHandler previous_ = nullptr;
+};
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(ControllerTouch, OffInAWaylandSessionWhereThePointerCannotBeRead) {
+  LogCapture log;
+  std::shared_ptr<platform::PointerPosition> pointer;
+  {
+    // The desktop's own pointer service in a Wayland session: the X11 root window is not asked.
+    ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-qkal-test");
+    pointer = platform::makeX11PointerPosition();
+  }
+  ASSERT_FALSE(pointer->available());
+  // A touch device could be made: the missing pointer alone keeps the feature off.
+  TouchRig rig({}, true, pointer);
+  EXPECT_FALSE(rig.controller().touchAvailable());
+  EXPECT_EQ(rig.controller().virtualTouch(), nullptr);
+  const auto& lines = LogCapture::lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "virtual touch: unavailable (a Wayland session tells no program where the pointer is)"),
+            lines.end());
 }
 
 }  // namespace

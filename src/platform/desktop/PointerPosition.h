@@ -24,9 +24,12 @@ class PointerPosition {
   virtual ScreenPoint screenSize() const = 0;
   // Empty when it cannot be read. Used by one thread at a time.
   virtual std::optional<ScreenPoint> position() = 0;
+  // Why the pointer cannot be read, for the log; empty while available().
+  virtual std::string unavailableReason() const { return available() ? std::string() : "no pointer position"; }
 };
 
-// `display` as for the other X11 services: empty means $DISPLAY, refused in a Wayland session.
+// `display` as for the other X11 services: empty means $DISPLAY, refused in a Wayland session
+// (XWayland tells an X client the pointer only while it is over an X window).
 std::unique_ptr<PointerPosition> makeX11PointerPosition(const std::string& display = {});
 
 }  // namespace qkal::platform

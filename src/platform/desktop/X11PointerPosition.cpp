@@ -8,9 +8,11 @@ namespace {
 
 class X11PointerPosition final : public PointerPosition {
  public:
-  explicit X11PointerPosition(x11::DisplayPtr display) : display_(std::move(display)) {}
+  X11PointerPosition(x11::DisplayPtr display, std::string whyNot)
+      : display_(std::move(display)), whyNot_(std::move(whyNot)) {}
 
   bool available() const override { return display_ != nullptr; }
+  std::string unavailableReason() const override { return display_ ? std::string() : whyNot_; }
 
   ScreenPoint screenSize() const override {
     if (!display_) return {};
@@ -32,12 +34,17 @@ class X11PointerPosition final : public PointerPosition {
 
  private:
   x11::DisplayPtr display_;
+  std::string whyNot_;
 };
 
 }  // namespace
 
 std::unique_ptr<PointerPosition> makeX11PointerPosition(const std::string& display) {
-  return std::make_unique<X11PointerPosition>(x11::openDisplay(display));
+  if (display.empty() && x11::waylandSession())
+    return std::make_unique<X11PointerPosition>(nullptr, "a Wayland session tells no program where the pointer is");
+  x11::DisplayPtr opened = x11::openDisplay(display);
+  const std::string name = display.empty() ? "$DISPLAY" : display;
+  return std::make_unique<X11PointerPosition>(std::move(opened), "no X11 display (" + name + ") could be opened");
 }
 
 }  // namespace qkal::platform
