@@ -269,6 +269,8 @@ void MacroEditorWindow::refresh(bool followCursor) {
     change(item(index));
     const SkinItem& after = item(index);
     if (before.text != after.text || before.on != after.on || before.disabled != after.disabled) repaintItem(index);
+    // A button that turns disabled under the pointer loses its hover look.
+    if (after.disabled && hoverIndex() == index) setHoverIndex(-1);
   };
   const bool recording = rec.state() == macro::RecorderState::Armed || rec.state() == macro::RecorderState::Recording;
   set(Record, [&](SkinItem& it) { it.on = recording; });

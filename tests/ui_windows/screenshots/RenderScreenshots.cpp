@@ -2,6 +2,16 @@
 // every pop-up form offscreen to PNG files in the folder it is given:
 //   QT_QPA_PLATFORM=offscreen build/debug/bin/render_screenshots docs/screenshots
 // It exits with an error when a window did not show or a picture could not be written.
+// The fake input capture first: its emit() collides with Qt's keyword of that name.
+#pragma push_macro("emit")
+#undef emit
+#include "platform/input/InputCapture.h"
+
+namespace {
+void send(qkal::platform::FakeInputCapture& capture, const qkal::platform::InputEvent& event) { capture.emit(event); }
+}  // namespace
+#pragma pop_macro("emit")
+
 #include <QtCore/QDir>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
@@ -14,11 +24,13 @@
 
 #include "WindowRig.h"
 #include "device/ButtonFunctions.h"
+#include "macro/MacroLibrary.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/EntryDialog.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/LevelOsd.h"
+#include "ui/MacroEditorWindow.h"
 #include "ui/MacroListPopup.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
@@ -238,6 +250,69 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     const QImage image(path);
     EXPECT_FALSE(image.isNull()) << path.toStdString();
   }
+}
+
+// The macro editor: empty, while it records (through the fake capture), and with a long macro
+// scrolled to its middle, one wait at the cursor.
+TEST(Screenshots, RenderMacroEditor) {
+  Shots shots(g_folder);
+  QTemporaryDir home;
+  macro::MacroLibrary library({home.path().toStdString(), QStringLiteral(QKAL_RESOURCES).toStdString()});
+  library.RebuildLibrary();
+  platform::FakeInputCapture* capture = nullptr;
+  MacroEditorWindow editor(settings::defaultStrings(), &library);
+  editor.setCaptureFactory([&capture](std::string&) -> std::unique_ptr<platform::InputCapture> {
+    auto fake = std::make_unique<platform::FakeInputCapture>();
+    capture = fake.get();
+    return fake;
+  });
+  editor.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+  QApplication::processEvents();
+  shots.save(QStringLiteral("macro-editor-empty"), &editor);
+
+  editor.nameEdit()->setText(QStringLiteral("Rapid reload"));
+  editor.model().setName(u"Rapid reload");
+  editor.runCommand(MacroEditorWindow::Record);
+  ASSERT_NE(capture, nullptr);
+  auto key = [](uint16_t scan, bool down, int64_t t) {
+    platform::InputEvent e;
+    e.scanCode = scan;
+    e.down = down;
+    e.timeMs = t;
+    return e;
+  };
+  auto button = [](bool down, int64_t t) {
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::Button;
+    e.down = down;
+    e.timeMs = t;
+    return e;
+  };
+  // F10 starts; R, a click, R again.
+  for (const platform::InputEvent& e :
+       {key(0x44, true, 0), key(0x44, false, 40), key(0x13, true, 100), key(0x13, false, 160), button(true, 300),
+        button(false, 345), key(0x13, true, 420), key(0x13, false, 475)})
+    send(*capture, e);
+  QApplication::processEvents();
+  shots.save(QStringLiteral("macro-editor-recording"), &editor);
+  editor.runCommand(MacroEditorWindow::Stop);
+
+  std::vector<macro::MacroItem> items;
+  for (int i = 0; i < 1200; ++i) {
+    const uint8_t usage = static_cast<uint8_t>(4 + i % 26);
+    items.push_back(macro::MakeMacroItem({0x83, usage}));
+    items.push_back(macro::WaitItem(static_cast<uint32_t>(20 + (i * 37) % 300)));
+    items.push_back(macro::MakeMacroItem({0x84, usage}));
+    if (i % 5 == 0) items.push_back(macro::MoveItem(false, static_cast<int16_t>(i % 40), static_cast<int16_t>(-12)));
+  }
+  editor.model().replaceMacro(u"Long combo", macro::MacroRunMode::Loop, std::move(items), {}, std::nullopt);
+  editor.model().click(2401, false);
+  editor.runCommand(MacroEditorWindow::RecordIntervals);  // refreshes the window from the model
+  editor.runCommand(MacroEditorWindow::RecordIntervals);
+  QApplication::processEvents();
+  shots.save(QStringLiteral("macro-editor-long"), &editor);
+  EXPECT_EQ(shots.written().size(), 3u);
 }
 
 }  // namespace
