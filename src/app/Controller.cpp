@@ -13,6 +13,7 @@
 
 #include "app/DeviceWatcher.h"
 #include "app/TrayIcon.h"
+#include "app/UpgradeFlow.h"
 #include "device/ButtonFunctions.h"
 #include "device/Commands.h"
 #include "device/Discovery.h"
@@ -135,6 +136,10 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     return session_->ask([this] { return window_.askYesNo(ui::localText(strings_, ui::TextId::ResetQuestion)); });
   };
   hooks.calibrationDialog = [this] { return session_->ask([this] { return window_.runCalibrationDialog(); }); };
+  // Before every load: mice that need new firmware are upgraded (pop-ups on the window thread).
+  upgrade_ = std::make_unique<UpgradeFlow>(link_, *session_, window_, strings_,
+                                           UpgradeFlow::defaultConfig(opts_.paths.appFolder));
+  hooks.upgradeCheck = [this] { return upgrade_->check(); };
   // A reset of the loaded mouse also forgets the per-application entries (before the question,
   // so that a declined reset forgets them too, as the command line's reset does).
   hooks.beforeResetConfirmation = [this] {

@@ -59,6 +59,7 @@ namespace qkal::app {
 
 class DeviceWatcher;
 class TrayIcon;
+class UpgradeFlow;
 
 class Controller : public QObject {
   Q_OBJECT
@@ -245,6 +246,8 @@ class Controller : public QObject {
   void startVirtualTouch();
   bool touchAvailable_ = false;
   std::unique_ptr<host::VirtualTouch> touch_;
+  // The firmware upgrade check of every load and its pop-ups (the load's upgrade hook).
+  std::unique_ptr<UpgradeFlow> upgrade_;
 };
 
 }  // namespace qkal::app

@@ -110,6 +110,16 @@ enum class TextId : uint8_t {
   MacroEditTip,
   DisableAccelerationTip,
   EnterProfileName,
+  // The firmware upgrade: the notice, the several-mice warning, the dialog's line while it works,
+  // its results, the title of its pop-ups and the error pop-up's buttons.
+  UpgradeNotice,
+  UpgradeSeveralMice,
+  UpgradeWorking,
+  UpgradeFinished,
+  UpgradeTitle,
+  UpgradeError,
+  UpgradeSupport,
+  UpgradeClose,
 };
 
 // Where each named text sits in the string table, in the order of TextId.
@@ -198,6 +208,14 @@ inline constexpr TextEntry kTextTable[] = {
     {TextId::MacroEditTip, settings::StringFamily::ButtonTip, 33, true},
     {TextId::DisableAccelerationTip, settings::StringFamily::ButtonTip, 34, true},
     {TextId::EnterProfileName, settings::StringFamily::CapInput, 1},
+    {TextId::UpgradeNotice, settings::StringFamily::Upgrade, 0},
+    {TextId::UpgradeSeveralMice, settings::StringFamily::Upgrade, 6},
+    {TextId::UpgradeWorking, settings::StringFamily::Upgrade, 2},
+    {TextId::UpgradeFinished, settings::StringFamily::Upgrade, 3},
+    {TextId::UpgradeTitle, settings::StringFamily::Upgrade, 4},
+    {TextId::UpgradeError, settings::StringFamily::Upgrade, 8},
+    {TextId::UpgradeSupport, settings::StringFamily::Upgrade, 9},
+    {TextId::UpgradeClose, settings::StringFamily::Upgrade, 10},
 };
 
 constexpr const TextEntry& textEntry(TextId id) { return kTextTable[static_cast<size_t>(id)]; }
@@ -209,7 +227,7 @@ constexpr bool textTableInOrder() {
   return true;
 }
 static_assert(textTableInOrder(), "kTextTable lists every TextId once, in order");
-static_assert(std::size(kTextTable) == static_cast<size_t>(TextId::EnterProfileName) + 1);
+static_assert(std::size(kTextTable) == static_cast<size_t>(TextId::UpgradeClose) + 1);
 
 // The named text as the string table holds it (for the safe formatter), and as a Qt string.
 inline std::u16string_view tableText(const settings::StringTable& strings, TextId id) {

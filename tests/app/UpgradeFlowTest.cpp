@@ -1,0 +1,166 @@
+// The firmware upgrade check of the window's loads, against simulated mice and boot loaders: the
+// several-mice warning, the notice, the model question of a boot loader, a missing image, and the
+// upgrade dialog's whole run.
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ControllerRig.h"
+#include "sim/SyntheticFirmware.h"
+#include "ui/OptionPopup.h"
+#include "ui/UpgradeDialog.h"
+
+namespace qkal::app::testing {
+namespace {
+
+// The user's firmware folder ($XDG_DATA_HOME/qkal-config/firmware) is a temporary one, empty
+// unless a test installs an image.
+class UserDataHome {
+ public:
+  UserDataHome() : old_(qgetenv("XDG_DATA_HOME")), had_(qEnvironmentVariableIsSet("XDG_DATA_HOME")) {
+    qputenv("XDG_DATA_HOME", dir_.path().toUtf8());
+  }
+  ~UserDataHome() {
+    if (had_)
+      qputenv("XDG_DATA_HOME", old_);
+    else
+      qunsetenv("XDG_DATA_HOME");
+  }
+  std::filesystem::path firmwareFolder() const {
+    return std::filesystem::path(dir_.path().toStdString()) / "qkal-config" / "firmware";
+  }
+  void install(const std::string& name, const std::vector<uint8_t>& image) const {
+    std::filesystem::create_directories(firmwareFolder());
+    std::ofstream(firmwareFolder() / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+  }
+
+ private:
+  QTemporaryDir dir_;
+  QByteArray old_;
+  bool had_;
+};
+
+ui::OptionPopup* popupOf(QWidget* w) { return static_cast<ui::OptionPopup*>(w); }
+
+// Answers every pop-up of a name that shows while it lives, and counts them (a pop-up shown
+// more often than expected is answered too, so the test fails on the count instead of hanging).
+class AnswerEach {
+ public:
+  AnswerEach(const QString& name, std::function<void(QWidget*)> action) {
+    QObject::connect(&timer_, &QTimer::timeout, [this, name, action] {
+      if (QWidget* w = shownWindow(name)) {
+        ++count_;
+        action(w);
+      }
+    });
+    timer_.start(5);
+  }
+  int count() const { return count_; }
+
+ private:
+  QTimer timer_;
+  int count_ = 0;
+};
+
+void clickButton(ui::SkinPopup* p, int button) {
+  QTest::mouseClick(p, Qt::LeftButton, Qt::NoModifier, p->buttonRect(button).center().toPoint());
+}
+
+// The text buttons' labels of a pop-up (item 0 is its close button).
+QStringList buttonLabels(ui::SkinPopup* p) {
+  QStringList labels;
+  for (size_t i = 1; i < p->items().size() && !p->buttonRect(static_cast<int>(i)).isEmpty(); ++i)
+    labels << p->items()[i].text;
+  return labels;
+}
+
+// Confirms the notice with OK.
+void confirmNotice(int* shown = nullptr) {
+  whenShown(QStringLiteral("UpgradeNotice"), [shown](QWidget* w) {
+    if (shown) ++*shown;
+    EXPECT_TRUE(popupOf(w)->message().startsWith(QStringLiteral("New firmware available, need to upgrade now.")));
+    clickButton(popupOf(w), 1);
+  });
+}
+
+TEST(UpgradeFlow, SeveralMiceAreWarnedOncePerLoadAndNothingIsUpgraded) {
+  UserDataHome home;
+  AnswerEach warnings(QStringLiteral("UpgradeWarning"), [](QWidget* w) {
+    EXPECT_EQ(buttonLabels(popupOf(w)), QStringList{QStringLiteral("OK")});
+    EXPECT_TRUE(popupOf(w)->message().contains(QStringLiteral("Don't plugin more than one mouse")));
+    clickButton(popupOf(w), 1);
+  });
+  AnswerEach notices(QStringLiteral("UpgradeNotice"), [](QWidget* w) { clickButton(popupOf(w), 1); });
+  ControllerRig rig("short9:firmware=30;long64");
+  ASSERT_TRUE(waitUntil([&] { return !rig.model().currentDevicePath.empty() && rig.controller().settle(50); }));
+  EXPECT_EQ(warnings.count(), 1);
+  EXPECT_EQ(notices.count(), 0);
+  // Nothing was programmed: both mice are listed, the old firmware is still there.
+  const auto records = rig.link().records(rig.link().devicePaths());
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_TRUE(records[0].firmwareVersion == 30 || records[1].firmwareVersion == 30);
+
+  // The next load warns again.
+  const uint64_t loads = rig.loads();
+  rig.controller().reloadFromOtherProgram();
+  EXPECT_TRUE(waitUntil([&] { return rig.loads() > loads && rig.controller().settle(50); }));
+  EXPECT_EQ(warnings.count(), 2);
+  EXPECT_FALSE(rig.model().currentDevicePath.empty());
+}
+
+TEST(UpgradeFlow, WithoutAnInstalledImageTheUserIsToldWhatToInstallAndTheMouseLoadsAsItIs) {
+  UserDataHome home;
+  int notices = 0;
+  confirmNotice(&notices);
+  QString told;
+  whenShown(QStringLiteral("UpgradeMissingImage"), [&told](QWidget* w) {
+    told = popupOf(w)->message();
+    clickButton(popupOf(w), 1);
+  });
+  ControllerRig rig("short9:firmware=30");
+  ASSERT_TRUE(waitUntil([&] { return !rig.model().currentDevicePath.empty() && rig.controller().settle(50); }));
+  EXPECT_EQ(notices, 1);
+  // Variant 1 of a Q-KAL10: model 1, whose file firmware.ini names; the user's folder first.
+  EXPECT_TRUE(told.contains(QStringLiteral("\"q-kal10wh.bin\""))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QString::fromStdString(home.firmwareFolder().string()))) << told.toStdString();
+  EXPECT_EQ(rig.model().firmwareVersion, 30);
+}
+
+TEST(UpgradeFlow, ABootLoaderIsAskedForItsModelUntilOneIsPicked) {
+  UserDataHome home;
+  confirmNotice();
+  int asked = 0;
+  std::function<void(QWidget*)> answer;
+  answer = [&](QWidget* w) {
+    ++asked;
+    EXPECT_EQ(buttonLabels(popupOf(w)), (QStringList{QStringLiteral("Q-KAL20WH"), QStringLiteral("Q-KAL21WH")}));
+    if (asked == 1) {
+      whenShown(QStringLiteral("UpgradeModelQuestion"), answer);
+      QTest::keyClick(w, Qt::Key_Escape);  // closed otherwise: asked again
+      return;
+    }
+    clickButton(popupOf(w), 2);
+  };
+  whenShown(QStringLiteral("UpgradeModelQuestion"), answer);
+  QString told;
+  whenShown(QStringLiteral("UpgradeMissingImage"), [&told](QWidget* w) {
+    told = popupOf(w)->message();
+    clickButton(popupOf(w), 1);
+  });
+  ControllerRig rig("isp7b00");
+  EXPECT_TRUE(waitUntil([&] { return !told.isEmpty() && rig.controller().settle(50); }));
+  EXPECT_EQ(asked, 2);
+  // The second button is the Q-KAL21WH: model 4.
+  EXPECT_TRUE(told.contains(QStringLiteral("Q-KAL21WH"))) << told.toStdString();
+  EXPECT_TRUE(told.contains(QStringLiteral("\"q-kal21wh.bin\""))) << told.toStdString();
+  EXPECT_TRUE(rig.model().currentDevicePath.empty());
+}
+
+}  // namespace
+}  // namespace qkal::app::testing
