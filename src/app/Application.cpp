@@ -78,6 +78,10 @@ int runApplication(int argc, char** argv) {
   // dropped picture goes back to the system instead of staying in the heap; by default glibc
   // raises the threshold after the first such block is freed.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Each thread that allocates would otherwise get an arena of its own (up to eight per core),
+  // each holding on to its freed memory. The window's threads allocate little and seldom at the
+  // same time: two arenas are enough.
+  mallopt(M_ARENA_MAX, 2);
 #endif
   std::vector<std::string> args(argv, argv + argc);
   const CommandLine cmd = parseCommandLine(args, envOrEmpty("QKAL_SIMULATE"), envOrEmpty("QKAL_TRACE"));

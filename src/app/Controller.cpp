@@ -275,7 +275,14 @@ void Controller::start() {
   if (prefs_.disableAcceleration != 0) applyAcceleration();
   startVirtualTouch();
 
-  setUpTray();
+  // The notification icon asks the desktop's bus for a notification area, which takes tens of
+  // milliseconds: a visible start sets it up once the window has had its first frame.
+  if (opts_.startHidden)
+    setUpTray();
+  else
+    QTimer::singleShot(kShowRetryMs, this, [this] {
+      if (!quitting_.load() && !tray_) setUpTray();
+    });
   window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
   window_.setWindowIcon(ui::applicationIcon());
 
