@@ -162,6 +162,9 @@ bool UpgradeFlow::upgrade(firmware::UpgradePlan plan) {
         &window_, [this, detail] { window_.showNotice(QStringLiteral("Firmware upgrade not started: ") + detail); },
         Qt::QueuedConnection);
   }
+  // The mouse left for its boot loader and comes back under another path: the listed one that
+  // went away is dropped, or the next check would count it beside the upgraded mouse.
+  firmware::rescanAfterUpgrade(link_);
   return true;
 }
 

@@ -162,5 +162,33 @@ TEST(UpgradeFlow, ABootLoaderIsAskedForItsModelUntilOneIsPicked) {
   EXPECT_TRUE(rig.model().currentDevicePath.empty());
 }
 
+// The whole flow over a simulated mouse with old firmware and a synthetic image of its model in
+// the user's folder: notice, dialog with progress, "Upgrade finish.", and the mouse loads with
+// the image's version.
+TEST(UpgradeFlow, AnOldMouseIsUpgradedAndLoadsWithTheNewFirmware) {
+  UserDataHome home;
+  home.install("q-kal10wh.bin", sim::makeSyntheticImage(sim::SimKind::Isp7500));  // version 1.41
+  confirmNotice();
+  int lastProgress = -1;
+  bool finished = false;
+  whenShown(QStringLiteral("UpgradeDialog"), [&](QWidget* w) {
+    auto* d = static_cast<ui::UpgradeDialog*>(w);
+    EXPECT_TRUE(waitUntil([d] { return d->ended(); }, 10000));
+    lastProgress = d->progress();
+    finished = d->outcome().result == ui::UpgradeOutcome::Result::Finished;
+    EXPECT_EQ(d->line(), QStringLiteral("Upgrade finish.")) << d->outcome().detail.toStdString();
+    clickButton(d, 1);
+  });
+  // The mouse that left for its boot loader is not counted beside the one that came back.
+  AnswerEach warnings(QStringLiteral("UpgradeWarning"), [](QWidget* w) { clickButton(popupOf(w), 1); });
+  ControllerRig rig("short9:firmware=30");
+  ASSERT_TRUE(waitUntil([&] { return !rig.model().currentDevicePath.empty() && rig.controller().settle(50); }, 10000));
+  EXPECT_EQ(warnings.count(), 0);
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(lastProgress, 100);
+  EXPECT_EQ(rig.model().firmwareVersion, 41);
+  EXPECT_EQ(rig.link().devicePaths().size(), 1u);
+}
+
 }  // namespace
 }  // namespace qkal::app::testing
