@@ -1,16 +1,18 @@
 #include "app/SingleInstance.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QThread>
 #include <QtCore/QTimer>
-#include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -22,6 +24,44 @@ namespace {
 
 constexpr qint64 kMaxLine = 64;      // the longest message line read
 constexpr int kAcceptRetryMs = 100;  // pause after a failed accept (no descriptor or memory left)
+
+bool socketAddress(const QString& socketPath, sockaddr_un& addr) {
+  const QByteArray path = QFile::encodeName(socketPath);
+  addr = {};
+  if (path.isEmpty() || static_cast<size_t>(path.size()) >= sizeof addr.sun_path) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  return true;
+}
+
+// Waits until `fd` is ready for `events` or the deadline passes.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    const int n = ::poll(&p, 1, static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    if (n > 0) return true;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+// A connected client socket (non-blocking), or -1 when nobody listens at the path. A full
+// backlog (a busy instance) is retried until the deadline; `busy` tells that case apart.
+int connectTo(const QString& socketPath, const QDeadlineTimer& deadline, bool* busy = nullptr) {
+  if (busy) *busy = false;
+  sockaddr_un addr{};
+  if (!socketAddress(socketPath, addr)) return -1;
+  for (;;) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) return fd;
+    const int error = errno;
+    ::close(fd);
+    if (error != EAGAIN && error != EINTR) return -1;
+    if (busy) *busy = true;
+    if (deadline.hasExpired()) return -1;
+    QThread::msleep(10);
+  }
+}
 
 }  // namespace
 
@@ -36,18 +76,31 @@ QString instanceSocketPath(QString* error) {
 }
 
 std::optional<QByteArray> sendInstanceMessage(const QString& socketPath, const QByteArray& message, int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(socketPath);
-  if (!socket.waitForConnected(timeoutMs)) return std::nullopt;
-  socket.write(message + '\n');
-  if (!socket.waitForBytesWritten(timeoutMs)) return std::nullopt;
-  QByteArray answer;
-  while (!answer.contains('\n')) {
-    if (!socket.waitForReadyRead(timeoutMs)) break;
-    answer += socket.readAll();
-    if (answer.size() > 4096) break;
+  const QDeadlineTimer deadline(timeoutMs);
+  const int fd = connectTo(socketPath, deadline);
+  if (fd < 0) return std::nullopt;
+  const QByteArray line = message + '\n';
+  qsizetype sent = 0;
+  while (sent < line.size()) {
+    const ssize_t n = ::send(fd, line.constData() + sent, static_cast<size_t>(line.size() - sent), MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += n;
+    } else if (n < 0 && errno != EINTR && (errno != EAGAIN || !waitFor(fd, POLLOUT, deadline))) {
+      ::close(fd);
+      return std::nullopt;
+    }
   }
-  socket.disconnectFromServer();
+  QByteArray answer;
+  while (!answer.contains('\n') && answer.size() <= 4096) {
+    char buffer[512];
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      answer.append(buffer, n);
+    } else if (n == 0 || (errno != EINTR && (errno != EAGAIN || !waitFor(fd, POLLIN, deadline)))) {
+      break;  // closed, failed or out of time
+    }
+  }
+  ::close(fd);
   if (!answer.contains('\n')) return std::nullopt;
   return answer.left(answer.indexOf('\n'));
 }
@@ -55,6 +108,7 @@ std::optional<QByteArray> sendInstanceMessage(const QString& socketPath, const Q
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
 
 InstanceServer::~InstanceServer() {
+  while (!clients_.empty()) drop(clients_.front().id);
   if (listenFd_ < 0) return;
   delete notifier_;
   ::close(listenFd_);
@@ -107,16 +161,18 @@ InstanceServer::Claim InstanceServer::claim(const QString& socketPath, const QBy
   std::lock_guard guard(*lock);
 
   {
-    QLocalSocket probe;
-    probe.connectToServer(socketPath);
-    if (probe.waitForConnected(1000)) {
-      probe.disconnectFromServer();
+    bool busy = false;
+    const int probe = connectTo(socketPath, QDeadlineTimer(1000), &busy);
+    if (probe >= 0) ::close(probe);
+    // An instance whose queue stayed full for the whole second is still an instance: its socket
+    // is not taken over.
+    if (probe >= 0 || busy) {
       if (!messageIfRunning.isEmpty()) sendInstanceMessage(socketPath, messageIfRunning);
       return Claim::Running;
     }
   }
   // Nobody answers: whatever socket file is there was left by an instance that died.
-  QLocalServer::removeServer(socketPath);
+  ::unlink(QFile::encodeName(socketPath).constData());
   return listen(socketPath) ? Claim::First : Claim::Failed;
 }
 
@@ -140,53 +196,74 @@ void InstanceServer::onConnection() {
       }
       return;
     }
-    auto* socket = new QLocalSocket(this);
-    if (!socket->setSocketDescriptor(fd, QLocalSocket::ConnectedState, QIODevice::ReadWrite)) {
-      ::close(fd);
-      delete socket;
+    adopt(fd);
+  }
+}
+
+void InstanceServer::adopt(int fd) {
+  // A flood of idle connections cannot lock the next client out: the oldest one makes room.
+  while (clients_.size() >= static_cast<size_t>(kMaxInstanceClients)) drop(clients_.front().id);
+  Client client;
+  client.id = nextClientId_++;
+  client.fd = fd;
+  const quint64 id = client.id;
+  client.notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(client.notifier, &QSocketNotifier::activated, this, [this, id] { onReadable(id); });
+  // A client that never sends its line is dropped.
+  client.timeout = new QTimer(this);
+  client.timeout->setSingleShot(true);
+  connect(client.timeout, &QTimer::timeout, this, [this, id] { drop(id); });
+  client.timeout->start(kInstanceClientTimeoutMs);
+  clients_.push_back(client);
+  onReadable(id);  // the line may be there already
+}
+
+void InstanceServer::drop(quint64 id) {
+  const auto it = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) { return c.id == id; });
+  if (it == clients_.end()) return;
+  // The notifier and the timer may be the ones calling: they go once control is back in the loop.
+  it->notifier->setEnabled(false);
+  it->notifier->disconnect(this);
+  it->notifier->deleteLater();
+  it->timeout->stop();
+  it->timeout->disconnect(this);
+  it->timeout->deleteLater();
+  ::close(it->fd);
+  clients_.erase(it);
+}
+
+void InstanceServer::onReadable(quint64 id) {
+  const auto it = std::find_if(clients_.begin(), clients_.end(), [id](const Client& c) { return c.id == id; });
+  if (it == clients_.end()) return;
+  Client& client = *it;
+  for (;;) {
+    char buffer[256];
+    const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
+    if (n > 0) {
+      client.received.append(buffer, n);
+      if (client.received.contains('\n') || client.received.size() > kMaxLine) break;
       continue;
     }
-    adopt(socket);
-  }
-}
-
-void InstanceServer::adopt(QLocalSocket* socket) {
-  // A flood of idle connections cannot lock the next client out: the oldest one makes room.
-  while (clients_.size() >= kMaxInstanceClients) {
-    QLocalSocket* oldest = clients_.takeFirst();
-    oldest->abort();
-    oldest->deleteLater();
-  }
-  clients_.append(socket);
-  connect(socket, &QObject::destroyed, this, [this, socket] { clients_.removeOne(socket); });
-  connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
-    clients_.removeOne(socket);
-    socket->deleteLater();
-  });
-  connect(socket, &QLocalSocket::readyRead, this, [this, socket] { onReadable(socket); });
-  // A client that never sends its line is dropped.
-  QTimer::singleShot(kInstanceClientTimeoutMs, socket, [socket] { socket->abort(); });
-  if (socket->bytesAvailable() > 0) onReadable(socket);
-}
-
-void InstanceServer::onReadable(QLocalSocket* socket) {
-  if (!socket->canReadLine()) {
-    if (socket->bytesAvailable() > kMaxLine) socket->abort();
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    drop(id);  // the client went away (or the connection failed) without a whole line
     return;
   }
-  QByteArray line = socket->readLine(kMaxLine + 1);
-  if (!line.endsWith('\n')) {  // longer than any message: not one of ours
-    socket->abort();
+  const qsizetype end = client.received.indexOf('\n');
+  if (end < 0 || end + 1 > kMaxLine) {
+    // No line yet; one longer than any message is not one of ours.
+    if (end >= 0 || client.received.size() > kMaxLine) drop(id);
     return;
   }
-  line = line.trimmed();
+  const QByteArray line = client.received.left(end).trimmed();
   // The answer goes out before the request is acted on: CLOSE may end this process.
   const bool known = line == "WAIT" || line == "CLOSE" || line == "RELOAD" || line == "STATUS";
   QByteArray answer = known ? QByteArray("OK") : QByteArray("UNKNOWN");
   if (line == "STATUS") answer = status_ ? status_() : QByteArray("visible=0 device= loading=0");
-  socket->write(answer + '\n');
-  socket->flush();
-  socket->disconnectFromServer();
+  answer += '\n';
+  // A short line into a fresh connection's empty buffer: it goes out whole.
+  (void)::send(client.fd, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
+  drop(id);
   if (line == "WAIT")
     emit showRequested();
   else if (line == "CLOSE")

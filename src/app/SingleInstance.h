@@ -24,13 +24,12 @@
 
 #include <functional>
 #include <optional>
-
-#include <QtCore/QList>
+#include <vector>
 
 #include <sys/types.h>
 
-class QLocalSocket;
 class QSocketNotifier;
+class QTimer;
 
 namespace qkal::app {
 
@@ -77,17 +76,28 @@ class InstanceServer : public QObject {
   void reloadRequested();
 
  private:
+  // One client connection (plain sockets: the window needs no network library for this).
+  struct Client {
+    quint64 id = 0;
+    int fd = -1;
+    QSocketNotifier* notifier = nullptr;
+    QTimer* timeout = nullptr;
+    QByteArray received;
+  };
+
   bool listen(const QString& socketPath);
   void onConnection();
-  void adopt(QLocalSocket* socket);
-  void onReadable(QLocalSocket* socket);
+  void adopt(int fd);
+  void onReadable(quint64 id);
+  void drop(quint64 id);
 
   int listenFd_ = -1;
   QSocketNotifier* notifier_ = nullptr;
   QString socketPath_;
   ino_t socketInode_ = 0;  // the socket file this server made (removed at the end only if still it)
   bool retryArmed_ = false;
-  QList<QLocalSocket*> clients_;
+  std::vector<Client> clients_;  // oldest first
+  quint64 nextClientId_ = 1;
   QString error_;
   std::function<QByteArray()> status_;
 };
