@@ -1,19 +1,34 @@
+// The key-code table's header first, with Qt's "emit" keyword switched off around it (the
+// capture interface it includes has a member of that name).
+#pragma push_macro("emit")
+#undef emit
+#include "platform/input/KeyCodes.h"
+#pragma pop_macro("emit")
+
 #include "ui/ButtonSettingsDialog.h"
 
+#include <QtCore/QFileInfo>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QFileDialog>
 
 #include <algorithm>
 #include <cmath>
 
 #include "device/ButtonFunctions.h"
 #include "labels/ButtonText.h"
+#include "macro/MacroFile.h"
+#include "macro/MacroText.h"
+#include "macro/Recorder.h"
 #include "ui/ButtonTiles.h"
+#include "ui/EntryDialog.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/MacroListPopup.h"
+#include "ui/MacroOptionFlag.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/SkinColours.h"
@@ -74,6 +89,18 @@ ButtonSettingsDialog::ButtonSettingsDialog(const settings::StringTable& strings,
   macroList_ = new MacroListPopup(strings_, this);
   macroList_->setObjectName(QStringLiteral("ButtonMacroList"));
   buildItems();
+  buildMacroItems();
+  setAttribute(Qt::WA_AcceptTouchEvents);
+  captureClock_.start();
+  // The option flag the dialog shares with the macro editor: every change, its own included,
+  // is copied here.
+  optionFlag_ = MacroOptionFlag::instance().value();
+  item(btnitem::RecordIntervals).on = optionFlag_;
+  connect(&MacroOptionFlag::instance(), &MacroOptionFlag::changed, this, [this](bool on) {
+    optionFlag_ = on;
+    item(btnitem::RecordIntervals).on = on;
+    update();
+  });
 }
 
 ButtonSettingsDialog::~ButtonSettingsDialog() = default;
@@ -254,6 +281,14 @@ void ButtonSettingsDialog::reset(const ButtonRecord& current) {
   selected_ = hoverTile_ = pressTile_ = dragRow_ = -1;
   dragging_ = false;
   editorOpen_ = false;
+  macro_.newMacro();
+  macroEdited_ = false;
+  listTop_ = 0;
+  pressRow_ = dropRow_ = -1;
+  rowDragging_ = false;
+  capture_ = 0;
+  macroMessage_.clear();
+  showMacroPage(false);
   if (runsStoredMacro(current) && macroName_) chosenMacro_ = macroName_(current);
   preselect();
   // The run mode item that matches the record: loop for 9, firekey for 10, else one time (and
@@ -315,6 +350,7 @@ void ButtonSettingsDialog::syncAreas() {
   const bool macroArea = role == TileRole::Macro;
   for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).visible = macroArea && (m == 0 || !singleModeOnly_);
   item(btnitem::MacroEditor).visible = macroArea;
+  item(btnitem::EditMacro).visible = macroArea && currentPage() != kMacroPage;
   SkinItem& name = item(btnitem::MacroName);
   name.visible = macroArea;
   name.text = chosenMacro_.isEmpty() ? localText(strings_, TextId::EnterNameTip) : chosenMacro_;
@@ -491,6 +527,7 @@ void ButtonSettingsDialog::closeEditor(bool keep) {
 // ---- items ---------------------------------------------------------------------------------
 
 void ButtonSettingsDialog::onItemClicked(int index) {
+  if (index < 0) return;
   // A radio item turns on and the others of its group off before its command runs (the dialog
   // has no check boxes).
   applyClickState(items(), index);
@@ -541,6 +578,45 @@ void ButtonSettingsDialog::onItemClicked(int index) {
     case ButtonCommand::EditorRestore:
       closeEditor(false);
       break;
+    case ButtonCommand::MacroPage:
+      showMacroPage(true);
+      break;
+    case ButtonCommand::TilePage:
+      showMacroPage(false);
+      break;
+    case ButtonCommand::ClearMacro:
+      capture_ = 0;
+      if (macro_.count() > 0) {
+        macro_.clear();
+        macroEdited_ = true;
+      }
+      listTop_ = 0;
+      update();
+      break;
+    case ButtonCommand::ShareOption:
+      MacroOptionFlag::instance().publish(optionFlag_);
+      break;
+    case ButtonCommand::RenameMacro:
+      renameMacro();
+      break;
+    case ButtonCommand::OpenMacroFile:
+      openMacroFile();
+      break;
+    case ButtonCommand::SaveMacroFile:
+      saveMacroFile();
+      break;
+    case ButtonCommand::InsertInstruction:
+      insertInstruction(it.param1);
+      break;
+    case ButtonCommand::OptionFlag:
+      // The box was toggled by the click: the dialog's flag follows it and goes to the editor.
+      optionFlag_ = it.on;
+      MacroOptionFlag::instance().publish(optionFlag_);
+      break;
+    case ButtonCommand::ChooseOption:
+      delayMs_ = it.param1;
+      update();
+      break;
     default:
       break;
   }
@@ -566,6 +642,21 @@ void ButtonSettingsDialog::done(int result) {
   keyboardPopup_->reject();
   macroList_->reject();
   const bool ok = result == Accepted;
+  capture_ = 0;
+  // A macro made or changed on the macro page is handed back as a file, which the caller stores
+  // in a free slot of the mouse like a macro file picked from the library.
+  const bool macroTile = selected_ >= 0 && tiles_[static_cast<size_t>(selected_)].role == TileRole::Macro;
+  if (ok && macroTile && macroEdited_ && macro_.count() > 0 && runsStoredMacro(record_)) {
+    macroDir_ = std::make_unique<QTemporaryDir>();
+    const std::filesystem::path file = std::filesystem::path(macroDir_->path().toStdString()) / "macro.mf";
+    const std::u16string name = macro_.name().empty() ? std::u16string(u"Macro") : macro_.name();
+    if (macroDir_->isValid() &&
+        macro::SaveMacroFile(file, name, record_.function, macro_.items()) == macro::MacroFileStatus::Ok) {
+      chosenMacroFile_ = file;
+      chosenMacro_ = toQString(name);
+      record_.p1 = record_.p2 = record_.p3 = 0;
+    }
+  }
   if (ok) {
     if (singleModeOnly_ && runsStoredMacro(record_)) record_.function = device::kFnMacroOneTime;
     result_.record = record_;
@@ -581,6 +672,28 @@ void ButtonSettingsDialog::done(int result) {
 }
 
 void ButtonSettingsDialog::keyPressEvent(QKeyEvent* event) {
+  if (currentPage() == kMacroPage) {
+    if (capture_ == 1 && !event->isAutoRepeat()) {
+      keyDownMs_ = captureClock_.elapsed();
+      return;  // the key goes in when it is released
+    }
+    switch (event->key()) {
+      case Qt::Key_Delete:
+        if (macro_.deleteSelection()) macroEdited_ = true;
+        update();
+        return;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        macro_.moveCursor(event->key() == Qt::Key_Up ? -1 : 1);
+        if (macro_.cursor() < listTop_) scrollMacroList(macro_.cursor());
+        if (macro_.cursor() >= listTop_ + static_cast<int>(macroListRect().height()) / kMacroRowHeight)
+          scrollMacroList(macro_.cursor() - static_cast<int>(macroListRect().height()) / kMacroRowHeight + 1);
+        update();
+        return;
+      default:
+        break;
+    }
+  }
   switch (event->key()) {
     case Qt::Key_Escape:
       finish(false);
@@ -621,6 +734,7 @@ int ButtonSettingsDialog::tileIndex(const QString& name) const {
 }
 
 int ButtonSettingsDialog::tileAt(QPointF point) const {
+  if (currentPage() == kMacroPage) return -1;
   for (size_t i = 0; i < tiles_.size(); ++i) {
     if (tiles_[i].rect.contains(point)) return static_cast<int>(i);
   }
@@ -631,6 +745,7 @@ QRectF ButtonSettingsDialog::buttonPanel() const { return PanelRect; }
 
 bool ButtonSettingsDialog::pressOnEmpty(QMouseEvent* event) {
   const QPointF p = event->position();
+  if (currentPage() == kMacroPage && macroListPress(p, event->modifiers() & Qt::ShiftModifier)) return true;
   if (editorOpen_) {
     for (int i = 0; i < 2; ++i) {
       if (rows_[static_cast<size_t>(i)].grabs(p)) {
@@ -655,6 +770,17 @@ bool ButtonSettingsDialog::pressOnEmpty(QMouseEvent* event) {
 
 void ButtonSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
   const QPointF p = event->position();
+  if (pressRow_ >= 0) {
+    // An entry becomes a drag only past the threshold; the drop row follows the pointer.
+    if (!rowDragging_ &&
+        (std::abs(p.x() - rowPressAt_.x()) > kDragThreshold || std::abs(p.y() - rowPressAt_.y()) > kDragThreshold))
+      rowDragging_ = true;
+    if (rowDragging_) {
+      dropRow_ = macroListRect().contains(p) ? std::min(macroRowAt(p), macro_.count()) : -1;
+      update();
+    }
+    return;
+  }
   if (dragRow_ >= 0) {
     rows_[static_cast<size_t>(dragRow_)].value = rows_[static_cast<size_t>(dragRow_)].valueAt(p.x());
     applyEditorRows();
@@ -678,6 +804,17 @@ void ButtonSettingsDialog::mouseMoveEvent(QMouseEvent* event) {
 
 void ButtonSettingsDialog::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF p = event->position();
+  if (event->button() == Qt::LeftButton && pressRow_ >= 0) {
+    const int from = pressRow_;
+    const int drop = dropRow_;
+    const bool dragged = rowDragging_;
+    pressRow_ = dropRow_ = -1;
+    rowDragging_ = false;
+    // Dropped outside the list: nothing moves.
+    if (dragged && drop >= 0 && macro_.dragMove(from, drop)) macroEdited_ = true;
+    update();
+    return;
+  }
   if (event->button() == Qt::LeftButton && dragRow_ >= 0) {
     dragRow_ = -1;
     return;
@@ -739,6 +876,13 @@ void ButtonSettingsDialog::paintFixedArt(QPainter& painter) {
   painter.setPen(QPen(BrightRed, 2));
   painter.drawLine(QPointF(52, 50), QPointF(112, 50));
 
+  if (currentPage() == kMacroPage) {
+    paintMacroPage(painter);
+    paintButtonPanel(painter);
+    paintDetail(painter);
+    painter.restore();
+    return;
+  }
   painter.setFont(uiFonts()[9]);
   for (const Heading& h : headings_) {
     painter.setPen(Cyan);
@@ -832,6 +976,386 @@ QString ButtonSettingsDialog::toolTipAt(QPointF point) const {
       break;
   }
   return name + QStringLiteral("\nClick, or drag it onto the button, to choose it; Select assigns it");
+}
+
+// ---- the macro page -----------------------------------------------------------------------
+
+namespace {
+// The page's list on the left of the tile area, its tools on the right.
+constexpr QRectF MacroListArea(52, 92, 560, 400);
+constexpr qreal ToolX = 640, ToolW = 166, ToolH = 34, ToolGap = 8;
+}  // namespace
+
+QRectF ButtonSettingsDialog::macroListRect() const { return MacroListArea; }
+
+QRectF ButtonSettingsDialog::macroRowRect(int row) const {
+  return QRectF(MacroListArea.left(), MacroListArea.top() + (row - listTop_) * kMacroRowHeight, MacroListArea.width(),
+                kMacroRowHeight);
+}
+
+int ButtonSettingsDialog::macroRowAt(QPointF p) const {
+  if (p.y() < MacroListArea.top()) return listTop_;
+  return listTop_ + static_cast<int>((p.y() - MacroListArea.top()) / kMacroRowHeight);
+}
+
+void ButtonSettingsDialog::scrollMacroList(int firstRow) {
+  // The rows are the items and "-- End --"; the last row may come up to the top.
+  listTop_ = std::clamp(firstRow, 0, std::max(0, macro_.count()));
+  update();
+}
+
+void ButtonSettingsDialog::buildMacroItems() {
+  auto tool = [this](int index, ButtonCommand command, int param, const QString& label, int column, int row) {
+    SkinItem& it = item(index);
+    it = SkinItem{};
+    it.command = commandId(command);
+    it.param1 = param;
+    it.text = label;
+    it.imageNormal = art::SmallButton;
+    it.imageOn = art::SmallButtonOn;
+    it.imageHover = art::SmallButtonOn;
+    it.rect = QRectF(ToolX + column * (ToolW + ToolGap), MacroListArea.top() + row * (ToolH + ToolGap), ToolW, ToolH);
+    it.font = 12;
+    it.textColour = colours::LightText;
+    it.page = kMacroPage;
+    return &it;
+  };
+  const auto msg = [this](int i) { return text(StringFamily::Msg, i); };
+  const auto button = [this](int i) { return text(StringFamily::Button, i); };
+  tool(btnitem::InsertDelay, ButtonCommand::InsertInstruction, 0, QStringLiteral("Insert delay"), 0, 0)->toolTip =
+      msg(5);
+  tool(btnitem::InsertKey, ButtonCommand::InsertInstruction, 1, QStringLiteral("Insert key"), 1, 0)->toolTip =
+      msg(3) + QStringLiteral(": press the key next");
+  tool(btnitem::InsertMouse, ButtonCommand::InsertInstruction, 2, QStringLiteral("Insert mouse"), 0, 1)->toolTip =
+      msg(3) + QStringLiteral(": click a mouse button in this window next");
+  tool(btnitem::InsertMove, ButtonCommand::InsertInstruction, 3, QStringLiteral("Insert move"), 1, 1)->toolTip = msg(4);
+  tool(btnitem::ClearList, ButtonCommand::ClearMacro, 0, button(20), 0, 3);
+  tool(btnitem::Rename, ButtonCommand::RenameMacro, 0, button(14), 1, 3)->toolTip = msg(23);
+  tool(btnitem::OpenFile, ButtonCommand::OpenMacroFile, 0, button(12), 0, 4)->toolTip =
+      text(StringFamily::ButtonTip, 35);
+  tool(btnitem::SaveFile, ButtonCommand::SaveMacroFile, 0, button(13), 1, 4)->toolTip =
+      text(StringFamily::ButtonTip, 36);
+  tool(btnitem::Back, ButtonCommand::TilePage, 0, QStringLiteral("Functions"), 1, 8)->toolTip =
+      QStringLiteral("Back to the function tiles (the macro stays)");
+  // The wait "Insert delay" puts in: a radio group of three.
+  const int delays[3] = {10, 50, 100};
+  for (int d = 0; d < 3; ++d) {
+    SkinItem* it = tool(btnitem::Delay10 + d, ButtonCommand::ChooseOption, delays[d],
+                        QStringLiteral("%1 ms").arg(delays[d]), 0, 2);
+    it->rect = QRectF(ToolX + d * ((2 * ToolW + ToolGap - 2 * ToolGap) / 3 + ToolGap), it->rect.y(),
+                      (2 * ToolW + ToolGap - 2 * ToolGap) / 3, ToolH);
+    it->radioGroup = 2;
+    it->on = d == 0;
+  }
+  SkinItem& box = item(btnitem::RecordIntervals);
+  box = SkinItem{};
+  box.kind = SkinItem::CheckBox;
+  box.command = commandId(ButtonCommand::OptionFlag);
+  box.imageNormal = art::CheckUnticked;
+  box.imageOn = art::CheckTicked;
+  box.rect = QRectF(ToolX, MacroListArea.top() + 5 * (ToolH + ToolGap) + 6, 24, 24);
+  box.text = button(21);
+  box.textColour = colours::LightText;
+  box.page = kMacroPage;
+  box.toolTip = QStringLiteral("A captured key keeps the time it was held as a wait (shared with the macro editor)");
+  // The macro area's way to the page.
+  SkinItem& edit = item(btnitem::EditMacro);
+  edit = SkinItem{};
+  edit.command = commandId(ButtonCommand::MacroPage);
+  edit.text = QStringLiteral("Edit");
+  edit.imageNormal = art::SmallButton;
+  edit.imageOn = art::SmallButtonOn;
+  edit.imageHover = art::SmallButtonOn;
+  edit.rect = QRectF(DetailRect.x() + 18, DetailRect.y() + 142, 90, 30);
+  edit.font = 12;
+  edit.textColour = colours::LightText;
+  edit.visible = false;
+  edit.toolTip = QStringLiteral("Edit the macro here: its instructions, name and files");
+}
+
+void ButtonSettingsDialog::showMacroPage(bool show) {
+  capture_ = 0;
+  if (show && !macroEdited_ && macro_.count() == 0 && !chosenMacroFile_.empty()) {
+    // The macro file chosen from the library is the starting point.
+    if (macro_.loadFile(chosenMacroFile_) != macro::MacroFileStatus::Ok) macro_.newMacro();
+  }
+  setCurrentPage(show ? kMacroPage : 0);
+  syncAreas();
+}
+
+void ButtonSettingsDialog::insertInstruction(int kind) {
+  capture_ = 0;
+  switch (kind) {
+    case 0:
+      if (macro_.insertAtCursor(macro::WaitItem(static_cast<uint32_t>(delayMs_)))) macroEdited_ = true;
+      break;
+    case 1:
+    case 2:
+      // The next key, or the next mouse button pressed in this window, is the instruction.
+      capture_ = kind;
+      setFocus();
+      macroMessage_ = kind == 1 ? QStringLiteral("Press a key...") : QStringLiteral("Click a mouse button...");
+      break;
+    case 3: {
+      EntryDialog dlg(strings_, this);
+      dlg.setObjectName(QStringLiteral("MoveEntry"));
+      dlg.setForm(EntryDialog::Coordinates);
+      dlg.setPrompt(text(StringFamily::Msg, 4));
+      dlg.setCoordinates(0, 0, false);
+      if (dlg.exec() == Accepted &&
+          macro_.insertMove({dlg.absolute(), static_cast<int16_t>(std::clamp(dlg.x(), -32768, 32767)),
+                             static_cast<int16_t>(std::clamp(dlg.y(), -32768, 32767))}))
+        macroEdited_ = true;
+      break;
+    }
+    default:
+      break;
+  }
+  update();
+}
+
+void ButtonSettingsDialog::keyReleaseEvent(QKeyEvent* event) {
+  if (currentPage() != kMacroPage || capture_ != 1 || event->isAutoRepeat()) {
+    SkinDialog::keyReleaseEvent(event);
+    return;
+  }
+  // The key's scan code (the X11 and Wayland key code is the Linux one + 8) through the key
+  // tables to its usage: a press, the time it was held when "Record intervals" is on, a release.
+  const auto scan = platform::scanCodeFromX11Keycode(event->nativeScanCode());
+  macro::KeyEvent key;
+  if (scan) {
+    key.scanCode = scan->scanCode;
+    key.prefix = static_cast<macro::ScanPrefix>(scan->prefix);
+    key.virtualKey = scan->virtualKey;
+  }
+  const uint8_t usage = scan ? macro::KeyUsageOf(key) : 0;
+  capture_ = 0;
+  if (usage == 0) {
+    macroMessage_ = QStringLiteral("That key cannot be stored in a macro");
+    update();
+    return;
+  }
+  std::vector<macro::MacroItem> items{macro::MakeMacroItem({macro::kOpKeyPress, usage})};
+  if (optionFlag_) {
+    const auto held = static_cast<uint32_t>(std::clamp<int64_t>(captureClock_.elapsed() - keyDownMs_, 1, 0xFFFF));
+    items.push_back(macro::WaitItem(held));
+  }
+  items.push_back(macro::MakeMacroItem({macro::kOpKeyRelease, usage}));
+  if (macro_.insertAtCursor(items)) macroEdited_ = true;
+  macroMessage_.clear();
+  update();
+}
+
+bool ButtonSettingsDialog::macroListPress(QPointF p, bool shift) {
+  if (capture_ == 2) return false;  // handled by the capture
+  if (!MacroListArea.contains(p)) return false;
+  const int row = std::min(macroRowAt(p), macro_.count());
+  macro_.click(row, shift);
+  setFocus();
+  pressRow_ = row < macro_.count() ? row : -1;
+  rowPressAt_ = p;
+  rowDragging_ = false;
+  dropRow_ = -1;
+  update();
+  return true;
+}
+
+void ButtonSettingsDialog::wheelEvent(QWheelEvent* event) {
+  if (currentPage() == kMacroPage && MacroListArea.contains(event->position())) {
+    const int rows = listWheel_.rows(event->angleDelta().y(), macro_.count() + 1);
+    scrollMacroList(listTop_ - rows);
+    event->accept();
+    return;
+  }
+  SkinDialog::wheelEvent(event);
+}
+
+bool ButtonSettingsDialog::event(QEvent* e) {
+  // A mouse button pressed while "Insert mouse" waits for one becomes the instruction.
+  if (e->type() == QEvent::MouseButtonPress && currentPage() == kMacroPage && capture_ == 2) {
+    const auto* m = static_cast<QMouseEvent*>(e);
+    uint8_t bit = 0;
+    switch (m->button()) {
+      case Qt::LeftButton:
+        bit = macro::kMacroButtonLeft;
+        break;
+      case Qt::RightButton:
+        bit = macro::kMacroButtonRight;
+        break;
+      case Qt::MiddleButton:
+        bit = macro::kMacroButtonMiddle;
+        break;
+      case Qt::BackButton:
+        bit = macro::kMacroButtonB4;
+        break;
+      case Qt::ForwardButton:
+        bit = macro::kMacroButtonB5;
+        break;
+      default:
+        break;
+    }
+    if (bit != 0) {
+      capture_ = 0;
+      const macro::MacroItem items[] = {macro::MakeMacroItem({static_cast<uint8_t>(macro::kOpButtonPress | bit)}),
+                                        macro::MakeMacroItem({static_cast<uint8_t>(macro::kOpButtonRelease | bit)})};
+      if (macro_.insertAtCursor(items)) macroEdited_ = true;
+      macroMessage_.clear();
+      update();
+      return true;
+    }
+  }
+  // A finger on the list drags it: the first row follows the finger's vertical movement.
+  switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+      auto* t = static_cast<QTouchEvent*>(e);
+      if (currentPage() != kMacroPage || t->points().isEmpty() || macro_.count() < 1) break;
+      const QPointF at = t->points().first().position();
+      if (e->type() == QEvent::TouchBegin) {
+        touching_ = MacroListArea.contains(at);
+        touchStartY_ = at.y();
+        touchStartTop_ = listTop_;
+      } else if (touching_) {
+        scrollMacroList(touchStartTop_ - static_cast<int>((at.y() - touchStartY_) / kMacroRowHeight));
+      }
+      if (e->type() == QEvent::TouchEnd) touching_ = false;
+      e->accept();
+      return true;
+    }
+    default:
+      break;
+  }
+  return SkinDialog::event(e);
+}
+
+void ButtonSettingsDialog::renameMacro() {
+  capture_ = 0;
+  EntryDialog dlg(strings_, this);
+  dlg.setObjectName(QStringLiteral("MacroNameEntry"));
+  dlg.setForm(EntryDialog::Text);
+  dlg.setPrompt(text(StringFamily::Msg, 24));
+  dlg.setInitialText(toQString(macro_.name()));
+  dlg.setMaxLength(static_cast<int>(macro::kMaxTypedMacroName));
+  if (dlg.exec() != Accepted) return;
+  macro_.setName(toU16(dlg.text()));
+  macroEdited_ = true;
+  update();
+}
+
+QString ButtonSettingsDialog::chooseFile(bool save, const QString& proposed) {
+  if (fileChooser_) return fileChooser_(save, proposed);
+  const QString filter = QStringLiteral("Macro File (*.mf)");
+  if (!save) return QFileDialog::getOpenFileName(this, text(StringFamily::ButtonTip, 35), QString(), filter);
+  QFileDialog dlg(this, text(StringFamily::ButtonTip, 36), proposed, filter);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix(QStringLiteral("mf"));
+  dlg.selectFile(proposed);
+  return dlg.exec() == Accepted && !dlg.selectedFiles().isEmpty() ? dlg.selectedFiles().first() : QString();
+}
+
+void ButtonSettingsDialog::openMacroFile() {
+  capture_ = 0;
+  const QString path = chooseFile(false, {});
+  if (path.isEmpty()) return;
+  // The dialog's own files carry the run mode in one byte; the other files of the program in
+  // four. Either opens.
+  macro::MacroFileData data;
+  const std::filesystem::path file = path.toStdString();
+  macro::MacroFileStatus st = macro::LoadMacroFile(file, data, macro::ModeField::Dword);
+  if (st == macro::MacroFileStatus::Truncated || st == macro::MacroFileStatus::InvalidFormat) {
+    macro::MacroFileData byteForm;
+    if (macro::LoadMacroFile(file, byteForm, macro::ModeField::Byte) == macro::MacroFileStatus::Ok) {
+      data = std::move(byteForm);
+      st = macro::MacroFileStatus::Ok;
+    }
+  }
+  if (st != macro::MacroFileStatus::Ok) {
+    const std::u16string message = macro::MacroFileMessage(st, strings_);
+    macroMessage_ = message.empty() ? QString::fromLatin1(macro::describe(st).data()) : toQString(message);
+    update();
+    return;
+  }
+  macro_.replaceMacro(data.header.name, data.header.runMode(), std::move(data.items), file, std::nullopt);
+  macroEdited_ = true;
+  listTop_ = 0;
+  // The file's run mode becomes the button's, where the button offers it.
+  const int mode = static_cast<int>(data.header.mode);
+  if (runsStoredMacro(record_) && mode >= device::kFnMacroOneTime && mode <= device::kFnMacroFirekey &&
+      (!singleModeOnly_ || mode == device::kFnMacroOneTime)) {
+    record_.function = static_cast<uint8_t>(mode);
+    for (int m = 0; m < 3; ++m) item(btnitem::OneTime + m).on = item(btnitem::OneTime + m).param1 == mode;
+  }
+  macroMessage_ = QFileInfo(path).fileName();
+  update();
+}
+
+void ButtonSettingsDialog::saveMacroFile() {
+  capture_ = 0;
+  const QString proposed = toQString(macro::ButtonDialogFileName(macro::Today())) + QStringLiteral(".mf");
+  QString path = chooseFile(true, proposed);
+  if (path.isEmpty()) return;
+  if (!path.endsWith(QStringLiteral(".mf"), Qt::CaseInsensitive)) path += QStringLiteral(".mf");
+  // Written as every macro file of the program, so the library and the editor read it too.
+  const int mode = runsStoredMacro(record_) ? static_cast<int>(record_.function) : int{device::kFnMacroOneTime};
+  const macro::MacroFileStatus st = macro::SaveMacroFile(path.toStdString(), macro_.name(), mode, macro_.items());
+  macroMessage_ =
+      st == macro::MacroFileStatus::Ok ? QFileInfo(path).fileName() : QString::fromLatin1(macro::describe(st).data());
+  update();
+}
+
+void ButtonSettingsDialog::paintMacroPage(QPainter& painter) {
+  painter.setFont(uiFonts()[9]);
+  painter.setPen(Cyan);
+  const QString name = macro_.name().empty() ? text(StringFamily::ButtonTip, 14) : toQString(macro_.name());
+  painter.drawText(QRectF(LeftHeadingX, 60, 560, 28), Qt::AlignLeft | Qt::AlignVCenter, name);
+  painter.setFont(uiFonts()[12]);
+  painter.setPen(colours::argb(colours::MissingNormal));
+  painter.drawText(QRectF(MacroListArea.right() - 260, 60, 260, 28), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("%1 bytes").arg(macro_.macroSize()));
+  QPainterPath frame;
+  addRoundedRectPath(frame, MacroListArea.x() - 2, MacroListArea.y() - 2, MacroListArea.width() + 4,
+                     MacroListArea.height() + 4, 8);
+  painter.fillPath(frame, QColor(0x10, 0x12, 0x15, 230));
+  painter.setPen(QPen(QColor(255, 255, 255, 50), 1));
+  painter.drawPath(frame);
+  painter.save();
+  painter.setClipRect(MacroListArea);
+  const int visible = static_cast<int>(MacroListArea.height()) / kMacroRowHeight + 1;
+  const auto items = macro_.items();
+  const auto sel = macro_.selectedItems();
+  for (int row = listTop_; row <= std::min(macro_.count(), listTop_ + visible); ++row) {
+    const QRectF r = macroRowRect(row);
+    const bool selected = sel && row >= sel->first && row <= sel->second;
+    if (selected) {
+      painter.fillRect(r.adjusted(2, 1, -2, -1), QColor(0xB5, 0x1B, 0x1B, 200));
+    } else if (row == macro_.cursor()) {
+      painter.fillRect(r.adjusted(2, 1, -2, -1), QColor(255, 255, 255, 30));
+    }
+    painter.setFont(uiFonts()[12]);
+    if (row == macro_.count()) {
+      painter.setPen(colours::argb(colours::MissingNormal));
+      painter.drawText(r, Qt::AlignCenter, QStringLiteral("-- End --"));
+      continue;
+    }
+    painter.setPen(colours::argb(colours::MissingNormal));
+    painter.drawText(QRectF(r.x() + 6, r.y(), 44, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     QString::number(row + 1));
+    painter.setPen(selected ? QColor(Qt::white) : colours::argb(colours::LightText));
+    painter.drawText(QRectF(r.x() + 64, r.y(), r.width() - 70, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                     toQString(macro::MacroItemText(items[static_cast<size_t>(row)], strings_)));
+  }
+  if (rowDragging_ && dropRow_ >= 0) {
+    const qreal y = macroRowRect(dropRow_).top();
+    painter.setPen(QPen(BrightRed, 2));
+    painter.drawLine(QPointF(MacroListArea.left() + 4, y), QPointF(MacroListArea.right() - 4, y));
+  }
+  painter.restore();
+  // Under the list: what a capture waits for, or the last file's name or failure.
+  painter.setFont(uiFonts()[12]);
+  painter.setPen(capture_ != 0 ? Cyan : colours::argb(colours::MissingNormal));
+  painter.drawText(QRectF(MacroListArea.left(), MacroListArea.bottom() + 4, MacroListArea.width(), 22),
+                   Qt::AlignLeft | Qt::AlignVCenter, macroMessage_);
 }
 
 }  // namespace qkal::ui

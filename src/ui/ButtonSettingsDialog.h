@@ -24,12 +24,19 @@
 #include <functional>
 #include <vector>
 
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+
+#include <memory>
+
 #include "device/ButtonRecord.h"
+#include "macro/MacroEditorModel.h"
 #include "macro/MacroListItem.h"
 #include "settings/KeyTables.h"
 #include "settings/Strings.h"
 #include "ui/ButtonTiles.h"
 #include "ui/SliderRow.h"
+#include "ui/WheelSpeed.h"
 #include "ui/skin/SkinDialog.h"
 
 namespace qkal::ui {
@@ -61,6 +68,17 @@ enum class ButtonCommand : int {
   PickMacro,  // the macro name field: choose a macro from the library
   EditorKeep,
   EditorRestore,
+  // The macro page: the instruction list of the dialog's own macro and its tools.
+  MacroPage,          // show the macro page
+  TilePage,           // back to the function tiles
+  ClearMacro,         // empty the instruction list
+  ShareOption,        // publish the dialog's option flag to the macro editor
+  RenameMacro,        // name the macro (name entry)
+  OpenMacroFile,      // load a ".mf" file
+  SaveMacroFile,      // write the macro to a ".mf" file
+  InsertInstruction,  // first parameter: 0 wait, 1 captured key, 2 captured mouse button, 3 movement
+  OptionFlag,         // the "Record intervals" box
+  ChooseOption,       // first parameter: the wait that "Insert delay instruction" inserts (ms)
 };
 constexpr int commandId(ButtonCommand command) { return static_cast<int>(command); }
 
@@ -69,9 +87,14 @@ namespace btnitem {
 inline constexpr int Select = 0, Cancel = 1, Default = 2, NoFunction = 3, Close = 4, Minimise = 5;
 inline constexpr int OneTime = 6, Loop = 7, Firekey = 8;
 inline constexpr int Set = 10, MacroName = 11;
+inline constexpr int EditMacro = 12;  // opens the macro page
+// The macro page's tools.
+inline constexpr int InsertDelay = 13, InsertKey = 14, InsertMouse = 15, InsertMove = 16, ClearList = 17;
 inline constexpr int MacroEditor = 18;
+inline constexpr int OpenFile = 19, SaveFile = 20, Rename = 21, RecordIntervals = 22, Back = 23;
 inline constexpr int EditorSelect = 24, EditorCancel = 25;
-inline constexpr int Count = 26;
+inline constexpr int Delay10 = 26, Delay50 = 27, Delay100 = 28;  // the inserted wait
+inline constexpr int Count = 29;
 }  // namespace btnitem
 
 class ButtonSettingsDialog : public SkinDialog {
@@ -94,6 +117,8 @@ class ButtonSettingsDialog : public SkinDialog {
   };
 
   static constexpr int kDragThreshold = 5;
+  static constexpr int kMacroPage = 3;
+  static constexpr int kMacroRowHeight = 25;
 
   explicit ButtonSettingsDialog(const settings::StringTable& strings = settings::defaultStrings(),
                                 QWidget* owner = nullptr);
@@ -115,6 +140,10 @@ class ButtonSettingsDialog : public SkinDialog {
   void setMacroNameLookup(std::function<QString(const device::ButtonRecord&)> lookup) {
     macroName_ = std::move(lookup);
   }
+  // Picks the ".mf" file the macro page opens (save = false) or saves to (save = true, with the
+  // proposed name); an empty text cancels. The default shows the desktop's file dialogs.
+  using FileChooser = std::function<QString(bool save, const QString& proposed)>;
+  void setFileChooser(FileChooser chooser) { fileChooser_ = std::move(chooser); }
 
   // The button the dialog edits: its record now and its name. exec() then shows the dialog
   // modally: Accepted when it closed with Select, Default or No function, and choice() holds
@@ -134,6 +163,17 @@ class ButtonSettingsDialog : public SkinDialog {
   QRectF buttonPanel() const;  // the drop target showing the edited button
   bool editorOpen() const { return editorOpen_; }
   const SliderRow& editorRow(int i) const { return rows_.at(static_cast<size_t>(i)); }
+  // The macro page: the dialog's own macro, the list's geometry, the key or button capture armed
+  // by "Insert", the option flag, the last file message.
+  const macro::MacroEditorModel& macro() const { return macro_; }
+  QRectF macroListRect() const;
+  QRectF macroRowRect(int row) const;  // row 0..count (count: "-- End --"), for the current scroll
+  int macroListTop() const { return listTop_; }
+  int captureArmed() const { return capture_; }
+  bool optionFlag() const { return optionFlag_; }
+  QString macroMessage() const { return macroMessage_; }
+  // Runs an item's command as a click on it would (tests and tools).
+  void clickItem(int index) { onItemClicked(index); }
 
  signals:
   // The macro editor shortcut of the macro area was clicked: the owner shows the macro editor
@@ -149,6 +189,9 @@ class ButtonSettingsDialog : public SkinDialog {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  bool event(QEvent* event) override;
   void prepareToShow() override;
 
  private:
@@ -169,6 +212,18 @@ class ButtonSettingsDialog : public SkinDialog {
   void paintTile(QPainter& painter, const Tile& tile, bool selected, bool hovered, QPointF offset = {}) const;
   void paintButtonPanel(QPainter& painter);
   void paintDetail(QPainter& painter);
+  // The macro page.
+  void buildMacroItems();
+  void showMacroPage(bool show);
+  void insertInstruction(int kind);
+  void renameMacro();
+  void openMacroFile();
+  void saveMacroFile();
+  bool macroListPress(QPointF p, bool shift);
+  void scrollMacroList(int firstRow);
+  int macroRowAt(QPointF p) const;
+  void paintMacroPage(QPainter& painter);
+  QString chooseFile(bool save, const QString& proposed);
 
   const settings::StringTable& strings_;
   settings::KeyboardLayout keyboard_;
@@ -202,6 +257,27 @@ class ButtonSettingsDialog : public SkinDialog {
   QPointF pressAt_;
   QPointF dragAt_;
   bool dragging_ = false;
+
+  // The macro page.
+  macro::MacroEditorModel macro_;
+  bool macroEdited_ = false;  // the page changed the macro: accepting stores it
+  std::unique_ptr<QTemporaryDir> macroDir_;
+  int listTop_ = 0;
+  WheelSpeed listWheel_;
+  int pressRow_ = -1;
+  QPointF rowPressAt_;
+  bool rowDragging_ = false;
+  int dropRow_ = -1;
+  int capture_ = 0;  // 1 key, 2 mouse button
+  int64_t keyDownMs_ = 0;
+  QElapsedTimer captureClock_;
+  bool optionFlag_ = false;
+  int delayMs_ = 10;
+  FileChooser fileChooser_;
+  QString macroMessage_;
+  bool touching_ = false;
+  qreal touchStartY_ = 0;
+  int touchStartTop_ = 0;
 };
 
 }  // namespace qkal::ui

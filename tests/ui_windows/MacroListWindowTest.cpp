@@ -9,13 +9,13 @@
 
 #include <filesystem>
 
+#include "WindowRig.h"
 #include "device/MemoryMap.h"
 #include "macro/MacroFile.h"
 #include "macro/MacroLibrary.h"
 #include "tests/app/WaitUntil.h"
 #include "ui/MacroListWindow.h"
 #include "ui/MainWindow.h"
-#include "WindowRig.h"
 
 namespace qkal::ui {
 namespace {
@@ -97,7 +97,8 @@ TEST(MacroListWindow, KeysFoldersAndDeletingOnlyMacroFilesOfTheFavoriteTreeAfter
   EXPECT_EQ(asked, 1);
   EXPECT_TRUE(fs::exists(lib.favorite / "1.mf"));
   answer = true;
-  QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, w.buttonRect(macro::MacroListButton::Delete).center().toPoint());
+  QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier,
+                    w.buttonRect(macro::MacroListButton::Delete).center().toPoint());
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(fs::exists(lib.favorite / "1.mf"));
   EXPECT_EQ(rowNamed(w, u"Alpha"), -1);
@@ -209,7 +210,8 @@ TEST(MacroListWindow, AMacroFileDroppedOnAPictureButtonIsStoredInTheMouseAndRunB
   EXPECT_TRUE(w.dropData(w.buttonPoint(other), *storedData));
   const int otherButton = rig.model().buttonMap[other];
   const std::array<uint8_t, 4> expected2{10, stored.op1, stored.op2, 0};
-  ASSERT_TRUE(waitUntil([&] { return rig.controller().settle(50) && buttonBytes(rig, profile, otherButton) == expected2; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return rig.controller().settle(50) && buttonBytes(rig, profile, otherButton) == expected2; }));
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// The macro page of the button settings dialog: instructions inserted by the tools and by a
+// captured key and mouse button, moved by dragging past the threshold, written to a ".mf" file
+// and opened again (both file forms, and a broken file), the option flag shared with the macro
+// editor, and the edited macro handed back on Select.
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "macro/MacroFile.h"
+#include "ui/ButtonSettingsDialog.h"
+#include "ui/MacroOptionFlag.h"
+
+namespace qkal::ui {
+namespace {
+
+using macro::MacroItem;
+using macro::MakeMacroItem;
+
+std::vector<uint8_t> fileBytes(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray b = f.readAll();
+  return std::vector<uint8_t>(b.begin(), b.end());
+}
+
+std::vector<MacroItem> itemsOf(const ButtonSettingsDialog& d) {
+  const auto items = d.macro().items();
+  std::vector<MacroItem> out(items.begin(), items.end());
+  for (MacroItem& i : out) i.stamp = 0;
+  return out;
+}
+
+void click(ButtonSettingsDialog& d, int item) {
+  QTest::mouseClick(&d, Qt::LeftButton, Qt::NoModifier, d.item(item).rect.center().toPoint());
+}
+
+void typeKey(ButtonSettingsDialog& d, quint32 x11Keycode) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, x11Keycode, 0, 0);
+  QApplication::sendEvent(&d, &press);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, x11Keycode, 0, 0);
+  QApplication::sendEvent(&d, &release);
+}
+
+struct Page {
+  ButtonSettingsDialog dlg;
+  QTemporaryDir dir;
+  QString chosen;
+  Page() {
+    dlg.setFileChooser([this](bool, const QString&) { return chosen; });
+    // A button that runs a stored macro once: the macro area is shown.
+    dlg.setButton(device::ButtonRecord{8, 0x34, 0x12, 0}, QStringLiteral("Button 4"));
+    dlg.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    click(dlg, btnitem::EditMacro);
+    EXPECT_EQ(dlg.currentPage(), ButtonSettingsDialog::kMacroPage);
+  }
+  ~Page() { dlg.reject(); }
+};
+
+TEST(ButtonMacroPage, ToolsCapturedInputAndDraggingBuildTheMacro) {
+  Page page;
+  ButtonSettingsDialog& d = page.dlg;
+  // A 50 ms wait, the key A (X11 key code 38) pressed and released, the right button clicked.
+  click(d, btnitem::Delay50);
+  click(d, btnitem::InsertDelay);
+  click(d, btnitem::InsertKey);
+  EXPECT_EQ(d.captureArmed(), 1);
+  typeKey(d, 38);
+  click(d, btnitem::InsertMouse);
+  QTest::mouseClick(&d, Qt::RightButton, Qt::NoModifier, QPoint(300, 300));
+  EXPECT_EQ(d.captureArmed(), 0);
+  const std::vector<MacroItem> built{macro::WaitItem(50), MakeMacroItem({0x83, 0x04}), MakeMacroItem({0x84, 0x04}),
+                                     MakeMacroItem({0x22}), MakeMacroItem({0x42})};
+  EXPECT_EQ(itemsOf(d), built);
+
+  // A press that moves 5 pixels is no drag; one dragged to "-- End --" moves the wait there.
+  const QPoint first = d.macroRowRect(0).center().toPoint();
+  QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, first);
+  QTest::mouseMove(&d, first + QPoint(0, 5));
+  QTest::mouseRelease(&d, Qt::LeftButton, Qt::NoModifier, first + QPoint(0, 5));
+  EXPECT_EQ(itemsOf(d), built);
+  QTest::mousePress(&d, Qt::LeftButton, Qt::NoModifier, first);
+  QTest::mouseMove(&d, first + QPoint(0, 6));
+  const QPoint end = d.macroRowRect(d.macro().count()).center().toPoint();
+  QTest::mouseMove(&d, end);
+  QTest::mouseRelease(&d, Qt::LeftButton, Qt::NoModifier, end);
+  const std::vector<MacroItem> moved{built[1], built[2], built[3], built[4], built[0]};
+  EXPECT_EQ(itemsOf(d), moved);
+
+  // With "Record intervals" ticked a captured key keeps the time it was held; the tick is
+  // published to the macro editor's side.
+  QSignalSpy shared(&MacroOptionFlag::instance(), &MacroOptionFlag::changed);
+  click(d, btnitem::RecordIntervals);
+  EXPECT_TRUE(d.optionFlag());
+  ASSERT_EQ(shared.count(), 1);
+  EXPECT_TRUE(shared.at(0).at(0).toBool());
+  QTest::mouseClick(&d, Qt::LeftButton, Qt::NoModifier, d.macroRowRect(d.macro().count()).center().toPoint());
+  click(d, btnitem::InsertKey);
+  typeKey(d, 38);
+  const auto items = d.macro().items();
+  ASSERT_EQ(items.size(), moved.size() + 3);
+  EXPECT_EQ(items[5].code[0], 0x83);
+  EXPECT_TRUE(macro::WaitValue(items[6]).has_value());
+  EXPECT_EQ(items[7].code[0], 0x84);
+  // A change made by the editor comes back to the dialog.
+  MacroOptionFlag::instance().publish(false);
+  EXPECT_FALSE(d.optionFlag());
+  EXPECT_FALSE(d.item(btnitem::RecordIntervals).on);
+
+  // Select hands the edited macro back as a file that holds it, run by the button's mode.
+  d.accept();
+  const ButtonDialogResult& result = d.choice();
+  ASSERT_FALSE(result.macroFile.empty());
+  EXPECT_EQ(result.record, (device::ButtonRecord{8, 0, 0, 0}));
+  macro::MacroFileData data;
+  ASSERT_EQ(macro::LoadMacroFile(result.macroFile, data), macro::MacroFileStatus::Ok);
+  EXPECT_EQ(data.items.size(), items.size());
+  EXPECT_EQ(data.items[0], moved[0]);
+}
+
+TEST(ButtonMacroPage, SaveWritesAMacroFileAndOpenReadsBothFormsAndRefusesABrokenOne) {
+  Page page;
+  ButtonSettingsDialog& d = page.dlg;
+  click(d, btnitem::InsertDelay);
+  click(d, btnitem::InsertKey);
+  typeKey(d, 38);
+  const std::vector<MacroItem> made = itemsOf(d);
+
+  // Save: the standard 6.2 file of the macro (run mode 8 in four bytes).
+  page.chosen = page.dir.filePath(QStringLiteral("saved"));
+  click(d, btnitem::SaveFile);
+  const QString saved = page.chosen + QStringLiteral(".mf");
+  const std::vector<uint8_t> bytes = fileBytes(saved);
+  macro::MacroFileHeader header;
+  ASSERT_EQ(macro::ParseMacroHeader(bytes, header), macro::MacroFileStatus::Ok);
+  std::vector<uint8_t> expected;
+  ASSERT_EQ(macro::SerializeMacroFile(u"", 8, made, header.savedTime, expected), macro::MacroFileStatus::Ok);
+  EXPECT_EQ(bytes, expected);
+
+  // Clear, then open the file again.
+  click(d, btnitem::ClearList);
+  EXPECT_EQ(d.macro().count(), 0);
+  page.chosen = saved;
+  click(d, btnitem::OpenFile);
+  EXPECT_EQ(itemsOf(d), made);
+
+  // The dialog's one-byte-mode form opens too, and its loop mode becomes the button's.
+  std::vector<uint8_t> byteForm;
+  const MacroItem one[] = {MakeMacroItem({0x20 | 0x01}), MakeMacroItem({0x40 | 0x01})};
+  ASSERT_EQ(macro::SerializeMacroFile(u"Click", 9, one, 0, byteForm, macro::ModeField::Byte),
+            macro::MacroFileStatus::Ok);
+  page.chosen = page.dir.filePath(QStringLiteral("byte.mf"));
+  QFile f(page.chosen);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(reinterpret_cast<const char*>(byteForm.data()), static_cast<qint64>(byteForm.size()));
+  f.close();
+  click(d, btnitem::OpenFile);
+  EXPECT_EQ(itemsOf(d), std::vector<MacroItem>(std::begin(one), std::end(one)));
+  EXPECT_EQ(d.macro().name(), u"Click");
+  EXPECT_EQ(d.record().function, 9);
+  EXPECT_TRUE(d.item(btnitem::Loop).on);
+
+  // A file that is no macro file: "invalid format !!", the macro stays.
+  page.chosen = page.dir.filePath(QStringLiteral("broken.mf"));
+  QFile b(page.chosen);
+  ASSERT_TRUE(b.open(QIODevice::WriteOnly));
+  b.write("this is not a macro file");
+  b.close();
+  click(d, btnitem::OpenFile);
+  EXPECT_EQ(d.macroMessage(), QStringLiteral("invalid format !!"));
+  EXPECT_EQ(d.macro().count(), 2);
+}
+
+}  // namespace
+}  // namespace qkal::ui
