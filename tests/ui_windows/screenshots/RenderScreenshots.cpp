@@ -21,6 +21,7 @@ void send(qkal::platform::FakeInputCapture& capture, const qkal::platform::Input
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 
 #include "WindowRig.h"
 #include "device/ButtonFunctions.h"
@@ -35,6 +36,7 @@ void send(qkal::platform::FakeInputCapture& capture, const qkal::platform::Input
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
 #include "ui/Text.h"
+#include "ui/UpgradeDialog.h"
 
 namespace qkal::ui::testing {
 namespace {
@@ -250,6 +252,74 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     const QImage image(path);
     EXPECT_FALSE(image.isNull()) << path.toStdString();
   }
+}
+
+// The firmware upgrade: the notice, the model question of a mouse left in programming mode, the
+// dialog while it works, and its two results.
+TEST(Screenshots, RenderUpgrade) {
+  Shots shots(g_folder);
+  const settings::StringTable& strings = settings::defaultStrings();
+  WindowRig rig("short9");
+  MainWindow& w = rig.window();
+  w.show();
+  const QString title = localText(strings, TextId::UpgradeTitle);
+  {
+    OptionPopup notice(strings, &w);
+    notice.setObjectName(QStringLiteral("UpgradeNotice"));
+    notice.setTitle(title);
+    notice.setMessage(localText(strings, TextId::UpgradeNotice).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    notice.addButton(localText(strings, TextId::Ok));
+    grabPopup(shots, QStringLiteral("UpgradeNotice"), QStringLiteral("upgrade-notice"));
+    notice.exec();
+  }
+  {
+    OptionPopup question(strings, &w);
+    question.setObjectName(QStringLiteral("UpgradeModelQuestion"));
+    question.setTitle(title);
+    question.setMessage(QStringLiteral("The mouse is in programming mode and cannot tell its model. Which one is it?"));
+    question.addButton(QStringLiteral("Q-KAL20WH"));
+    question.addButton(QStringLiteral("Q-KAL21WH"));
+    grabPopup(shots, QStringLiteral("UpgradeModelQuestion"), QStringLiteral("upgrade-model-question"));
+    question.exec();
+  }
+  {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    UpgradeDialog dlg(strings, &w);
+    dlg.setWork([released](const UpgradeDialog::Progress& progress) {
+      progress(45);
+      released.wait();
+      return UpgradeOutcome{UpgradeOutcome::Result::Finished, {}};
+    });
+    whenShown(QStringLiteral("UpgradeDialog"), [&](QWidget* d) {
+      auto* dialog = static_cast<UpgradeDialog*>(d);
+      app::testing::waitUntil([dialog] { return dialog->progress() == 45; });
+      shots.save(QStringLiteral("upgrade-progress"), d);
+      release.set_value();
+      app::testing::waitUntil([dialog] { return dialog->ended(); });
+      QApplication::processEvents();
+      shots.save(QStringLiteral("upgrade-finish"), d);
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    dlg.exec();
+  }
+  {
+    UpgradeDialog dlg(strings, &w);
+    dlg.setSupportAvailable(true);
+    dlg.setWork([](const UpgradeDialog::Progress& progress) {
+      progress(62);
+      return UpgradeOutcome{UpgradeOutcome::Result::Failed, {}};
+    });
+    whenShown(QStringLiteral("UpgradeDialog"), [&](QWidget* d) {
+      auto* dialog = static_cast<UpgradeDialog*>(d);
+      app::testing::waitUntil([dialog] { return dialog->ended(); });
+      QApplication::processEvents();
+      shots.save(QStringLiteral("upgrade-error"), d);
+      QTest::keyClick(d, Qt::Key_Return);
+    });
+    dlg.exec();
+  }
+  EXPECT_EQ(shots.written().size(), 5u);
 }
 
 // The macro editor: empty, while it records (through the fake capture), and with a long macro
