@@ -850,13 +850,22 @@ void Controller::wireMacroEditor() {
     prefs_.hotkey = static_cast<int32_t>(keyCode);
     savePreferences();
   });
+  // A load, a removal or a stored macro: the library panel and the free memory follow.
+  connect(this, &Controller::libraryChanged, editor, [editor] {
+    editor->refreshLibrary();
+    if (editor->isVisible()) editor->refreshFreeMemory();
+  });
 }
 
 bool Controller::runMacroStoreJob(std::function<void(macro::MacroStore&)> job) {
   if (!deviceCurrent() || quitting_.load()) return false;
   session_->post([this, job = std::move(job)] {
+    const auto slotsBefore = session_->sync().settings().macroSlots;
     macro::DeviceMacroStore store(session_->sync());
     job(store);
+    // Only a job that changed the mouse's macros (a write, not a read or the free memory) makes
+    // the library's views read their lists again.
+    if (session_->sync().settings().macroSlots == slotsBefore) return;
     auto macros = macro::DeviceMacrosFrom(session_->sync().settings());
     QMetaObject::invokeMethod(
         this,
@@ -864,7 +873,7 @@ bool Controller::runMacroStoreJob(std::function<void(macro::MacroStore&)> job) {
           if (!library_) return;
           library_->setDeviceMacros(std::move(macros));
           library_->BuildFunctionLists();
-          if (auto* editor = qobject_cast<ui::MacroEditorWindow*>(macroEditor_.data())) editor->refreshLibrary();
+          emit libraryChanged();
         },
         Qt::QueuedConnection);
   });

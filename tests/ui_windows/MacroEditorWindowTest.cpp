@@ -129,8 +129,8 @@ TEST_F(MacroEditorWindowTest, RecordEditUndoSaveReopenAndWriteToTheMouse) {
   EXPECT_TRUE(editor->captureGlobal());
 
   // F10 starts; A pressed for 100 ms, a click 100 ms later; F10 ends without being recorded.
-  feed({key(kF10, true, 900), key(kF10, false, 950), key(kA, true, 1000), key(kA, false, 1100),
-        leftButton(true, 1200), leftButton(false, 1250), key(kF10, true, 1300)});
+  feed({key(kF10, true, 900), key(kF10, false, 950), key(kA, true, 1000), key(kA, false, 1100), leftButton(true, 1200),
+        leftButton(false, 1250), key(kF10, true, 1300)});
   editor->runCommand(MacroEditorWindow::Stop);
   const Bytes recorded = {0x83, 0x04, 0x88, 100, 0x84, 0x04, 0x88, 100, 0x21, 0x88, 50, 0x41};
   ASSERT_EQ(listBytes(m), recorded);
@@ -262,6 +262,53 @@ TEST_F(MacroEditorWindowTest, TheListRepaintsOnlyTheRowsThatChanged) {
   editor->model().insertDelay();
   list->sync();
   EXPECT_GE(list->takeRepaintedRegion().boundingRect().height(), list->height() - MacroInstructionList::kRowHeight);
+}
+
+// In the program: the controller runs the editor's slot writes on its device thread, the library
+// panel then lists the new macro, and a new recording hotkey goes into set.ini.
+TEST(MacroEditorWithController, WritesThroughTheDeviceThreadAndStoresTheHotkey) {
+  WindowRig rig("long64");
+  QTemporaryDir dir;
+  macro::MacroLibrary library({dir.path().toStdString(), QStringLiteral(QKAL_RESOURCES).toStdString()});
+  library.RebuildLibrary();
+  MacroEditorWindow editor(settings::defaultStrings(), &library);
+  platform::FakeInputCapture* capture = nullptr;
+  editor.setCaptureFactory([&capture](std::string&) -> std::unique_ptr<platform::InputCapture> {
+    auto fake = std::make_unique<platform::FakeInputCapture>();
+    capture = fake.get();
+    return fake;
+  });
+  rig.startController(&editor, &library);
+  editor.show();
+  ASSERT_TRUE(app::testing::waitUntil([&] { return editor.model().freeMemory().has_value(); }));
+  const int64_t freeBefore = *editor.model().freeMemory();
+
+  editor.model().setName(u"Burst");
+  editor.model().insertAtCursor(std::vector<macro::MacroItem>{macro::MakeMacroItem({0x83, 0x2C}), macro::WaitItem(30),
+                                                              macro::MakeMacroItem({0x84, 0x2C})});
+  QSignalSpy done(&editor, &MacroEditorWindow::storeFinished);
+  ASSERT_TRUE(editor.writeToSlot(5));
+  ASSERT_TRUE(done.wait(10000));
+  EXPECT_TRUE(done.takeFirst().at(0).toBool());
+  EXPECT_EQ(*editor.model().freeMemory(), freeBefore - (33 + 6 + 1));
+  EXPECT_TRUE(app::testing::waitUntil([&] {
+    for (const macro::MacroListItem& row : editor.libraryRows())
+      if (row.kind == macro::MacroNodeKind::DeviceMacro && row.slot == 5 && row.name == u"Burst") return true;
+    return false;
+  }));
+  ASSERT_TRUE(rig.controller().settle(5000));
+  ASSERT_TRUE(rig.sync().RunLoader().ok());
+  EXPECT_EQ(rig.sync().settings().macroSlots[5].name, u"Burst");
+
+  editor.runCommand(MacroEditorWindow::Hotkey);
+  ASSERT_NE(capture, nullptr);
+  send(*capture, key(0x43, true, 10));  // F9
+  QCoreApplication::processEvents();
+  EXPECT_EQ(editor.model().recorder().options().hotkey, 0x43u);
+  std::ifstream ini(QDir(rig.homePath()).filePath(QStringLiteral("set.ini")).toStdString(), std::ios::binary);
+  const std::string text(std::istreambuf_iterator<char>(ini), {});
+  EXPECT_NE(text.find("hotkey=67"), std::string::npos) << text;
+  rig.stopController();
 }
 
 }  // namespace

@@ -57,12 +57,14 @@ class WindowRig {
   // notification icon, a temporary user data folder, a stand-in for the desktop's pointer
   // acceleration) and waits until it has loaded the mouse. The window's intents then take the
   // program's own way to the mouse, and the window shows the controller's model (model()).
-  void startController() {
+  // `macroEditor` and `library`, when given, are the program's macro editor and library.
+  void startController(QWidget* macroEditor = nullptr, macro::MacroLibrary* library = nullptr) {
     app::Controller::Options o;
     o.paths = {QDir(QStringLiteral(QKAL_RESOURCES)).absolutePath().toStdString(), home_.path().toStdString()};
     o.startHidden = true;
     o.trayIcon = false;
-    controller_ = std::make_unique<app::Controller>(link_, settings::defaultStrings(), window_, nullptr, nullptr, o);
+    controller_ =
+        std::make_unique<app::Controller>(link_, settings::defaultStrings(), window_, library, macroEditor, o);
     controller_->setPointerAcceleration(pointer_);
     controller_->start();
     EXPECT_TRUE(app::testing::waitUntil(
@@ -76,6 +78,8 @@ class WindowRig {
     EXPECT_TRUE(app::testing::waitUntil([&done] { return done; }, 10000));
   }
   app::Controller& controller() { return *controller_; }
+  // The user data folder of the controller (set.ini).
+  QString homePath() const { return home_.path(); }
   // The model the window shows: the controller's once it runs, else the rig's own.
   const device::DeviceSettings& model() const { return controller_ ? controller_->model() : settings_; }
 
