@@ -521,10 +521,10 @@ void MacroEditorWindow::runCommand(Item index) {
       model_.clear();
       break;
     case New:
-      model_.newMacro();
+      if (offerToSave()) model_.newMacro();
       break;
     case Load:
-      openFileDialog();
+      if (offerToSave()) openFileDialog();
       break;
     case Save:
       save();
@@ -767,6 +767,13 @@ void MacroEditorWindow::saveAsDialog() {
 }
 
 // ---- dialogs -------------------------------------------------------------------------------
+
+bool MacroEditorWindow::offerToSave() {
+  if (!model_.modified() || model_.count() == 0) return true;
+  const QString question = toQString(settings::formatTemplate(strings_.text(StringFamily::Msg, 22), model_.name()));
+  if (askYesNo(question)) save();
+  return true;
+}
 
 void MacroEditorWindow::showMessage(const QString& message) {
   OptionPopup dlg(strings_, this);

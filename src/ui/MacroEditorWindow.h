@@ -178,6 +178,8 @@ class MacroEditorWindow : public SkinWindow {
   bool overRecordControls(QPoint global) const;
   void editItem(int row);
   void insertMoveDialog();
+  // "Save changes in macro '%s' ?" before the macro is replaced, when it holds unsaved work.
+  bool offerToSave();
   void showMessage(const QString& text);
   bool askYesNo(const QString& question);
   QString askName(const QString& prompt, const QString& initial, int maxLength);
