@@ -13,7 +13,9 @@ void send(qkal::platform::FakeInputCapture& capture, const qkal::platform::Input
 #pragma pop_macro("emit")
 
 #include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -33,6 +35,7 @@ void send(qkal::platform::FakeInputCapture& capture, const qkal::platform::Input
 #include "ui/LevelOsd.h"
 #include "ui/MacroEditorWindow.h"
 #include "ui/MacroListPopup.h"
+#include "ui/MacroListWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
 #include "ui/Text.h"
@@ -383,6 +386,68 @@ TEST(Screenshots, RenderMacroEditor) {
   QApplication::processEvents();
   shots.save(QStringLiteral("macro-editor-long"), &editor);
   EXPECT_EQ(shots.written().size(), 3u);
+}
+
+// The macro list window over a small library (an open folder, a selected macro, two macros of the
+// mouse) and the button settings dialog's macro page with a few instructions.
+TEST(Screenshots, RenderMacroListAndDialogMacroPage) {
+  Shots shots(g_folder);
+  QTemporaryDir dir;
+  const std::filesystem::path user = std::filesystem::path(dir.path().toStdString()) / "user";
+  const std::filesystem::path favorite = user / "Favorite";
+  const macro::MacroItem code[] = {macro::MakeMacroItem({0x83, 0x15}), macro::MakeMacroItem({0x88, 30}),
+                                   macro::MakeMacroItem({0x84, 0x15})};
+  std::filesystem::create_directories(favorite / "Shooter");
+  const std::pair<std::filesystem::path, const char16_t*> files[] = {{favorite / "1.mf", u"Rapid fire"},
+                                                                     {favorite / "2.mf", u"Build order"},
+                                                                     {favorite / "Shooter" / "3.mf", u"Burst 3"},
+                                                                     {favorite / "Shooter" / "4.mf", u"Reload + swap"},
+                                                                     {favorite / "5.mf", u"Greeting"}};
+  for (const auto& [file, name] : files)
+    ASSERT_EQ(macro::SaveMacroFile(file, name, 8, code), macro::MacroFileStatus::Ok);
+  macro::MacroLibrary library({user, std::filesystem::path(dir.path().toStdString()) / "app"});
+  macro::DeviceMacroInfo a{0, u"Jump shot", 0x0400, 58, 9, 0x01};
+  macro::DeviceMacroInfo b{1, u"Copy line", 0x0440, 46, 8, 0x06};
+  library.setDeviceMacros({a, b});
+  macro::MacroListItem shooter;
+  shooter.path = favorite / "Shooter";
+  library.setExpanded(macro::ExpandKey(shooter), true);
+  library.RebuildLibrary();
+  {
+    MacroListWindow list(library);
+    list.showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    for (int i = 0; i < 3; ++i) QTest::keyClick(&list, Qt::Key_Down);
+    QApplication::processEvents();
+    shots.save(QStringLiteral("macro-list"), &list);
+  }
+  {
+    ButtonSettingsDialog dlg;
+    dlg.setButton(device::Macro(device::MacroRunMode::OneTime, 0x0400), QStringLiteral("Button 4"));
+    dlg.setMacroNameLookup([](const device::ButtonRecord&) { return QStringLiteral("Jump shot"); });
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    auto click = [&dlg](int item) {
+      QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, dlg.item(item).rect.center().toPoint());
+    };
+    click(btnitem::EditMacro);
+    for (const quint32 key : {65u, 38u}) {  // space, A
+      click(btnitem::InsertKey);
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key, 0, 0);
+      QApplication::sendEvent(&dlg, &press);
+      QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, key, 0, 0);
+      QApplication::sendEvent(&dlg, &release);
+      click(btnitem::Delay50);
+      click(btnitem::InsertDelay);
+    }
+    click(btnitem::InsertMouse);
+    QTest::mouseClick(&dlg, Qt::LeftButton, Qt::NoModifier, QPoint(700, 60));
+    QTest::mouseMove(&dlg, dlg.item(btnitem::InsertKey).rect.center().toPoint());
+    QApplication::processEvents();
+    shots.save(QStringLiteral("button-settings-macro-page"), &dlg);
+    dlg.reject();
+  }
+  EXPECT_EQ(shots.written().size(), 2u);
 }
 
 }  // namespace
