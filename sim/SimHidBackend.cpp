@@ -1,7 +1,5 @@
 #include "sim/SimHidBackend.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <stdexcept>
 
@@ -9,10 +7,16 @@ namespace qkal::sim {
 
 namespace {
 
+// Paths compared without regard to the case of ASCII letters. A plain loop: every exchange opens
+// its device by path, and the tests make millions of exchanges in unoptimised builds.
 bool sameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    const char x = static_cast<char>(a[i] | 0x20);
+    if (x != (b[i] | 0x20) || x < 'a' || x > 'z') return false;
+  }
+  return true;
 }
 
 class SimHidDevice final : public platform::HidDevice {
@@ -126,6 +130,10 @@ std::unique_ptr<platform::HidDevice> SimHidBackend::open(const std::string& path
   if (!mouse) return nullptr;
   const uint64_t session = mouse->session();
   if (session == 0) return nullptr;
+  // A mouse that switched to its boot loader (or back) since find() presents other interfaces:
+  // the path must still be the one at that index (a later switch ends the session instead).
+  const auto& interfaces = mouse->interfaces();
+  if (index >= interfaces.size() || !sameText(interfaces[index].path, path)) return nullptr;
   return std::make_unique<SimHidDevice>(mouse, index, session);
 }
 
