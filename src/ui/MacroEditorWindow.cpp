@@ -30,6 +30,7 @@
 #include "settings/Format.h"
 #include "ui/EntryDialog.h"
 #include "ui/MacroInstructionList.h"
+#include "ui/MacroOptionFlag.h"
 #include "ui/OptionPopup.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
@@ -151,6 +152,12 @@ MacroEditorWindow::MacroEditorWindow(const settings::StringTable& strings, macro
           [this] { update(kProgressRect.toAlignedRect().adjusted(-2, -2, 2, 2)); });
 
   captureFactory_ = [](std::string& error) { return platform::openGlobalInputCapture(platform::systemClock(), error); };
+
+  // "Record intervals" as the button settings dialog sets it.
+  connect(&MacroOptionFlag::instance(), &MacroOptionFlag::changed, this, [this](bool on) {
+    model_.recorder().options().recordDelays = on;
+    refresh(false);
+  });
 
   buildItems();
   installEventFilter(this);
@@ -465,6 +472,8 @@ void MacroEditorWindow::runCommand(Item index) {
       return;
     case RecordIntervals:
       opts.recordDelays = !opts.recordDelays;
+      // The button settings dialog's capture shares the option.
+      MacroOptionFlag::instance().publish(opts.recordDelays);
       break;
     case ClickPositions:
       opts.recordClickPositions = !opts.recordClickPositions;

@@ -29,6 +29,7 @@ void send(qkal::platform::FakeInputCapture& capture, const qkal::platform::Input
 #include "macro/MacroLibrary.h"
 #include "ui/MacroEditorWindow.h"
 #include "ui/MacroInstructionList.h"
+#include "ui/MacroOptionFlag.h"
 
 namespace qkal::ui::testing {
 namespace {
@@ -225,6 +226,13 @@ TEST_F(MacroEditorWindowTest, WithoutGlobalCaptureTheEditorsOwnKeysRecord) {
   QTest::keyRelease(editor.get(), Qt::Key_F10);
   editor->runCommand(MacroEditorWindow::Stop);
   EXPECT_EQ(listBytes(m), (Bytes{0x83, 0x05, 0x84, 0x05}));
+
+  // "Record intervals" is the button settings dialog's option too.
+  EXPECT_FALSE(MacroOptionFlag::instance().value());
+  MacroOptionFlag::instance().publish(true);
+  EXPECT_TRUE(m.recorder().options().recordDelays);
+  MacroOptionFlag::instance().publish(false);
+  EXPECT_FALSE(m.recorder().options().recordDelays);
 }
 
 TEST_F(MacroEditorWindowTest, ACaptureThatCannotStartShowsError) {

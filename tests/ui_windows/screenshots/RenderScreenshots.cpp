@@ -381,8 +381,7 @@ TEST(Screenshots, RenderMacroEditor) {
   }
   editor.model().replaceMacro(u"Long combo", macro::MacroRunMode::Loop, std::move(items), {}, std::nullopt);
   editor.model().click(2401, false);
-  editor.runCommand(MacroEditorWindow::RecordIntervals);  // refreshes the window from the model
-  editor.runCommand(MacroEditorWindow::RecordIntervals);
+  editor.runCommand(MacroEditorWindow::Track200);  // the interval it has: refreshes the window from the model
   QApplication::processEvents();
   shots.save(QStringLiteral("macro-editor-long"), &editor);
   EXPECT_EQ(shots.written().size(), 3u);
