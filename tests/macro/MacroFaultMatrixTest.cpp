@@ -8,6 +8,9 @@
 #include <set>
 
 #include "device/ButtonFunctions.h"
+#include "device/Commands.h"
+#include "device/Discovery.h"
+#include "device/MemoryCache.h"
 #include "device/SyncRig.h"
 #include "macro/DeviceMacroStore.h"
 #include "settings/Backup.h"
@@ -49,23 +52,57 @@ const char* opName(Op op) {
   return "?";
 }
 
+// What a program holds once it has loaded the starting state: the mouse's memory, the model,
+// and the memory cache's valid bytes (address, bytes).
+struct LoadedState {
+  std::vector<uint8_t> image;
+  device::DeviceSettings model;
+  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> cache;
+};
+
 // One mouse in the starting state: slot 1 "B" and slot 2 "C" behind a free gap where slot 0's
 // macro was (so a compaction moves both, B over its own old place), buttons running B and C.
-// The state is built once (`startingImage`); every cut starts from a mouse given that memory
-// image and loads it, as a program started on that mouse would.
+// The state is built and loaded once (`startingState`); every cut starts from a mouse given that
+// memory image and a link given that model and cache, as if it had loaded the mouse itself.
 class Rig {
  public:
-  // Builds the starting state on a fresh mouse.
-  static std::vector<uint8_t> startingImage(const std::string& device) {
-    Rig r(device);
-    r.build();
-    return r.rig().image();
+  enum class Start { Load, Snapshot };
+
+  // Builds the starting state on a fresh mouse, then loads it on another one.
+  static LoadedState startingState(const std::string& device) {
+    LoadedState state;
+    {
+      Rig r(device);
+      r.build();
+      state.image = r.rig().image();
+    }
+    Rig r(device, state, Start::Load);
+    state.model = r.rig().settings();
+    const device::MemoryCache& cache = r.rig().link().cache();
+    for (uint32_t a = device::MemoryCache::kFirstCachedAddress; a < device::MemoryCache::kSize; ++a) {
+      uint8_t byte = 0;
+      if (!cache.read(a, std::span(&byte, 1))) continue;
+      if (state.cache.empty() || state.cache.back().first + state.cache.back().second.size() != a)
+        state.cache.push_back({a, {}});
+      state.cache.back().second.push_back(byte);
+    }
+    return state;
   }
-  // A mouse whose memory is `image`, loaded.
-  Rig(const std::string& device, const std::vector<uint8_t>& image) : rig_(device) {
-    rig_.mouse().poke(0, image);
+  // A mouse whose memory is the state's image, loaded by the program (Load) or given the
+  // state's model and cache after the program found and selected it (Snapshot).
+  Rig(const std::string& device, const LoadedState& state, Start start) : rig_(device) {
+    rig_.mouse().poke(0, state.image);
     rig_.sync().setStoreLock(std::make_unique<platform::InProcessLock>());
-    rig_.load();
+    if (start == Start::Load) {
+      rig_.load();
+    } else {
+      EXPECT_EQ(device::EnumerateDevices(rig_.link()), 1u);
+      const std::string path = device::DevicePathAt(rig_.link(), 0);
+      EXPECT_EQ(device::SelectDevice(rig_.link(), path), device::Status::Ok);
+      for (const auto& [address, bytes] : state.cache) rig_.link().cache().store(address, bytes, true);
+      rig_.settings() = state.model;
+      rig_.settings().currentDevicePath = path;
+    }
     store_ = std::make_unique<DeviceMacroStore>(rig_.sync());
     rig_.sync().hooks().confirmReset = [] { return true; };
   }
@@ -174,20 +211,31 @@ class MacroFaultMatrix : public ::testing::TestWithParam<std::string> {};
 TEST_P(MacroFaultMatrix, EveryCutLeavesAReadableStateAndLosesNoOtherMacro) {
   const std::string device = GetParam();
   const settings::BackupData backup = otherLayout(device);
-  const std::vector<uint8_t> start = Rig::startingImage(device);
+  const LoadedState start = Rig::startingState(device);
   for (Op op : {Op::Write, Op::Rewrite, Op::Delete, Op::Compact, Op::Restore, Op::Reset}) {
-    // The uncut run gives the number of transfers to cut at.
+    // The uncut run after a load of its own gives the number of transfers to cut at; the same run
+    // from the snapshot must make the same transfers and leave the same memory, or the cuts below
+    // would not cut the change a program makes.
     uint64_t transfers = 0;
     std::map<int, Stored> before;
     std::map<std::pair<int, int>, int> buttonsBefore;
+    std::vector<uint8_t> uncutImage;
     {
-      Rig r(device, start);
+      Rig r(device, start, Rig::Start::Load);
       before = r.macros();
       buttonsBefore = r.macroButtons();
       r.rig().mouse().clearLog();
       r.run(op, backup);
       transfers = r.rig().mouse().counts().transfers;
+      uncutImage = r.rig().image();
       ASSERT_GT(transfers, 0u);
+    }
+    {
+      Rig r(device, start, Rig::Start::Snapshot);
+      r.rig().mouse().clearLog();
+      r.run(op, backup);
+      ASSERT_EQ(r.rig().mouse().counts().transfers, transfers) << opName(op) << " from the snapshot";
+      ASSERT_EQ(r.rig().image(), uncutImage) << opName(op) << " from the snapshot";
     }
     // The slots the change may replace or drop; every other macro must survive unchanged.
     std::set<int> targeted;
@@ -197,7 +245,7 @@ TEST_P(MacroFaultMatrix, EveryCutLeavesAReadableStateAndLosesNoOtherMacro) {
     for (uint64_t cut = 1; cut <= transfers; ++cut) {
       SCOPED_TRACE(std::string(opName(op)) + " cut at transfer " + std::to_string(cut) + " of " +
                    std::to_string(transfers));
-      Rig r(device, start);
+      Rig r(device, start, Rig::Start::Snapshot);
       r.rig().mouse().clearLog();
       r.rig().mouse().unplugAtTransfer(cut);
       r.run(op, backup);
