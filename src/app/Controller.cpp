@@ -73,6 +73,33 @@ constexpr int kFirstLoadMs = 10;
 constexpr int kLoadAfterRemovalMs = 500;
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
 
+// Runs `then` once, from the event loop, after the first paint of the widget it watches (or
+// after a second, should the desktop not expose the window).
+class AfterFirstPaint : public QObject {
+ public:
+  AfterFirstPaint(QWidget& widget, std::function<void()> then) : QObject(&widget), then_(std::move(then)) {
+    widget.installEventFilter(this);
+    QTimer::singleShot(1000, this, [this] { fire(); });
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) fire();
+    return false;
+  }
+
+ private:
+  void fire() {
+    if (!then_) return;
+    parent()->removeEventFilter(this);
+    QTimer::singleShot(0, parent(), std::move(then_));  // after the painted frame is flushed
+    then_ = nullptr;
+    deleteLater();
+  }
+
+  std::function<void()> then_;
+};
+
 std::string lowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
@@ -280,7 +307,7 @@ void Controller::start() {
   if (opts_.startHidden)
     setUpTray();
   else
-    QTimer::singleShot(kShowRetryMs, this, [this] {
+    new AfterFirstPaint(window_, [this] {
       if (!quitting_.load() && !tray_) setUpTray();
     });
   window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
