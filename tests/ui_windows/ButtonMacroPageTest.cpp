@@ -5,6 +5,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPointingDevice>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -177,6 +179,40 @@ TEST(ButtonMacroPage, SaveWritesAMacroFileAndOpenReadsBothFormsAndRefusesABroken
   click(d, btnitem::OpenFile);
   EXPECT_EQ(d.macroMessage(), QStringLiteral("invalid format !!"));
   EXPECT_EQ(d.macro().count(), 2);
+}
+
+TEST(ButtonMacroPage, WheelAcceleratesAndAFingerDragsTheList) {
+  Page page;
+  ButtonSettingsDialog& d = page.dlg;
+  for (int i = 0; i < 30; ++i) d.clickItem(btnitem::InsertDelay);
+  ASSERT_EQ(d.macro().count(), 30);
+  const QPointF at = d.macroListRect().center();
+  auto notch = [&](int delta) {
+    QWheelEvent e(at, d.mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&d, &e);
+  };
+  // Five notches in a quick series scroll 1, 1, 1, 2 and 3 rows; a long burst stops at the end.
+  for (int i = 0; i < 5; ++i) notch(-120);
+  EXPECT_EQ(d.macroListTop(), 8);
+  for (int i = 0; i < 20; ++i) notch(-120);
+  EXPECT_EQ(d.macroListTop(), 30);
+  notch(120);
+  EXPECT_LT(d.macroListTop(), 30);
+
+  // A finger moved up by three rows shows three rows further down.
+  QPointingDevice* touch = QTest::createTouchDevice();
+  const int top = 2;
+  for (int i = 0; i < 40; ++i) notch(120);
+  for (int i = 0; i < top; ++i) {
+    QTest::qWait(70);
+    notch(-120);
+  }
+  ASSERT_EQ(d.macroListTop(), top);
+  const QPoint start = at.toPoint();
+  QTest::touchEvent(&d, touch).press(0, start, &d);
+  QTest::touchEvent(&d, touch).move(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
+  QTest::touchEvent(&d, touch).release(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
+  EXPECT_EQ(d.macroListTop(), top + 3);
 }
 
 }  // namespace
