@@ -26,7 +26,7 @@ class MacroOptionFlag : public QObject {
 
  private:
   MacroOptionFlag() = default;
-  bool value_ = false;
+  bool value_ = true;  // "Record intervals" is on until a window turns it off
 };
 
 }  // namespace qkal::ui

@@ -52,6 +52,9 @@ void typeKey(ButtonSettingsDialog& d, quint32 x11Keycode) {
 }
 
 struct Page {
+  // "Record intervals" starts off here, so that captured keys build bare press/release pairs
+  // (the flag is shared by the whole process and is on by default).
+  bool intervalsOff = (MacroOptionFlag::instance().publish(false), true);
   ButtonSettingsDialog dlg;
   QTemporaryDir dir;
   QString chosen;
