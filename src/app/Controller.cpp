@@ -67,10 +67,8 @@ QString backupAdvice(const settings::BackupResult& r) {
 }
 
 constexpr int kQuitDrainMs = 5000;  // how long the quit path waits for queued writes
-constexpr int kAppSwitchMs = 500;   // how often the foreground window is looked at
 constexpr int kShowRetryMs = 20;    // the window is raised once it shows
 constexpr int kFirstLoadMs = 10;
-constexpr int kLoadAfterRemovalMs = 500;
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
 
 // Runs `then` once, from the event loop, after the first paint of the widget it watches (or
@@ -148,7 +146,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   connect(&loadTimer_, &QTimer::timeout, this, [this] {
     if (!quitting_.load()) startLoad();
   });
-  appSwitchTimer_.setInterval(kAppSwitchMs);
+  setWaits(waits_);
   connect(&appSwitchTimer_, &QTimer::timeout, this, [this] {
     if (!quitting_.load()) switchForForegroundApplication();
   });
@@ -278,6 +276,12 @@ Controller::~Controller() {
 }
 
 // ---- initialisation --------------------------------------------------------------------------
+
+void Controller::setWaits(const Waits& waits) {
+  waits_ = waits;
+  appSwitchTimer_.setInterval(waits_.appSwitchMs);
+  watcher_->setArrivalWaits(waits_.arrivalProbeMs, waits_.arrivalLoadMs);
+}
 
 void Controller::start() {
   // The scroll worker first: it claims the injection for this process of the desktop.
@@ -662,7 +666,7 @@ void Controller::onDeviceRemoved(const std::string& path) {
     }
     window_.setNoDevice();
     refreshWindow();
-    loadTimer_.start(kLoadAfterRemovalMs);
+    loadTimer_.start(waits_.loadAfterRemovalMs);
   }
   followInput();
 }

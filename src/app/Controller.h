@@ -70,6 +70,15 @@ class Controller : public QObject {
     bool trayIcon = true;  // add the notification-area icon when the desktop has one
   };
 
+  // How long the controller waits on the desktop and on hot-plug; tests shorten them so that a
+  // case that goes through a few rounds does not take seconds of real time.
+  struct Waits {
+    int appSwitchMs = 500;         // how often the foreground window is looked at
+    int arrivalProbeMs = 300;      // an arriving mouse is probed this long after its notice
+    int arrivalLoadMs = 1000;      // a mouse that arrived while none was loaded is loaded after this
+    int loadAfterRemovalMs = 500;  // the removal of the loaded mouse loads the next after this
+  };
+
   // Desktop services of the host-side actions; an unset one is the X11 service (or, for the
   // owner, the desktop-wide lock that makes one process the owner of the scroll injection).
   struct HostServices {
@@ -89,6 +98,8 @@ class Controller : public QObject {
 
   // Replaces the desktop services (tests); before start().
   void setHostServices(HostServices services) { host_ = std::move(services); }
+  // Replaces the waits (tests); before start().
+  void setWaits(const Waits& waits);
   // The desktop's pointer acceleration that the acceleration option switches; unset: the
   // desktop's own (X11 pointer control, GNOME's settings on Wayland). Before start().
   void setPointerAcceleration(std::shared_ptr<platform::PointerAcceleration> pointer) { pointer_ = std::move(pointer); }
@@ -204,6 +215,7 @@ class Controller : public QObject {
   macro::MacroLibrary* library_;
   QPointer<QWidget> macroEditor_;
   Options opts_;
+  Waits waits_;
   HostServices host_;
   std::shared_ptr<platform::PointerAcceleration> pointer_;
   settings::Preferences prefs_;

@@ -12,10 +12,8 @@ namespace qkal::app {
 
 namespace {
 
-constexpr int kArrivalDelayMs = 300;          // an arrival is probed this long after its notice
 constexpr int kProgrammingModeWaitMs = 2000;  // after the programming device's notice
 constexpr int kAfterProgrammingLoadMs = 100;
-constexpr int kArrivalLoadMs = 1000;  // a mouse arrived while none was loaded
 
 std::string lowerAscii(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -75,12 +73,12 @@ void DeviceWatcher::onHotplug(bool arrival, std::string path) {
   // A mouse arrives: it is probed on a thread of its own once it has settled.
   reapArrivals(false);
   auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread t([this, path, done] {
-    for (int waited = 0; waited < kArrivalDelayMs && !quitting_.load(); waited += 10) QThread::msleep(10);
+  std::thread t([this, path, done, probeMs = arrivalProbeMs_, loadMs = arrivalLoadMs_] {
+    for (int waited = 0; waited < probeMs && !quitting_.load(); waited += 10) QThread::msleep(10);
     if (!quitting_.load() && device::IsCandidatePath(link_, path)) {
       if (!deviceCurrent_.load()) {
         QMetaObject::invokeMethod(
-            this, [this] { emit loadWanted(kArrivalLoadMs); }, Qt::QueuedConnection);
+            this, [this, loadMs] { emit loadWanted(loadMs); }, Qt::QueuedConnection);
       } else {
         (void)device::ProbeDevice(link_, path);
         QMetaObject::invokeMethod(

@@ -32,6 +32,12 @@ class DeviceWatcher : public QObject {
                 QObject* parent = nullptr);
   ~DeviceWatcher() override;
 
+  // How long an arrival settles before it is probed, and how long after that a mouse that
+  // arrived while none was loaded is loaded (tests shorten them).
+  void setArrivalWaits(int probeMs, int loadMs) {
+    arrivalProbeMs_ = probeMs;
+    arrivalLoadMs_ = loadMs;
+  }
   // Subscribes to the hot-plug notices.
   void start();
   // Ends the subscription, joins the probe threads and stops the input readers.
@@ -61,6 +67,8 @@ class DeviceWatcher : public QObject {
   std::unique_ptr<platform::HotplugSubscription> hotplug_;
   std::unique_ptr<InputReaders> readers_;
   std::vector<std::string> readPaths_;
+  int arrivalProbeMs_ = 300;
+  int arrivalLoadMs_ = 1000;
   struct Arrival {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;

@@ -37,6 +37,7 @@ TEST(AccessHint, NoDeviceNamesTheDeniedNodeAndTheUdevRuleUntilAMouseLoads) {
   o.startHidden = true;
   o.trayIcon = false;
   Controller controller(link, settings::defaultStrings(), window, nullptr, nullptr, o);
+  controller.setWaits(testing::shortWaits());  // the replugged mouse is probed and loaded at once
   controller.start();
 
   auto* hint = window.findChild<QLabel*>(QStringLiteral("accessHint"));
@@ -61,7 +62,7 @@ TEST(AccessHint, NoDeviceNamesTheDeniedNodeAndTheUdevRuleUntilAMouseLoads) {
 // A mouse that keeps answering busy while it is identified (another program is using it) is
 // shown as busy with what to do, not as "No device !!"; once it answers, it loads.
 TEST(AccessHint, BusyMouseIsShownAsBusyUntilItAnswers) {
-  testing::ControllerRig rig("long64:busy=100000");
+  testing::ControllerRig rig("long64:busy=100000", {}, [](Controller& c) { c.setWaits(testing::shortWaits()); });
   auto* hint = rig.window().findChild<QLabel*>(QStringLiteral("accessHint"));
   ASSERT_NE(hint, nullptr);
   ASSERT_TRUE(waitUntil([&] { return !hint->isHidden(); }, 10000));

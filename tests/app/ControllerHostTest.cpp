@@ -46,6 +46,7 @@ class HostRig : public HostFakes, public testing::ControllerRig {
   HostRig(const std::string& devices, const QByteArray& setIni = {})
       : ControllerRig(devices, setIni, [this](Controller& c) {
           c.setHostServices({injector, owner, foreground, nullptr, touch, nullptr});
+          c.setWaits(testing::shortWaits());  // the foreground window is looked at every 20 ms
         }) {}
   bool loaded(size_t i) { return loadedPath(mouse(i).path()); }
 };

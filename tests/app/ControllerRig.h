@@ -24,6 +24,17 @@
 
 namespace qkal::app::testing {
 
+// The controller's waits on the desktop and on hot-plug cut to a few event-loop rounds, for cases
+// that go through them several times.
+inline Controller::Waits shortWaits() {
+  Controller::Waits w;
+  w.appSwitchMs = 20;
+  w.arrivalProbeMs = 20;
+  w.arrivalLoadMs = 20;
+  w.loadAfterRemovalMs = 20;
+  return w;
+}
+
 class ControllerRig {
  public:
   explicit ControllerRig(const std::string& devices, const QByteArray& setIni = {},
