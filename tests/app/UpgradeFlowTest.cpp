@@ -1,6 +1,7 @@
 // The firmware upgrade check of the window's loads, against simulated mice and boot loaders: the
 // several-mice warning, the notice, the model question of a boot loader, a missing image, and the
 // upgrade dialog's whole run.
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -160,6 +161,31 @@ TEST(UpgradeFlow, ABootLoaderIsAskedForItsModelUntilOneIsPicked) {
   EXPECT_TRUE(told.contains(QStringLiteral("Q-KAL21WH"))) << told.toStdString();
   EXPECT_TRUE(told.contains(QStringLiteral("\"q-kal21wh.bin\""))) << told.toStdString();
   EXPECT_TRUE(rig.model().currentDevicePath.empty());
+}
+
+// A mouse that shows up in programming mode while none is loaded is loaded about 2.1 s later
+// (the programming device needs time to settle), and that load asks for its model.
+TEST(UpgradeFlow, ABootLoaderThatArrivesIsLoadedAfterItSettles) {
+  UserDataHome home;
+  ControllerRig rig("");
+  ASSERT_TRUE(waitUntil([&] { return rig.loads() >= 1 && rig.controller().settle(50); }));
+  QElapsedTimer since;
+  qint64 noticed = -1;
+  whenShown(
+      QStringLiteral("UpgradeNotice"),
+      [&](QWidget* w) {
+        noticed = since.elapsed();
+        popupOf(w)->reject();
+      },
+      1000);
+  AnswerEach question(QStringLiteral("UpgradeModelQuestion"), [](QWidget* w) { clickButton(popupOf(w), 1); });
+  AnswerEach missing(QStringLiteral("UpgradeMissingImage"), [](QWidget* w) { clickButton(popupOf(w), 1); });
+  since.start();
+  rig.backend().add(sim::defaultSetup(sim::SimKind::Isp7B00));
+  EXPECT_TRUE(waitUntil([&] { return missing.count() == 1; }, 6000));
+  EXPECT_GE(noticed, 2000);
+  EXPECT_LT(noticed, 4000);
+  EXPECT_EQ(question.count(), 1);
 }
 
 // The whole flow over a simulated mouse with old firmware and a synthetic image of its model in
