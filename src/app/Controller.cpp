@@ -261,9 +261,12 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   });
   wireMacroEditor();
   connect(&window_, &W::hideRequested, this, [this] {
-    // Without a notification area a hidden window could only come back through a second start:
-    // closing the window then ends the program.
-    if (!tray_) requestQuit();
+    // Without a notification area (no tray on this desktop, or none yet) a hidden window could
+    // only come back through a second start: the window is minimised instead and the program
+    // keeps running.
+    if (tray_ || quitting_.load()) return;
+    qInfo("window: no notification area; minimised instead of hidden");
+    window_.showMinimized();
   });
 }
 
@@ -814,6 +817,14 @@ void Controller::closeEditingDialogs() {
 
 void Controller::showWindow() {
   if (quitting_.load()) return;
+  // A Wayland client cannot take its window back from the minimised state (the compositor has
+  // the only way back, and it does not tell the client that the window is minimised) and cannot
+  // raise itself without an activation token: a shown window is mapped anew, which shows it
+  // again in front on every compositor.
+  if (window_.isVisible() && QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    qInfo("window: shown again by mapping it anew (a Wayland client cannot restore a minimised window)");
+    window_.hide();
+  }
   window_.show();
   window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
   window_.raise();

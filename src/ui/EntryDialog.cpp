@@ -16,6 +16,7 @@
 #include "ui/Text.h"
 #include "ui/skin/FirstPressGuard.h"
 #include "ui/skin/SkinColours.h"
+#include "ui/skin/SkinDialog.h"
 #include "ui/skin/SkinPaths.h"
 #include "ui/skin/UiFonts.h"
 
@@ -53,7 +54,7 @@ const char* const kStyle =
 }  // namespace
 
 EntryDialog::EntryDialog(const settings::StringTable& strings, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), strings_(strings) {
+    : QDialog(parent, formWindowType() | Qt::FramelessWindowHint), strings_(strings) {
   setObjectName(QStringLiteral("EntryDialog"));
   setModal(true);
   setStyleSheet(QString::fromLatin1(kStyle));

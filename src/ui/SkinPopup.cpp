@@ -23,8 +23,8 @@ QRgb frameInner() { return 0xFF3C3225; }
 
 }  // namespace
 
-SkinPopup::SkinPopup(const settings::StringTable& strings, QWidget* owner)
-    : SkinDialog(0, QSize(560, 115), owner), strings_(strings) {
+SkinPopup::SkinPopup(const settings::StringTable& strings, QWidget* owner, Qt::WindowType type)
+    : SkinDialog(0, QSize(560, 115), owner, type), strings_(strings) {
   setDeviceConnected(true);
   setWindowModality(Qt::ApplicationModal);
   setFocusPolicy(Qt::StrongFocus);

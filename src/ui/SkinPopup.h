@@ -40,7 +40,9 @@ class SkinPopup : public SkinDialog {
  protected:
   static constexpr int ContentTop = 50;
 
-  SkinPopup(const settings::StringTable& strings, QWidget* owner);
+  // `type` is the window type (formWindowType() for a form over its owner; a dialog window for
+  // one that must not close on a click outside it).
+  SkinPopup(const settings::StringTable& strings, QWidget* owner, Qt::WindowType type = formWindowType());
 
   // The height of the form's content between the title and the button row.
   virtual double contentHeight() const = 0;

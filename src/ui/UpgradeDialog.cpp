@@ -24,7 +24,10 @@ QString shown(QString text) { return text.replace(QStringLiteral("\r\n"), QStrin
 
 }  // namespace
 
-UpgradeDialog::UpgradeDialog(const settings::StringTable& strings, QWidget* owner) : SkinPopup(strings, owner) {
+// A dialog window everywhere: an upgrade must not be closed by a click beside it (on Wayland the
+// compositor places it).
+UpgradeDialog::UpgradeDialog(const settings::StringTable& strings, QWidget* owner)
+    : SkinPopup(strings, owner, Qt::Dialog) {
   setObjectName(QStringLiteral("UpgradeDialog"));
   line_ = shown(localText(strings_, TextId::UpgradeWorking));
 }

@@ -1,9 +1,17 @@
 #include "ui/skin/SkinDialog.h"
 
+#include <QtGui/QGuiApplication>
+
 namespace qkal::ui {
 
-SkinDialog::SkinDialog(int backgroundImage, QSize size, QWidget* owner)
-    : SkinSurface<QDialog>(backgroundImage, size, owner, Qt::Dialog) {}
+Qt::WindowType formWindowType(QStringView platformName) {
+  return platformName.startsWith(u"wayland") ? Qt::Popup : Qt::Dialog;
+}
+
+Qt::WindowType formWindowType() { return formWindowType(QGuiApplication::platformName()); }
+
+SkinDialog::SkinDialog(int backgroundImage, QSize size, QWidget* owner, Qt::WindowType type)
+    : SkinSurface<QDialog>(backgroundImage, size, owner, type) {}
 
 void SkinDialog::setVisible(bool visible) {
   if (!visible || isVisible()) return SkinSurface<QDialog>::setVisible(visible);

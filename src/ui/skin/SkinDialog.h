@@ -11,10 +11,18 @@
 
 namespace qkal::ui {
 
+// The window type of a short form that opens over its owner (the pop-ups, the entry dialog).
+// Under X11 it is a dialog window that the program moves over its owner. A Wayland client cannot
+// place a window on the screen (the compositor puts a dialog window where it likes), but it can
+// place a pop-up surface relative to the window that opened it: there the form is a pop-up, at
+// the same offset from its owner, and a click outside it closes it as Cancel.
+Qt::WindowType formWindowType(QStringView platformName);
+Qt::WindowType formWindowType();  // for the running platform
+
 class SkinDialog : public SkinSurface<QDialog> {
   Q_OBJECT
  public:
-  SkinDialog(int backgroundImage, QSize size, QWidget* owner);
+  SkinDialog(int backgroundImage, QSize size, QWidget* owner, Qt::WindowType type = Qt::Dialog);
 
   // Showing runs prepareToShow() first, then raises the dialog and gives it the keyboard.
   void setVisible(bool visible) override;
