@@ -179,16 +179,23 @@ int runApplication(int argc, char** argv) {
     QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadFromOtherProgram);
     instance.setStatusProvider([&controller] { return controller.statusLine(); });
     QObject::connect(&controller, &Controller::finished, app.get(), &QCoreApplication::quit);
-    // The macro list: opened from the main window, re-read with the library.
-    ui::MacroListWindow macroList(library, strings, &window);
-    QObject::connect(&window, &ui::MainWindow::macroListRequested, &macroList, &ui::MacroListWindow::showWindow);
-    QObject::connect(&controller, &Controller::libraryChanged, &macroList, &ui::MacroListWindow::reload);
-    QObject::connect(&macroList, &ui::MacroListWindow::libraryChanged, &editor, [&editor] { editor.refreshLibrary(); });
-    QObject::connect(&editor, &ui::MacroEditorWindow::macroFileSaved, &macroList, &ui::MacroListWindow::reload);
-    // "Load", a double click or a drop onto the editor opens the macro in the editor.
-    QObject::connect(&macroList, &ui::MacroListWindow::macroOpened, &editor,
-                     [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
-    macroList.acceptDropsOn(&editor, [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
+    // The macro list: opened from the main window, re-read with the library. It is built on its first
+    // opening (it reads the library then), so a start that never opens it pays nothing for it.
+    std::unique_ptr<ui::MacroListWindow> macroList;
+    QObject::connect(&window, &ui::MainWindow::macroListRequested, &window, [&] {
+      if (!macroList) {
+        macroList = std::make_unique<ui::MacroListWindow>(library, strings, &window);
+        ui::MacroListWindow* list = macroList.get();
+        QObject::connect(&controller, &Controller::libraryChanged, list, &ui::MacroListWindow::reload);
+        QObject::connect(list, &ui::MacroListWindow::libraryChanged, &editor, [&editor] { editor.refreshLibrary(); });
+        QObject::connect(&editor, &ui::MacroEditorWindow::macroFileSaved, list, &ui::MacroListWindow::reload);
+        // "Load", a double click or a drop onto the editor opens the macro in the editor.
+        QObject::connect(list, &ui::MacroListWindow::macroOpened, &editor,
+                         [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
+        list->acceptDropsOn(&editor, [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
+      }
+      macroList->showWindow();
+    });
     QuitSignals quitSignals;
     QObject::connect(&quitSignals, &QuitSignals::quitRequested, &controller, &Controller::requestQuit);
 
