@@ -244,6 +244,23 @@ TEST(ControllerClicks, UnreadableMacroFileChangesNothing) {
   EXPECT_EQ(buttonBytes(rig, profile, button), before);
 }
 
+// The rig has no notification area: the window's hide button cannot put the program there, so
+// it minimises the window and the program keeps running (a second start brings it back).
+TEST(ControllerClicks, HideWithoutNotificationAreaMinimisesAndKeepsRunning) {
+  Rig rig("long64");
+  ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+  rig.window().show();
+  const QPoint hide = rig.window().item(ui::MainItem::Close).rect.center().toPoint();
+  QTest::mouseClick(&rig.window(), Qt::LeftButton, Qt::NoModifier, hide);
+  QTest::qWait(50);
+  EXPECT_FALSE(rig.controller().quitting());
+  EXPECT_TRUE(rig.window().isVisible());
+  EXPECT_TRUE(rig.window().isMinimized());
+  rig.controller().showWindow();
+  EXPECT_TRUE(rig.window().isVisible());
+  EXPECT_FALSE(rig.window().isMinimized());
+}
+
 }  // namespace
 }  // namespace qkal::app
 
