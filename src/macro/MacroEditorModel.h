@@ -10,6 +10,7 @@
 // Not thread-safe: the window thread owns it. Device writes and reads run on a worker over a copy
 // (SlotWriteJob) or into a macro built aside (StoredMacro), which the window thread then hands
 // back with finishSlotWrite / finishSlotRead.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <future>
@@ -31,6 +32,14 @@ namespace qkal::macro {
 
 // Longest name the user can type ("Macro name"), in UTF-16 units.
 inline constexpr size_t kMaxTypedMacroName = 15;
+// Longest name a rename may give a macro that is to be stored in the mouse: a character of the
+// name counts two bytes against the memory left once the macro is stored (`free`, which may be
+// negative when it does not fit), at most 15 bytes of it, and the name never passes 15 units.
+// 0 or less: the name cannot be changed.
+inline int MacroNameLimit(size_t currentLength, int64_t free) {
+  const int64_t limit = static_cast<int64_t>(currentLength) + std::min<int64_t>(30, free) / 2;
+  return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(kMaxTypedMacroName), limit));
+}
 // Largest wait the editor stores (one 0x89 instruction).
 inline constexpr uint32_t kMaxWaitMs = 0xFFFF;
 // holdCount stops growing here.

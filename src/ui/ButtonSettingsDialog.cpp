@@ -1229,16 +1229,24 @@ bool ButtonSettingsDialog::event(QEvent* e) {
   return SkinDialog::event(e);
 }
 
+int ButtonSettingsDialog::macroNameLimit() const {
+  if (!macroMemoryFree_) return static_cast<int>(macro::kMaxTypedMacroName);
+  const int64_t free = *macroMemoryFree_ - static_cast<int64_t>(macro_.macroSize());
+  return macro::MacroNameLimit(macro_.name().size(), free);
+}
+
 void ButtonSettingsDialog::renameMacro() {
   capture_ = 0;
+  const int limit = macroNameLimit();
+  if (limit <= 0) return;
   EntryDialog dlg(strings_, this);
   dlg.setObjectName(QStringLiteral("MacroNameEntry"));
   dlg.setForm(EntryDialog::Text);
   dlg.setPrompt(text(StringFamily::Msg, 24));
   dlg.setInitialText(toQString(macro_.name()));
-  dlg.setMaxLength(static_cast<int>(macro::kMaxTypedMacroName));
+  dlg.setMaxLength(limit);
   if (dlg.exec() != Accepted) return;
-  macro_.setName(toU16(dlg.text()));
+  macro_.setName(toU16(dlg.text()).substr(0, static_cast<size_t>(limit)));
   macroEdited_ = true;
   update();
 }

@@ -20,8 +20,10 @@
 #include <QtCore/QString>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QtCore/QElapsedTimer>
@@ -140,6 +142,12 @@ class ButtonSettingsDialog : public SkinDialog {
   void setMacroNameLookup(std::function<QString(const device::ButtonRecord&)> lookup) {
     macroName_ = std::move(lookup);
   }
+  // The mouse's free macro memory with every stored macro counted (nothing: unknown). A macro
+  // edited here is stored as a new one, so its name may only grow as far as that memory, less
+  // the macro itself, allows.
+  void setMacroMemoryFree(std::optional<int64_t> bytes) { macroMemoryFree_ = bytes; }
+  // The longest name the rename offers now (0 or less: the rename does not open).
+  int macroNameLimit() const;
   // Picks the ".mf" file the macro page opens (save = false) or saves to (save = true, with the
   // proposed name); an empty text cancels. The default shows the desktop's file dialogs.
   using FileChooser = std::function<QString(bool save, const QString& proposed)>;
@@ -260,6 +268,7 @@ class ButtonSettingsDialog : public SkinDialog {
 
   // The macro page.
   macro::MacroEditorModel macro_;
+  std::optional<int64_t> macroMemoryFree_;
   bool macroEdited_ = false;  // the page changed the macro: accepting stores it
   std::unique_ptr<QTemporaryDir> macroDir_;
   int listTop_ = 0;

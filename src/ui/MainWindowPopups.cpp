@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <optional>
 
+#include "device/MemoryMap.h"
 #include "device/Models.h"
 #include "host/Autostart.h"
+#include "macro/DeviceMacroStore.h"
 #include "settings/KeyTables.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/EntryDialog.h"
@@ -219,6 +221,8 @@ void MainWindow::openButtonChooser(int profile, int uiButton) {
   if (macroRows_) dlg.setMacroRows(macroRows_());
   dlg.setMaxDpiStep(model_->maxDpiStep);
   dlg.setDeviceButton(button);
+  dlg.setMacroMemoryFree(macro::FreeMacroMemory(
+      model_->macroSlots, device::memoryMap(model_->generation()).macroAreaStart, model_->macroAreaEnd));
   connect(&dlg, &ButtonSettingsDialog::macroEditorRequested, this, &MainWindow::macroEditRequested);
   const device::DeviceSettings* model = model_;
   dlg.setMacroNameLookup([model](const device::ButtonRecord& r) {

@@ -4,25 +4,31 @@
 // editor, and the edited macro handed back on Select.
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPointingDevice>
 #include <QtGui/QWheelEvent>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "macro/MacroFile.h"
+#include "tests/app/WaitUntil.h"
 #include "ui/ButtonSettingsDialog.h"
+#include "ui/EntryDialog.h"
 #include "ui/MacroOptionFlag.h"
 
 namespace qkal::ui {
 namespace {
 
+using app::testing::whenShown;
 using macro::MacroItem;
 using macro::MakeMacroItem;
 
@@ -216,6 +222,54 @@ TEST(ButtonMacroPage, WheelAcceleratesAndAFingerDragsTheList) {
   QTest::touchEvent(&d, touch).move(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
   QTest::touchEvent(&d, touch).release(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
   EXPECT_EQ(d.macroListTop(), top + 3);
+}
+
+// The rename takes as many characters as the mouse's memory leaves once the macro is stored, two
+// bytes each and at most 15; with no room it does not open.
+TEST(ButtonMacroPage, RenameIsLimitedByTheMouseFreeMemory) {
+  struct Case {
+    std::optional<int64_t> free;  // the mouse's free macro memory; the empty macro takes 34 bytes
+    bool opens;
+    QString name;  // after typing "ABCDEFGHIJKLMNOPQR"
+  } const cases[] = {
+      {std::nullopt, true, QStringLiteral("ABCDEFGHIJKLMNO")},  // unknown: the 15 characters
+      {34 + 500, true, QStringLiteral("ABCDEFGHIJKLMNO")},
+      {34 + 11, true, QStringLiteral("ABCDE")},
+      {34 + 3, true, QStringLiteral("A")},
+      {34 + 1, false, QString()},
+      {20, false, QString()},  // the macro alone does not fit
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free.value_or(-1));
+    Page page;
+    ButtonSettingsDialog& d = page.dlg;
+    d.setMacroMemoryFree(c.free);
+    bool opened = false;
+    int maxLength = -1;
+    const auto answer = [&](QWidget* w) {
+      opened = true;
+      auto* entry = static_cast<EntryDialog*>(w);
+      maxLength = entry->lineEdit()->maxLength();
+      entry->lineEdit()->setText(QStringLiteral("ABCDEFGHIJKLMNOPQR"));
+      static_cast<QDialog*>(entry)->accept();
+    };
+    if (c.opens) {
+      whenShown(QStringLiteral("MacroNameEntry"), answer);
+      click(d, btnitem::Rename);
+    } else {
+      // A name entry that opened anyway is answered the same way, so that the click returns.
+      QTimer::singleShot(50, [&] {
+        if (QWidget* w = app::testing::shownWindow(QStringLiteral("MacroNameEntry"))) answer(w);
+      });
+      click(d, btnitem::Rename);
+      QTest::qWait(100);
+    }
+    EXPECT_EQ(opened, c.opens);
+    if (c.opens) {
+      EXPECT_EQ(maxLength, c.name.size());
+    }
+    EXPECT_EQ(QString::fromStdU16String(d.macro().name()), c.name);
+  }
 }
 
 }  // namespace

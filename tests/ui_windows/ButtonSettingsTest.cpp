@@ -357,6 +357,25 @@ TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTh
   }
 }
 
+// The main window hands the dialog the mouse's free macro memory: with a stored macro that
+// leaves 45 bytes, an empty macro (34 bytes) may take a name of 5 characters.
+TEST(ButtonSettingsDialog, MainWindowGivesTheMacroNameTheMouseFreeMemory) {
+  WindowRig rig("short9");
+  MainWindow& w = rig.window();
+  device::MacroSlot& big = rig.settings().macroSlots[0];
+  big.start = 0x400;  // the Q-KAL10's macro area starts at 0x400
+  big.dataAddress = 0x400 + 33;
+  big.totalLength = static_cast<uint16_t>(rig.settings().macroAreaEnd - 0x400 - 1 - 45);
+  int limit = -1;
+  whenShown(QStringLiteral("ButtonSettings"), [&](QWidget* d) {
+    limit = static_cast<ButtonSettingsDialog*>(d)->macroNameLimit();
+    static_cast<QDialog*>(d)->reject();
+  });
+  QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(5));
+  ASSERT_TRUE(app::testing::waitUntil([&] { return limit != -1; }, 3000));
+  EXPECT_EQ(limit, 5);
+}
+
 TEST(ButtonSettingsDialog, MacroFromAFileIsHandedBackForTheCallerToStore) {
   ButtonSettingsDialog dlg;
   dlg.setMacroRows(macroRows());
