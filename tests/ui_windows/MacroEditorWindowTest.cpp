@@ -211,6 +211,28 @@ TEST_F(MacroEditorWindowTest, RecordEditUndoSaveReopenAndWriteToTheMouse) {
   ASSERT_TRUE(done.wait(5000));
   EXPECT_EQ(listBytes(m), edited);
   EXPECT_EQ(m.sourceSlot(), 3);
+
+  // A row of the macro list opened here (its Load, a double click, or a drop on the editor): a
+  // macro file is read from its path, a macro of the mouse from its slot, a folder is nothing.
+  macro::MacroListItem fileRow;
+  fileRow.kind = macro::MacroNodeKind::MacroFile;
+  fileRow.path = path.toStdString();
+  editor->runCommand(MacroEditorWindow::New);
+  ASSERT_TRUE(editor->loadFromLibrary(fileRow));
+  EXPECT_EQ(listBytes(m), edited);
+  EXPECT_EQ(m.filePath(), fileRow.path);
+  macro::MacroListItem storedRow;
+  storedRow.kind = macro::MacroNodeKind::DeviceMacro;
+  storedRow.slot = 3;
+  editor->runCommand(MacroEditorWindow::New);
+  ASSERT_TRUE(editor->loadFromLibrary(storedRow));
+  ASSERT_TRUE(done.wait(5000));
+  EXPECT_EQ(listBytes(m), edited);
+  EXPECT_EQ(m.sourceSlot(), 3);
+  macro::MacroListItem folderRow;
+  folderRow.kind = macro::MacroNodeKind::Folder;
+  EXPECT_FALSE(editor->loadFromLibrary(folderRow));
+  EXPECT_EQ(listBytes(m), edited);
 }
 
 TEST_F(MacroEditorWindowTest, WithoutGlobalCaptureTheEditorsOwnKeysRecord) {
