@@ -50,10 +50,16 @@ done
 [ -n "$status" ] || fail "the window did not show the loaded mouse"
 echo "running: $status"
 
-# A second start finds the first instance, asks it to show its window and ends at once.
+# A second start finds the first instance, asks it to show its window and ends at once. On
+# Wayland the first instance maps its window anew (a client cannot restore a minimised window).
 timeout 20 "$exe" >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
 kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended after the second start"
 s=$("$exe" --status 2>/dev/null) && [[ $s == *"visible=1"* ]] || fail "status after the second start: $s"
+for _ in $(seq 100); do
+  grep -q "window: shown again by mapping it anew" "$work/app.log" && break
+  sleep 0.05
+done
+grep -q "window: shown again by mapping it anew" "$work/app.log" || fail "the second start did not map the window anew"
 
 "$exe" /close >/dev/null 2>&1 || fail "/close was not delivered"
 for _ in $(seq 200); do
@@ -66,3 +72,17 @@ rc=$?
 app_pid=
 [ "$rc" = 0 ] || fail "the program ended with status $rc"
 echo "PASS: started on Wayland, answered a second start and /close"
+
+# The short forms open as pop-up surfaces of the window that opened them, centred over it (the
+# window suite's placement cases, run on this compositor). The entry dialog is left out here:
+# Qt's Wayland client crashes destroying a focused line edit on a compositor without a seat, and
+# the headless backend has none.
+forms=$(cd "$(dirname "$exe")" && pwd)/test_ui_windows
+if [ -x "$forms" ]; then
+  (cd "$(dirname "$forms")" && timeout 60 "$forms" --gtest_filter='*FormPlacement*:-*EntryDialog') >"$work/forms.log" 2>&1 ||
+    { cat "$work/forms.log"; echo "FAIL: the forms' placement on Wayland"; exit 1; }
+  grep -q "PASSED.* 4 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
+  echo "PASS: the pop-up forms are pop-ups of their owner, centred over it"
+else
+  echo "note: $forms not built, the forms' placement was not checked"
+fi

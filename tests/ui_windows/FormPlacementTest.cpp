@@ -1,0 +1,98 @@
+// Where the short forms (the option, keyboard and macro list pop-ups, the entry dialog) open: a
+// window of their owner, centred over it. Under X11 (and offscreen) each is a dialog window that
+// the program moves there; on Wayland, where only the compositor places windows on the screen,
+// each is a pop-up surface of its owner at the same offset. The Wayland smoke test runs this suite
+// on Wayland as well.
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QWindow>
+#include <QtTest/QTest>
+#include <QtWidgets/QWidget>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+#include "settings/KeyTables.h"
+#include "ui/EntryDialog.h"
+#include "ui/KeyboardPopup.h"
+#include "ui/MacroListPopup.h"
+#include "ui/OptionPopup.h"
+#include "ui/skin/SkinDialog.h"
+
+namespace qkal::ui::testing {
+namespace {
+
+TEST(FormPlacement, WindowTypeFollowsThePlatform) {
+  const struct {
+    const char* platform;
+    Qt::WindowType type;
+  } cases[] = {{"xcb", Qt::Dialog}, {"offscreen", Qt::Dialog}, {"wayland", Qt::Popup}, {"wayland-egl", Qt::Popup}};
+  for (const auto& c : cases) EXPECT_EQ(formWindowType(QString::fromLatin1(c.platform)), c.type) << c.platform;
+}
+
+struct Form {
+  const char* name;
+  std::function<std::unique_ptr<QDialog>(QWidget* owner)> make;
+};
+
+void PrintTo(const Form& form, std::ostream* os) { *os << form.name; }
+
+class FormPlacementOver : public ::testing::TestWithParam<Form> {};
+
+// Opens the form over a shown owner away from the screen's corner and, while it runs, reads where
+// it is and whose window it is; then closes it as Cancel.
+TEST_P(FormPlacementOver, OpensAsAWindowOfItsOwnerCentredOverIt) {
+  QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  owner.setFixedSize(1024, 768);
+  owner.move(120, 90);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  std::unique_ptr<QDialog> form = GetParam().make(&owner);
+  bool checked = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    checked = true;
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_EQ(form->windowHandle()->transientParent(), owner.windowHandle());
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    EXPECT_EQ(form->windowType(), wayland ? Qt::Popup : Qt::Dialog);
+    const QPoint offset = form->geometry().center() - owner.geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    form->reject();
+  });
+  form->exec();
+  EXPECT_TRUE(checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormPlacementOver,
+    ::testing::Values(Form{"OptionPopup",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<OptionPopup>(settings::defaultStrings(), owner);
+                             p->addCancelOk();
+                             return p;
+                           }},
+                      Form{"KeyboardPopup",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<KeyboardPopup>(settings::defaultStrings(), owner);
+                             p->setLayout({});
+                             return p;
+                           }},
+                      Form{"MacroListPopup",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<MacroListPopup>(settings::defaultStrings(), owner);
+                             p->setRows({}, QString());
+                             return p;
+                           }},
+                      Form{"EntryDialog",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<EntryDialog>(settings::defaultStrings(), owner);
+                             p->setPrompt(QStringLiteral("Enter profile name"));
+                             return p;
+                           }}),
+    [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qkal::ui::testing
