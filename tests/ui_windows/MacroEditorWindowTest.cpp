@@ -265,6 +265,29 @@ TEST_F(MacroEditorWindowTest, ACaptureThatCannotStartShowsError) {
   EXPECT_TRUE(editor->windowOnlyCapture());  // the editor's own input still records
 }
 
+// Dragging a row of the list with the mouse: the row goes to the row boundary under the pointer,
+// as one undo step.
+TEST_F(MacroEditorWindowTest, ARowDraggedWithTheMouseMovesThere) {
+  auto editor = makeEditor();
+  std::vector<macro::MacroItem> items;
+  for (uint32_t i = 0; i < 5; ++i) items.push_back(macro::WaitItem(10 + i));
+  editor->model().replaceMacro(u"drag", macro::MacroRunMode::OneTime, items, {}, std::nullopt);
+  MacroInstructionList* list = editor->list();
+  list->sync();
+  const Bytes before = listBytes(editor->model());
+  const QPoint first = list->rowRect(0).center();
+  // Row 0 dropped on the boundary above row 3: it lands between the old rows 2 and 3.
+  QTest::mousePress(list, Qt::LeftButton, {}, first);
+  QTest::mouseMove(list, first + QPoint(0, 8));
+  const QPoint boundary(first.x(), list->rowRect(3).top() + 2);
+  QTest::mouseMove(list, boundary);
+  QTest::mouseRelease(list, Qt::LeftButton, {}, boundary);
+  EXPECT_EQ(listBytes(editor->model()), (Bytes{0x88, 11, 0x88, 12, 0x88, 10, 0x88, 13, 0x88, 14}));
+  EXPECT_EQ(editor->model().cursor(), 2);
+  editor->runCommand(MacroEditorWindow::Undo);
+  EXPECT_EQ(listBytes(editor->model()), before);
+}
+
 TEST_F(MacroEditorWindowTest, TheListRepaintsOnlyTheRowsThatChanged) {
   auto editor = makeEditor();
   std::vector<macro::MacroItem> items;
