@@ -16,7 +16,6 @@
 #include "ui/Text.h"
 #include "ui/skin/FirstPressGuard.h"
 #include "ui/skin/SkinColours.h"
-#include "ui/skin/SkinDialog.h"
 #include "ui/skin/SkinPaths.h"
 #include "ui/skin/UiFonts.h"
 
@@ -54,7 +53,9 @@ const char* const kStyle =
 }  // namespace
 
 EntryDialog::EntryDialog(const settings::StringTable& strings, QWidget* parent)
-    : QDialog(parent, formWindowType() | Qt::FramelessWindowHint), strings_(strings) {
+    // A dialog window on every platform: on Wayland a pop-up surface does not get the keyboard
+    // on every compositor, and this dialog is for typing (there the compositor places it).
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), strings_(strings) {
   setObjectName(QStringLiteral("EntryDialog"));
   setModal(true);
   setStyleSheet(QString::fromLatin1(kStyle));

@@ -73,13 +73,11 @@ app_pid=
 [ "$rc" = 0 ] || fail "the program ended with status $rc"
 echo "PASS: started on Wayland, answered a second start and /close"
 
-# The short forms open as pop-up surfaces of the window that opened them, centred over it (the
-# window suite's placement cases, run on this compositor). The entry dialog is left out here:
-# Qt's Wayland client crashes destroying a focused line edit on a compositor without a seat, and
-# the headless backend has none.
+# The pop-up forms open as pop-up surfaces of the window that opened them, centred over it (the
+# window suite's placement cases, run on this compositor).
 forms=$(cd "$(dirname "$exe")" && pwd)/test_ui_windows
 if [ -x "$forms" ]; then
-  (cd "$(dirname "$forms")" && timeout 60 "$forms" --gtest_filter='*FormPlacement*:-*EntryDialog') >"$work/forms.log" 2>&1 ||
+  (cd "$(dirname "$forms")" && timeout 60 "$forms" --gtest_filter='*FormPlacement*') >"$work/forms.log" 2>&1 ||
     { cat "$work/forms.log"; echo "FAIL: the forms' placement on Wayland"; exit 1; }
   grep -q "PASSED.* 4 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
   echo "PASS: the pop-up forms are pop-ups of their owner, centred over it"

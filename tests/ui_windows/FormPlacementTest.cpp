@@ -1,5 +1,5 @@
-// Where the short forms (the option, keyboard and macro list pop-ups, the entry dialog) open: a
-// window of their owner, centred over it. Under X11 (and offscreen) each is a dialog window that
+// Where the short forms (the option, keyboard and macro list pop-ups) open: a window of their
+// owner, centred over it. Under X11 (and offscreen) each is a dialog window that
 // the program moves there; on Wayland, where only the compositor places windows on the screen,
 // each is a pop-up surface of its owner at the same offset. The Wayland smoke test runs this suite
 // on Wayland as well.
@@ -16,7 +16,6 @@
 #include <ostream>
 
 #include "settings/KeyTables.h"
-#include "ui/EntryDialog.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/MacroListPopup.h"
 #include "ui/OptionPopup.h"
@@ -66,33 +65,29 @@ TEST_P(FormPlacementOver, OpensAsAWindowOfItsOwnerCentredOverIt) {
   EXPECT_TRUE(checked);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Forms, FormPlacementOver,
-    ::testing::Values(Form{"OptionPopup",
-                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                             auto p = std::make_unique<OptionPopup>(settings::defaultStrings(), owner);
-                             p->addCancelOk();
-                             return p;
-                           }},
-                      Form{"KeyboardPopup",
-                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                             auto p = std::make_unique<KeyboardPopup>(settings::defaultStrings(), owner);
-                             p->setLayout({});
-                             return p;
-                           }},
-                      Form{"MacroListPopup",
-                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                             auto p = std::make_unique<MacroListPopup>(settings::defaultStrings(), owner);
-                             p->setRows({}, QString());
-                             return p;
-                           }},
-                      Form{"EntryDialog",
-                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                             auto p = std::make_unique<EntryDialog>(settings::defaultStrings(), owner);
-                             p->setPrompt(QStringLiteral("Enter profile name"));
-                             return p;
-                           }}),
-    [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Forms, FormPlacementOver,
+                         ::testing::Values(Form{"OptionPopup",
+                                                [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                                                  auto p =
+                                                      std::make_unique<OptionPopup>(settings::defaultStrings(), owner);
+                                                  p->addCancelOk();
+                                                  return p;
+                                                }},
+                                           Form{"KeyboardPopup",
+                                                [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                                                  auto p = std::make_unique<KeyboardPopup>(settings::defaultStrings(),
+                                                                                           owner);
+                                                  p->setLayout({});
+                                                  return p;
+                                                }},
+                                           Form{"MacroListPopup",
+                                                [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                                                  auto p = std::make_unique<MacroListPopup>(settings::defaultStrings(),
+                                                                                            owner);
+                                                  p->setRows({}, QString());
+                                                  return p;
+                                                }}),
+                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qkal::ui::testing

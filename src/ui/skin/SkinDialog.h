@@ -11,7 +11,8 @@
 
 namespace qkal::ui {
 
-// The window type of a short form that opens over its owner (the pop-ups, the entry dialog).
+// The window type of a short form that opens over its owner (the option, keyboard and macro list
+// pop-ups).
 // Under X11 it is a dialog window that the program moves over its owner. A Wayland client cannot
 // place a window on the screen (the compositor puts a dialog window where it likes), but it can
 // place a pop-up surface relative to the window that opened it: there the form is a pop-up, at
