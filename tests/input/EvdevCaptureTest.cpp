@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -187,6 +188,61 @@ TEST(EvdevCapture, UinputDeviceInputArrives) {
   EXPECT_EQ(events[6].x, 5);
   EXPECT_EQ(events[6].y, -3);
   EXPECT_FALSE(events[6].positionKnown);
+}
+
+// A keyboard plugged in while the capture runs is read from then on.
+TEST(EvdevCapture, ADevicePluggedInWhileCapturingIsAdded) {
+  const int uinput = ::open("/dev/uinput", O_RDWR | O_CLOEXEC);
+  if (uinput < 0) GTEST_SKIP() << "no /dev/uinput here (or no permission to it): the evdev capture needs a real device";
+  auto create = [uinput](const char* name) -> libevdev_uinput* {
+    libevdev* dev = libevdev_new();
+    libevdev_set_name(dev, name);
+    libevdev_enable_event_code(dev, EV_KEY, KEY_A, nullptr);
+    libevdev_enable_event_code(dev, EV_KEY, KEY_B, nullptr);
+    libevdev_uinput* device = nullptr;
+    const int rc = libevdev_uinput_create_from_device(dev, uinput, &device);
+    libevdev_free(dev);
+    return rc == 0 ? device : nullptr;
+  };
+  libevdev_uinput* first = create("qkal test keyboard 1");
+  if (!first) {
+    ::close(uinput);
+    GTEST_SKIP() << "cannot create a uinput device";
+  }
+  const fs::path folder = fs::path(libevdev_uinput_get_devnode(first)).parent_path();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // udev may still set permissions
+
+  SystemClock clock;
+  std::string error;
+  auto capture = makeEvdevInputCapture(clock, error, folder.string());
+  ASSERT_TRUE(capture) << error;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<InputEvent> events;
+  ASSERT_TRUE(capture->start([&](const InputEvent& e) {
+    std::lock_guard lock(mutex);
+    events.push_back(e);
+    changed.notify_all();
+  }));
+  libevdev_uinput* second = create("qkal test keyboard 2");
+  ASSERT_NE(second, nullptr);
+  // The new node may be readable only once udev has set its permissions: press until it arrives.
+  bool arrived = false;
+  for (int i = 0; i < 50 && !arrived; ++i) {
+    libevdev_uinput_write_event(second, EV_KEY, KEY_B, 1);
+    libevdev_uinput_write_event(second, EV_SYN, SYN_REPORT, 0);
+    libevdev_uinput_write_event(second, EV_KEY, KEY_B, 0);
+    libevdev_uinput_write_event(second, EV_SYN, SYN_REPORT, 0);
+    std::unique_lock lock(mutex);
+    arrived = changed.wait_for(lock, std::chrono::milliseconds(100), [&] {
+      return std::any_of(events.begin(), events.end(), [](const InputEvent& e) { return e.scanCode == 0x30; });
+    });
+  }
+  capture->stop();
+  libevdev_uinput_destroy(second);
+  libevdev_uinput_destroy(first);
+  ::close(uinput);
+  EXPECT_TRUE(arrived);  // B, scan code 0x30, from the keyboard that came after the start
 }
 
 }  // namespace
