@@ -351,7 +351,7 @@ TEST(ButtonSettingsDialog, FromTheMainWindowTheMacroAreaKnowsTheButtonAndShowsTh
       clickItem(d, btnitem::Cancel);
     });
     QTest::mouseClick(&w, Qt::LeftButton, Qt::NoModifier, w.buttonPoint(c.uiButton));
-    QTRY_VERIFY_WITH_TIMEOUT(shortcutShown, 3000);
+    EXPECT_TRUE(app::testing::waitUntil([&] { return shortcutShown; }, 3000));
     EXPECT_EQ(singleMode, c.singleMode);
     EXPECT_EQ(editor.count(), 1);
   }

@@ -334,7 +334,7 @@ TEST(MainWindowCommands, ButtonSettingsAssignAFunctionThatIsWrittenAndShown) {
       QTest::mouseClick(dlg, Qt::LeftButton, Qt::NoModifier, dlg->item(btnitem::Select).rect.center().toPoint());
     });
     click(w, w.buttonPoint(c.uiButton));
-    QTRY_COMPARE_WITH_TIMEOUT(assigned.count(), 1, 3000);
+    ASSERT_TRUE(app::testing::waitUntil([&] { return assigned.count() == 1; }, 3000));
     EXPECT_EQ(assigned.at(0).at(1).toInt(), c.uiButton);
     ASSERT_TRUE(rig.controller().settle(3000));
     // The function byte of that button in the current profile's block now holds 12 (DPI+).

@@ -158,8 +158,8 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     dlg->reject();
   });
   click(w, w.buttonPoint(0));
-  QTRY_VERIFY_WITH_TIMEOUT(!w.findChild<ButtonSettingsDialog*>() || !w.findChild<ButtonSettingsDialog*>()->isVisible(),
-                           3000);
+  EXPECT_TRUE(app::testing::waitUntil(
+      [&] { return !w.findChild<ButtonSettingsDialog*>() || !w.findChild<ButtonSettingsDialog*>()->isVisible(); }, 3000));
   QTest::qWait(20);
   ASSERT_FALSE(spot.isNull()) << "no tile over a picture button";
   const int uiButton = w.pictureButtonAt(spot);
@@ -189,7 +189,7 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
     dlg->reject();
   });
   QTest::mouseClick(w.windowHandle(), Qt::LeftButton, Qt::NoModifier, spot);
-  QTRY_COMPARE_WITH_TIMEOUT(opened, 1, 3000);
+  EXPECT_TRUE(app::testing::waitUntil([&] { return opened == 1; }, 3000));
   QTest::qWait(50);
   EXPECT_EQ(selectedAfter, -1);
   EXPECT_EQ(recordAfter, before);
@@ -305,7 +305,7 @@ TEST(SliderFineControl, DoubleClickOnTheValueTypesItRoundedToTheStep) {
   });
   const QPoint at = centre(w.sliderRow(0).valueTextRect());
   QTest::mouseDClick(&w, Qt::LeftButton, Qt::NoModifier, at);
-  QTRY_COMPARE_WITH_TIMEOUT(moved.count(), 1, 3000);
+  ASSERT_TRUE(app::testing::waitUntil([&] { return moved.count() == 1; }, 3000));
   EXPECT_EQ(initial, QString::number(rig.settings().levels[0].x * 50));
   EXPECT_EQ(moved.at(0), (QList<QVariant>{0, 25, 25}));  // 1250 DPI
 }
