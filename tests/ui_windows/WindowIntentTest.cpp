@@ -159,7 +159,8 @@ TEST(WindowIntent, DoubleClickOnAPictureButtonOpensTheDialogButAssignsNothing) {
   });
   click(w, w.buttonPoint(0));
   EXPECT_TRUE(app::testing::waitUntil(
-      [&] { return !w.findChild<ButtonSettingsDialog*>() || !w.findChild<ButtonSettingsDialog*>()->isVisible(); }, 3000));
+      [&] { return !w.findChild<ButtonSettingsDialog*>() || !w.findChild<ButtonSettingsDialog*>()->isVisible(); },
+      3000));
   QTest::qWait(20);
   ASSERT_FALSE(spot.isNull()) << "no tile over a picture button";
   const int uiButton = w.pictureButtonAt(spot);
