@@ -1,8 +1,9 @@
 #pragma once
 // A started controller over simulated mice, with its main window (hidden) and a temporary user
 // data folder. `setIni` is written as set.ini and `beforeStart` may hand the controller other
-// services before it starts. The desktop's pointer acceleration, scroll and touch devices and
-// foreground window are fakes, so that no test changes or drives the display it runs on.
+// services before it starts; with Backend::PresentedAsReal the controller sees the simulated mice
+// as real hardware (its backend's simulated() is false). The desktop's pointer acceleration, scroll and touch devices
+// and foreground window are fakes, so that no test changes or drives the display it runs on.
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include "platform/desktop/ScrollInjector.h"
 #include "platform/desktop/TouchInjector.h"
 #include "sim/SimHidBackend.h"
+#include "tests/device/HookedBackend.h"
 #include "ui/MainWindow.h"
 
 namespace qkal::app::testing {
@@ -37,10 +39,16 @@ inline Controller::Waits shortWaits() {
 
 class ControllerRig {
  public:
+  enum class Backend { Simulated, PresentedAsReal };
+
   explicit ControllerRig(const std::string& devices, const QByteArray& setIni = {},
-                         const std::function<void(Controller&)>& beforeStart = {})
+                         const std::function<void(Controller&)>& beforeStart = {},
+                         Backend presented = Backend::Simulated)
       : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
-        link_(*backend_, clock_) {
+        asReal_(presented == Backend::PresentedAsReal ? std::make_unique<device::testing::HookedBackend>(*backend_)
+                                                      : nullptr),
+        link_(asReal_ ? static_cast<platform::HidBackend&>(*asReal_) : *backend_, clock_) {
+    if (asReal_) asReal_->presentAsReal = true;
     EXPECT_TRUE(home_.isValid());
     if (!setIni.isEmpty()) {
       QFile f(home_.filePath(QStringLiteral("set.ini")));
@@ -100,6 +108,7 @@ class ControllerRig {
   std::shared_ptr<platform::FakePointerAcceleration> pointer_ = std::make_shared<platform::FakePointerAcceleration>();
   platform::VirtualClock clock_;
   std::unique_ptr<sim::SimHidBackend> backend_;
+  std::unique_ptr<device::testing::HookedBackend> asReal_;
   device::DeviceLink link_;
   std::unique_ptr<ui::MainWindow> window_;
   std::unique_ptr<Controller> controller_;

@@ -2,6 +2,7 @@
 // several-mice warning, the notice, the model question of a boot loader, a missing image, and the
 // upgrade dialog's whole run.
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -214,6 +215,33 @@ TEST(UpgradeFlow, AnOldMouseIsUpgradedAndLoadsWithTheNewFirmware) {
   EXPECT_EQ(lastProgress, 100);
   EXPECT_EQ(rig.model().firmwareVersion, 41);
   EXPECT_EQ(rig.link().devicePaths().size(), 1u);
+}
+
+// A synthetic image installed for a mouse that presents itself as real hardware is refused
+// before the upgrade dialog opens: the reason is told, the mouse is never switched to its boot
+// loader, and it loads with the firmware it has.
+TEST(UpgradeFlow, ASyntheticImageIsRefusedForAMouseThatIsNotSimulated) {
+  UserDataHome home;
+  home.install("q-kal10wh.bin", sim::makeSyntheticImage(sim::SimKind::Isp7500));
+  confirmNotice();
+  QString told;
+  whenShown(QStringLiteral("UpgradeImageRefused"), [&told](QWidget* w) {
+    told = popupOf(w)->message();
+    clickButton(popupOf(w), 1);
+  });
+  // Should the dialog open all the same, it is let finish (a run that does not start closes it
+  // by itself) and closed, so that the test fails on the count instead of hanging.
+  AnswerEach dialogs(QStringLiteral("UpgradeDialog"), [](QWidget* w) {
+    QPointer<ui::UpgradeDialog> d = static_cast<ui::UpgradeDialog*>(w);
+    waitUntil([d] { return !d || d->ended(); }, 10000);
+    if (d && d->isVisible()) clickButton(d, 1);
+  });
+  ControllerRig rig("short9:firmware=30", {}, {}, ControllerRig::Backend::PresentedAsReal);
+  EXPECT_TRUE(waitUntil([&] { return !rig.model().currentDevicePath.empty() && rig.controller().settle(50); }));
+  EXPECT_TRUE(told.contains(QStringLiteral("is a synthetic test image, not firmware"))) << told.toStdString();
+  EXPECT_EQ(dialogs.count(), 0);
+  EXPECT_FALSE(rig.mouse(0).inProgrammingMode());
+  EXPECT_EQ(rig.model().firmwareVersion, 30);
 }
 
 }  // namespace
