@@ -223,14 +223,15 @@ TEST(UpgradeFlow, AnOldMouseIsUpgradedAndLoadsWithTheNewFirmware) {
 TEST(UpgradeFlow, ASyntheticImageIsRefusedForAMouseThatIsNotSimulated) {
   UserDataHome home;
   home.install("q-kal10wh.bin", sim::makeSyntheticImage(sim::SimKind::Isp7500));
-  confirmNotice();
+  // Notices and dialogs are answered as often as they show, so that a flow that goes round again
+  // fails on the counts instead of waiting for a user.
+  AnswerEach notices(QStringLiteral("UpgradeNotice"), [](QWidget* w) { clickButton(popupOf(w), 1); });
   QString told;
   whenShown(QStringLiteral("UpgradeImageRefused"), [&told](QWidget* w) {
     told = popupOf(w)->message();
     clickButton(popupOf(w), 1);
   });
-  // Should the dialog open all the same, it is let finish (a run that does not start closes it
-  // by itself) and closed, so that the test fails on the count instead of hanging.
+  // A dialog that opens all the same is let finish (a run that does not start closes it itself).
   AnswerEach dialogs(QStringLiteral("UpgradeDialog"), [](QWidget* w) {
     QPointer<ui::UpgradeDialog> d = static_cast<ui::UpgradeDialog*>(w);
     waitUntil([d] { return !d || d->ended(); }, 10000);
@@ -239,6 +240,7 @@ TEST(UpgradeFlow, ASyntheticImageIsRefusedForAMouseThatIsNotSimulated) {
   ControllerRig rig("short9:firmware=30", {}, {}, ControllerRig::Backend::PresentedAsReal);
   EXPECT_TRUE(waitUntil([&] { return !rig.model().currentDevicePath.empty() && rig.controller().settle(50); }));
   EXPECT_TRUE(told.contains(QStringLiteral("is a synthetic test image, not firmware"))) << told.toStdString();
+  EXPECT_EQ(notices.count(), 1);
   EXPECT_EQ(dialogs.count(), 0);
   EXPECT_FALSE(rig.mouse(0).inProgrammingMode());
   EXPECT_EQ(rig.model().firmwareVersion, 30);
