@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -209,7 +210,8 @@ TEST(ButtonMacroPage, WheelAcceleratesAndAFingerDragsTheList) {
   EXPECT_LT(d.macroListTop(), 30);
 
   // A finger moved up by three rows shows three rows further down.
-  QPointingDevice* touch = QTest::createTouchDevice();
+  // The test owns the simulated touch screen (Qt leaves it to the caller to delete).
+  const std::unique_ptr<QPointingDevice> touch(QTest::createTouchDevice());
   const int top = 2;
   for (int i = 0; i < 40; ++i) notch(120);
   for (int i = 0; i < top; ++i) {
@@ -218,9 +220,9 @@ TEST(ButtonMacroPage, WheelAcceleratesAndAFingerDragsTheList) {
   }
   ASSERT_EQ(d.macroListTop(), top);
   const QPoint start = at.toPoint();
-  QTest::touchEvent(&d, touch).press(0, start, &d);
-  QTest::touchEvent(&d, touch).move(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
-  QTest::touchEvent(&d, touch).release(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
+  QTest::touchEvent(&d, touch.get()).press(0, start, &d);
+  QTest::touchEvent(&d, touch.get()).move(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
+  QTest::touchEvent(&d, touch.get()).release(0, start - QPoint(0, 3 * ButtonSettingsDialog::kMacroRowHeight), &d);
   EXPECT_EQ(d.macroListTop(), top + 3);
 }
 
