@@ -175,22 +175,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     });
   };
   // Every load ends with the reload pulse: the library's views show the loaded mouse's macros.
-  reloadListener_ = sync.reloadEvent().add([this] {
-    auto macros = macro::DeviceMacrosFrom(session_->sync().settings());
-    QMetaObject::invokeMethod(
-        this,
-        [this, macros = std::move(macros)]() mutable {
-          // The loaded values replace what the mouse reported before.
-          reportedLevels_ = {};
-          if (library_) {
-            library_->setDeviceMacros(std::move(macros));
-            library_->BuildFunctionLists();
-            emit libraryChanged();
-          }
-          if (macroEditor_) macroEditor_->update();
-        },
-        Qt::QueuedConnection);
-  });
+  reloadListener_ = sync.reloadEvent().add([this] { postDeviceMacros(session_->sync().settings(), true); });
 
   window_.setModel(&view_);
   deviceChoice_ = new ui::DeviceSwitcher(&window_);
@@ -568,16 +553,7 @@ void Controller::onMacroFileAssigned(int profile, int uiButton, const QString& f
           },
           Qt::QueuedConnection);
     }
-    auto macros = macro::DeviceMacrosFrom(s.settings());
-    QMetaObject::invokeMethod(
-        this,
-        [this, macros = std::move(macros)]() mutable {
-          if (!library_) return;
-          library_->setDeviceMacros(std::move(macros));
-          library_->BuildFunctionLists();
-          emit libraryChanged();
-        },
-        Qt::QueuedConnection);
+    postDeviceMacros(s.settings(), false);
     return r;
   });
 }
@@ -832,6 +808,23 @@ void Controller::showWindow() {
   refreshWindow();
 }
 
+void Controller::postDeviceMacros(const device::DeviceSettings& settings, bool afterLoad) {
+  auto macros = macro::DeviceMacrosFrom(settings);
+  QMetaObject::invokeMethod(
+      this,
+      [this, afterLoad, macros = std::move(macros)]() mutable {
+        // The loaded values replace what the mouse reported before.
+        if (afterLoad) reportedLevels_ = {};
+        if (library_) {
+          library_->setDeviceMacros(std::move(macros));
+          library_->BuildFunctionLists();
+          emit libraryChanged();
+        }
+        if (afterLoad && macroEditor_) macroEditor_->update();
+      },
+      Qt::QueuedConnection);
+}
+
 void Controller::reloadFromOtherProgram() {
   if (quitting_.load()) return;
   startLoad(true);
@@ -908,16 +901,7 @@ bool Controller::runMacroStoreJob(std::function<void(macro::MacroStore&)> job) {
     // Only a job that changed the mouse's macros (a write, not a read or the free memory) makes
     // the library's views read their lists again.
     if (session_->sync().settings().macroSlots == slotsBefore) return;
-    auto macros = macro::DeviceMacrosFrom(session_->sync().settings());
-    QMetaObject::invokeMethod(
-        this,
-        [this, macros = std::move(macros)]() mutable {
-          if (!library_) return;
-          library_->setDeviceMacros(std::move(macros));
-          library_->BuildFunctionLists();
-          emit libraryChanged();
-        },
-        Qt::QueuedConnection);
+    postDeviceMacros(session_->sync().settings(), false);
   });
   return true;
 }

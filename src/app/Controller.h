@@ -170,6 +170,9 @@ class Controller : public QObject {
   void notice(const QString& what, const device::SyncResult& result);
   // Queues a load of the chosen mouse (see DeviceSession::startLoad).
   void startLoad(bool evenIfLoading = false);
+  // From the device thread, after a load (`afterLoad`) or a change of the mouse's macros: the
+  // library's views take the mouse's macros on the window thread.
+  void postDeviceMacros(const device::DeviceSettings& settings, bool afterLoad);
 
   // ---- intents of the window ----
   void onLevelClicked(int level);
