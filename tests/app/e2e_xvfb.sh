@@ -5,38 +5,7 @@
 # file. Skips (exit 77) when Xvfb or xdotool is not installed.
 set -uo pipefail
 exe=${1:?usage: e2e_xvfb.sh path/to/qkal-config}
-for tool in Xvfb xdotool python3; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
-
-work=$(mktemp -d)
-xvfb_pid=
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# Xvfb picks a free display itself and writes its number to descriptor 3 once it accepts
-# connections (-displayfd), so no two runs can race for one number.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 200); do
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  if [ "$(wc -l <"$work/display")" -ge 1 ]; then display=$(head -n1 "$work/display"); break; fi
-  sleep 0.05
-done
-[[ $display =~ ^[0-9]+$ ]] || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
-export DISPLAY=":$display"
-xdotool getmouselocation >/dev/null 2>&1 || fail "cannot reach the X server on $DISPLAY"
+source "$(dirname "$0")/xvfb_rig.sh"
 
 mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
 export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
