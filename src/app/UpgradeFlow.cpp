@@ -165,7 +165,9 @@ bool UpgradeFlow::upgrade(firmware::UpgradePlan plan) {
   // The mouse left for its boot loader and comes back under another path: the listed one that
   // went away is dropped, or the next check would count it beside the upgraded mouse.
   firmware::rescanAfterUpgrade(link_);
-  return true;
+  // A run that did not start changed nothing: the load goes on with the mouse as it is instead
+  // of checking again (a cause that stays would bring the notice back in every round).
+  return outcome->result != ui::UpgradeOutcome::Result::NotStarted;
 }
 
 }  // namespace qkal::app

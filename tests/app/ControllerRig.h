@@ -39,16 +39,20 @@ inline Controller::Waits shortWaits() {
 
 class ControllerRig {
  public:
-  enum class Backend { Simulated, PresentedAsReal };
+  // Simulated: the controller sees the simulated mice; PresentedAsReal: the same, presented as
+  // real hardware; Hooked: through a HookedBackend that `hook` sets up before the start.
+  enum class Backend { Simulated, PresentedAsReal, Hooked };
 
   explicit ControllerRig(const std::string& devices, const QByteArray& setIni = {},
                          const std::function<void(Controller&)>& beforeStart = {},
-                         Backend presented = Backend::Simulated)
+                         Backend presented = Backend::Simulated,
+                         const std::function<void(device::testing::HookedBackend&)>& hook = {})
       : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
-        asReal_(presented == Backend::PresentedAsReal ? std::make_unique<device::testing::HookedBackend>(*backend_)
-                                                      : nullptr),
+        asReal_(presented != Backend::Simulated ? std::make_unique<device::testing::HookedBackend>(*backend_)
+                                                : nullptr),
         link_(asReal_ ? static_cast<platform::HidBackend&>(*asReal_) : *backend_, clock_) {
-    if (asReal_) asReal_->presentAsReal = true;
+    if (asReal_) asReal_->presentAsReal = presented == Backend::PresentedAsReal;
+    if (asReal_ && hook) hook(*asReal_);
     EXPECT_TRUE(home_.isValid());
     if (!setIni.isEmpty()) {
       QFile f(home_.filePath(QStringLiteral("set.ini")));

@@ -9,10 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "ControllerRig.h"
+#include "firmware/IspChips.h"
 #include "sim/SyntheticFirmware.h"
 #include "ui/OptionPopup.h"
 #include "ui/UpgradeDialog.h"
@@ -242,6 +246,36 @@ TEST(UpgradeFlow, ASyntheticImageIsRefusedForAMouseThatIsNotSimulated) {
   EXPECT_TRUE(told.contains(QStringLiteral("is a synthetic test image, not firmware"))) << told.toStdString();
   EXPECT_EQ(notices.count(), 1);
   EXPECT_EQ(dialogs.count(), 0);
+  EXPECT_FALSE(rig.mouse(0).inProgrammingMode());
+  EXPECT_EQ(rig.model().firmwareVersion, 30);
+}
+
+// A run that cannot start (here the mouse refuses the request to enter programming mode) did not
+// upgrade anything: the load goes on with the mouse as it is instead of checking again, which
+// would show the notice and the dialog once per round of the load.
+TEST(UpgradeFlow, ARunThatCannotStartLoadsTheMouseAsItIs) {
+  UserDataHome home;
+  home.install("q-kal10wh.bin", sim::makeSyntheticImage(sim::SimKind::Isp7500));
+  AnswerEach notices(QStringLiteral("UpgradeNotice"), [](QWidget* w) { clickButton(popupOf(w), 1); });
+  // The dialog of a run that does not start closes itself; one left open is closed here.
+  AnswerEach dialogs(QStringLiteral("UpgradeDialog"), [](QWidget* w) {
+    QPointer<ui::UpgradeDialog> d = static_cast<ui::UpgradeDialog*>(w);
+    waitUntil([d] { return !d || d->ended(); }, 10000);
+    if (d && d->isVisible()) clickButton(d, 1);
+  });
+  // Counts the requests to enter programming mode (sent on the device thread) and refuses them.
+  auto attempts = std::make_shared<std::atomic<int>>(0);
+  const auto refuseEnterIsp = [attempts](device::testing::HookedBackend& b) {
+    b.failSet = [attempts](std::span<const uint8_t> report) {
+      const bool enter = std::search(report.begin(), report.end(), firmware::kEnterIspBytes.begin(),
+                                     firmware::kEnterIspBytes.end()) != report.end();
+      if (enter) ++*attempts;
+      return enter;
+    };
+  };
+  ControllerRig rig("short9:firmware=30", {}, {}, ControllerRig::Backend::Hooked, refuseEnterIsp);
+  EXPECT_TRUE(waitUntil([&] { return !rig.model().currentDevicePath.empty() && rig.controller().settle(50); }));
+  EXPECT_EQ(attempts->load(), 1);
   EXPECT_FALSE(rig.mouse(0).inProgrammingMode());
   EXPECT_EQ(rig.model().firmwareVersion, 30);
 }
