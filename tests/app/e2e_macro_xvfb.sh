@@ -10,20 +10,11 @@ exe=${1:?usage: e2e_macro_xvfb.sh path/to/qkal-config}
 xvfb_screen=1600x1024x24
 source "$(dirname "$0")/xvfb_rig.sh"
 
-mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
-unset QKAL_SIMULATE QKAL_TRACE
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 state="$work/mouse.bin"
 
 "$exe" "--simulate=long64:state=$state" >"$work/app.log" 2>&1 &
 app_pid=$!
-loaded=
-for _ in $(seq 200); do
-  s=$("$exe" --status 2>/dev/null) && [[ $s == *"device=\\\\?\\hid"* && $s == *"loading=0"* ]] && { loaded=1; break; }
-  sleep 0.05
-done
-[ -n "$loaded" ] || fail "the mouse was not loaded: $(cat "$work/app.log")"
+wait_loaded
 cp "$state" "$work/before.bin"
 
 win=$(xdotool search --sync --onlyvisible --name '^KORVEN Q-KAL10 20 Config$' | head -1)

@@ -9,10 +9,8 @@ exe=${1:?usage: e2e_upgrade_xvfb.sh path/to/qkal-config path/to/qkalctl}
 ctl=${2:?usage: e2e_upgrade_xvfb.sh path/to/qkal-config path/to/qkalctl}
 source "$(dirname "$0")/xvfb_rig.sh"
 
-mkdir -p "$work/run" "$work/home" "$work/data/qkal-config/firmware" && chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=xcb
-unset QKAL_SIMULATE QKAL_TRACE
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+mkdir -p "$work/data/qkal-config/firmware"
+export XDG_DATA_HOME="$work/data"
 python3 "$(dirname "$0")/../../resources/firmware/make_test_image.py" SN8F2288 \
   "$work/data/qkal-config/firmware/q-kal10wh.bin" --version 1.41:0001 >/dev/null || fail "no test image"
 state="$work/mouse.bin"

@@ -7,23 +7,12 @@ set -uo pipefail
 exe=${1:?usage: e2e_xvfb.sh path/to/qkal-config}
 source "$(dirname "$0")/xvfb_rig.sh"
 
-mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
-export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
-unset QKAL_SIMULATE QKAL_TRACE
-# Under AddressSanitizer: leaks of the desktop's own libraries are not ours.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 state="$work/mouse.bin"
 
 "$exe" "--simulate=long64:state=$state" >"$work/app.log" 2>&1 &
 app_pid=$!
 
-# Wait for the loaded mouse.
-loaded=
-for _ in $(seq 200); do
-  s=$("$exe" --status 2>/dev/null) && [[ $s == *"device=\\\\?\\hid"* && $s == *"loading=0"* ]] && { loaded=1; break; }
-  sleep 0.05
-done
-[ -n "$loaded" ] || fail "the mouse was not loaded: $(cat "$work/app.log")"
+wait_loaded
 [ -f "$state" ] || fail "no state file"
 cp "$state" "$work/before.bin"
 

@@ -37,3 +37,20 @@ done
 [[ $display =~ ^[0-9]+$ ]] || fail "Xvfb gave no display number: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display"
 xdotool getmouselocation >/dev/null 2>&1 || fail "cannot reach the X server on $DISPLAY"
+
+# The program's own folders are private to the run; leaks of the desktop's own libraries are not
+# ours (under AddressSanitizer).
+mkdir -p "$work/run" "$work/home" && chmod 700 "$work/run"
+export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" QT_QPA_PLATFORM=xcb
+unset QKAL_SIMULATE QKAL_TRACE
+export LSAN_OPTIONS="suppressions=$(dirname "${BASH_SOURCE[0]}")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# wait_loaded: waits until the running program ($exe) reports a loaded mouse, else fails.
+wait_loaded() {
+  local s
+  for _ in $(seq 200); do
+    s=$("$exe" --status 2>/dev/null) && [[ $s == *"device=\\\\?\\hid"* && $s == *"loading=0"* ]] && return 0
+    sleep 0.05
+  done
+  fail "the mouse was not loaded: $(cat "$work/app.log")"
+}
