@@ -73,14 +73,15 @@ app_pid=
 [ "$rc" = 0 ] || fail "the program ended with status $rc"
 echo "PASS: started on Wayland, answered a second start and /close"
 
-# The pop-up forms open as pop-up surfaces of the window that opened them, centred over it (the
-# window suite's placement cases, run on this compositor).
+# The pop-up forms open as pop-up surfaces of the window that opened them, centred over it, and
+# take the keys that weston sends to that window while they are open (the window suite's
+# placement cases, run on this compositor).
 forms=$(cd "$(dirname "$exe")" && pwd)/test_ui_windows
 if [ -x "$forms" ]; then
   (cd "$(dirname "$forms")" && timeout 60 "$forms" --gtest_filter='*FormPlacement*') >"$work/forms.log" 2>&1 ||
     { cat "$work/forms.log"; echo "FAIL: the forms' placement on Wayland"; exit 1; }
-  grep -q "PASSED.* 4 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
-  echo "PASS: the pop-up forms are pop-ups of their owner, centred over it"
+  grep -q "PASSED.* 7 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
+  echo "PASS: the pop-up forms are pop-ups of their owner, centred over it, and take the keys"
 else
   echo "note: $forms not built, the forms' placement was not checked"
 fi

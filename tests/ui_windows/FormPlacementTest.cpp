@@ -1,8 +1,8 @@
 // Where the short forms (the option, keyboard and macro list pop-ups) open: a window of their
 // owner, centred over it. Under X11 (and offscreen) each is a dialog window that
 // the program moves there; on Wayland, where only the compositor places windows on the screen,
-// each is a pop-up surface of its owner at the same offset. The Wayland smoke test runs this suite
-// on Wayland as well.
+// each is a pop-up surface of its owner at the same offset. And the keys typed while a form is
+// open reach it. The Wayland smoke test runs this suite on Wayland as well.
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
@@ -63,6 +63,27 @@ TEST_P(FormPlacementOver, OpensAsAWindowOfItsOwnerCentredOverIt) {
   });
   form->exec();
   EXPECT_TRUE(checked);
+}
+
+// A key typed while the form is open reaches it. Under X11 the window manager gives the form the
+// keyboard focus; on Wayland a compositor may leave it on the owner's surface while the pop-up
+// holds its grab (weston does), so there the key arrives for the owner's window.
+TEST_P(FormPlacementOver, TakesTheKeysTypedWhileItIsOpen) {
+  QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  owner.setFixedSize(1024, 768);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  std::unique_ptr<QDialog> form = GetParam().make(&owner);
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  bool sent = false;
+  QTimer::singleShot(0, form.get(), [&] {
+    sent = true;
+    QTest::keyClick(wayland ? owner.windowHandle() : form->windowHandle(), Qt::Key_Escape);
+  });
+  // Should the key be lost, the form is closed from outside after a while, as Accepted.
+  QTimer::singleShot(3000, form.get(), [&] { form->done(QDialog::Accepted); });
+  EXPECT_EQ(form->exec(), QDialog::Rejected);
+  EXPECT_TRUE(sent);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, FormPlacementOver,

@@ -16,7 +16,8 @@ namespace qkal::ui {
 // Under X11 it is a dialog window that the program moves over its owner. A Wayland client cannot
 // place a window on the screen (the compositor puts a dialog window where it likes), but it can
 // place a pop-up surface relative to the window that opened it: there the form is a pop-up, at
-// the same offset from its owner, and a click outside it closes it as Cancel.
+// the same offset from its owner, and a click outside it closes it as Cancel. A pop-up is never
+// modal (keys that arrive for its owner's window go to it).
 Qt::WindowType formWindowType(QStringView platformName);
 Qt::WindowType formWindowType();  // for the running platform
 
