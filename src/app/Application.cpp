@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include <fontconfig/fontconfig.h>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -12,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppPaths.h"
@@ -44,14 +46,12 @@ std::string envOrEmpty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The main window's large pictures start decoding on worker threads while the rest of the start
-// runs, so its first paint finds them ready: the background it shows until the mouse is loaded,
-// and the background with the panels it shows from then on. Every other picture is decoded when
-// first shown.
-void prefetchMainWindowArt() {
-  ui::prefetchSkinImages({ui::art::MainBackground});
-  ui::prefetchLayeredPicture(ui::art::MainBackground, ui::art::PanelOverlay);
-}
+// The main window's background starts decoding on a worker thread while the rest of the start
+// runs, so its first paint finds it ready. The picture it shows with a mouse (background and
+// panels) is made once that first frame is out: made now, it would take the second core from the
+// window thread and the display server while they bring up the window. Every other picture is
+// decoded when first shown.
+void prefetchMainWindowArt() { ui::prefetchSkinImages({ui::art::MainBackground}); }
 
 // The part of the start that talks to a running instance only (/close, --status).
 int runMessageOnly(const CommandLine& cmd, const QString& socket) {
@@ -83,6 +83,11 @@ int runApplication(int argc, char** argv) {
   // same time: two arenas are enough.
   mallopt(M_ARENA_MAX, 2);
 #endif
+  // Reading the font configuration (some sixty files and the font caches) is the longest single
+  // step before the first frame. It runs on a thread of its own while Qt connects to the display,
+  // and is joined before Qt's font database asks fontconfig for anything.
+  std::jthread fontconfigWarmUp([] { FcInit(); });
+
   std::vector<std::string> args(argv, argv + argc);
   const CommandLine cmd = parseCommandLine(args, envOrEmpty("QKAL_SIMULATE"), envOrEmpty("QKAL_TRACE"));
   if (cmd.help) {
@@ -142,6 +147,7 @@ int runApplication(int argc, char** argv) {
   // Qt's own dialogs, message boxes and tool tips take the skin's dark colours.
   ui::applySkinPalette(*static_cast<QApplication*>(app.get()));
 
+  if (fontconfigWarmUp.joinable()) fontconfigWarmUp.join();
   (void)ui::uiFonts();
 
   // The HID backend: simulated mice in virtual time, or the system's mice.
@@ -166,33 +172,49 @@ int runApplication(int argc, char** argv) {
     device::DeviceLink link(*chosen.backend, *clock, platform::makeProcessLock(platform::kTransportLockName));
     macro::MacroLibrary library({paths.userDataFolder, paths.appFolder}, strings);
     library.RebuildLibrary();
-    ui::MacroEditorWindow editor(strings, &library);
-    editor.setLanguageId(languageId);
-    editor.hide();
-
+    // The macro editor and the macro list are built on their first opening (they read the library
+    // then), so a start that never opens them pays nothing for them. Declared before the
+    // controller, the editor outlives it; the list is a child of the main window.
+    std::unique_ptr<ui::MacroEditorWindow> editor;
     ui::MainWindow window(strings);
     window.setAppFolder(paths.appFolder);
     window.setLanguageId(languageId);
-    Controller controller(link, strings, window, &library, &editor, {paths, cmd.hide, true});
+    Controller controller(link, strings, window, &library, nullptr, {paths, cmd.hide, true});
+    std::unique_ptr<ui::MacroListWindow> macroList;
+    // The list opens macros in the editor and follows what the editor saves: wired once both exist.
+    const auto wireListToEditor = [&] {
+      if (!editor || !macroList) return;
+      ui::MacroEditorWindow* e = editor.get();
+      ui::MacroListWindow* list = macroList.get();
+      QObject::connect(list, &ui::MacroListWindow::libraryChanged, e, [e] { e->refreshLibrary(); });
+      QObject::connect(e, &ui::MacroEditorWindow::macroFileSaved, list, &ui::MacroListWindow::reload);
+      // "Load", a double click or a drop onto the editor opens the macro in the editor.
+      QObject::connect(list, &ui::MacroListWindow::macroOpened, e,
+                       [e](const macro::MacroListItem& node) { e->loadFromLibrary(node); });
+      list->acceptDropsOn(e, [e](const macro::MacroListItem& node) { e->loadFromLibrary(node); });
+    };
+
+    controller.setMacroEditorFactory([&]() -> QWidget* {
+      editor = std::make_unique<ui::MacroEditorWindow>(strings, &library);
+      editor->setLanguageId(languageId);
+      wireListToEditor();
+      return editor.get();
+    });
     QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindow);
     QObject::connect(&instance, &InstanceServer::closeRequested, &controller, &Controller::requestQuit);
     QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadFromOtherProgram);
     instance.setStatusProvider([&controller] { return controller.statusLine(); });
     QObject::connect(&controller, &Controller::finished, app.get(), &QCoreApplication::quit);
-    // The macro list: opened from the main window, re-read with the library. It is built on its first
-    // opening (it reads the library then), so a start that never opens it pays nothing for it.
-    std::unique_ptr<ui::MacroListWindow> macroList;
     QObject::connect(&window, &ui::MainWindow::macroListRequested, &window, [&] {
       if (!macroList) {
         macroList = std::make_unique<ui::MacroListWindow>(library, strings, &window);
-        ui::MacroListWindow* list = macroList.get();
-        QObject::connect(&controller, &Controller::libraryChanged, list, &ui::MacroListWindow::reload);
-        QObject::connect(list, &ui::MacroListWindow::libraryChanged, &editor, [&editor] { editor.refreshLibrary(); });
-        QObject::connect(&editor, &ui::MacroEditorWindow::macroFileSaved, list, &ui::MacroListWindow::reload);
-        // "Load", a double click or a drop onto the editor opens the macro in the editor.
-        QObject::connect(list, &ui::MacroListWindow::macroOpened, &editor,
-                         [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
-        list->acceptDropsOn(&editor, [&editor](const macro::MacroListItem& node) { editor.loadFromLibrary(node); });
+        QObject::connect(&controller, &Controller::libraryChanged, macroList.get(), &ui::MacroListWindow::reload);
+        // A macro opened from the list needs the editor: it is built now when it is not yet (its
+        // making wires the two).
+        if (editor)
+          wireListToEditor();
+        else
+          (void)controller.macroEditor();
       }
       macroList->showWindow();
     });

@@ -239,19 +239,19 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
     });
   });
   connect(&window_, &W::macroEditRequested, this, [this] {
-    if (!macroEditor_) return;
-    macroEditor_->show();
-    macroEditor_->raise();
-    macroEditor_->activateWindow();
+    QWidget* editor = this->macroEditor();
+    if (!editor) return;
+    editor->show();
+    editor->raise();
+    editor->activateWindow();
   });
-  wireMacroEditor();
   connect(&window_, &W::hideRequested, this, [this] {
     // Without a notification area (no tray on this desktop, or none yet) a hidden window could
     // only come back through a second start: the window is minimised instead and the program
     // keeps running.
     if (tray_ || quitting_.load()) return;
     qInfo("window: no notification area; minimised instead of hidden");
-    window_.showMinimized();
+    window_.minimiseInsteadOfHiding();
   });
 }
 
@@ -272,6 +272,42 @@ void Controller::setWaits(const Waits& waits) {
 }
 
 void Controller::start() {
+  prefs_ =
+      settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
+  window_.setOsdEnabled(prefs_.osd != 0);
+  wireMacroEditor();
+  window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
+
+  // What the window does not need for its first frame waits for it in a visible start: the host
+  // services (each opens a device or a connection to the display: some milliseconds together),
+  // the notification icon (it asks the desktop's bus for a notification area, tens of
+  // milliseconds) and the windows' icon (seven sizes decoded, then sent to the display as one
+  // property of each window). Everything that uses a host service checks that it is there.
+  if (opts_.startHidden) {
+    startHostServices();
+    QApplication::setWindowIcon(ui::applicationIcon());
+    setUpTray();
+  } else {
+    new AfterFirstPaint(window_, [this] {
+      if (quitting_.load()) return;
+      startHostServices();
+      QApplication::setWindowIcon(ui::applicationIcon());
+      if (!tray_) setUpTray();
+    });
+  }
+  window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
+
+  watcher_->start();
+
+  // A hidden start never shows the window, so the show timer runs only for a visible one.
+  if (!opts_.startHidden) {
+    window_.show();
+    showTimer_.start(kShowRetryMs);
+  }
+  loadTimer_.start(kFirstLoadMs);
+}
+
+void Controller::startHostServices() {
   // The scroll worker first: it claims the injection for this process of the desktop.
   // A virtual mouse through uinput (X11 and Wayland), else XTest; the log says which.
   if (!host_.scrollInjector)
@@ -283,36 +319,10 @@ void Controller::start() {
   if (!host_.foregroundWindow) host_.foregroundWindow = platform::makeX11ForegroundWindow();
   switcher_ = std::make_unique<host::ProfileSwitcher>(*host_.foregroundWindow);
 
-  prefs_ =
-      settings::LoadPreferences(opts_.paths.settingsFile(), strings_, settings::ExecutableNames::fromEnvironment());
-  window_.setOsdEnabled(prefs_.osd != 0);
-  if (auto* editor = qobject_cast<ui::MacroEditorWindow*>(macroEditor_.data()))
-    editor->setHotkey(static_cast<uint32_t>(prefs_.hotkey));
-  window_.setAccelerationDisabled(prefs_.disableAcceleration == 1);
   if (!pointer_) pointer_ = platform::makeDesktopPointerAcceleration();
   window_.setAccelerationAvailable(pointer_->available());
   if (prefs_.disableAcceleration != 0) applyAcceleration();
   startVirtualTouch();
-
-  // The notification icon asks the desktop's bus for a notification area, which takes tens of
-  // milliseconds: a visible start sets it up once the window has had its first frame.
-  if (opts_.startHidden)
-    setUpTray();
-  else
-    new AfterFirstPaint(window_, [this] {
-      if (!quitting_.load() && !tray_) setUpTray();
-    });
-  window_.setWindowTitle(QString::fromLatin1(kWindowTitle));
-  window_.setWindowIcon(ui::applicationIcon());
-
-  watcher_->start();
-
-  // A hidden start never shows the window, so the show timer runs only for a visible one.
-  if (!opts_.startHidden) {
-    window_.show();
-    showTimer_.start(kShowRetryMs);
-  }
-  loadTimer_.start(kFirstLoadMs);
   if (host_.foregroundWindow->available()) appSwitchTimer_.start();
 }
 
@@ -877,9 +887,21 @@ bool Controller::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- macro editor ----------------------------------------------------------------------------
 
+QWidget* Controller::macroEditor() {
+  if (!macroEditor_ && makeMacroEditor_) {
+    macroEditor_ = makeMacroEditor_();
+    wireMacroEditor();
+  }
+  return macroEditor_.data();
+}
+
 void Controller::wireMacroEditor() {
   auto* editor = qobject_cast<ui::MacroEditorWindow*>(macroEditor_.data());
   if (!editor) return;
+  editor->setHotkey(static_cast<uint32_t>(prefs_.hotkey));
+  // Connected once per editor, whichever comes first: the start or the editor's first use.
+  if (wiredEditor_ == editor) return;
+  wiredEditor_ = editor;
   editor->setStoreRunner([this](ui::MacroEditorWindow::StoreJob job) { return runMacroStoreJob(std::move(job)); });
   connect(editor, &ui::MacroEditorWindow::hotkeyChanged, this, [this](uint32_t keyCode) {
     prefs_.hotkey = static_cast<int32_t>(keyCode);

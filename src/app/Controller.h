@@ -100,6 +100,11 @@ class Controller : public QObject {
   void setHostServices(HostServices services) { host_ = std::move(services); }
   // Replaces the waits (tests); before start().
   void setWaits(const Waits& waits);
+  // Builds the macro editor on its first use, when none was given: a start that never opens it
+  // pays nothing for it. Before start().
+  void setMacroEditorFactory(std::function<QWidget*()> make) { makeMacroEditor_ = std::move(make); }
+  // The macro editor, built now when it does not exist yet; nullptr without one.
+  QWidget* macroEditor();
   // The desktop's pointer acceleration that the acceleration option switches; unset: the
   // desktop's own (X11 pointer control, GNOME's settings on Wayland). Before start().
   void setPointerAcceleration(std::shared_ptr<platform::PointerAcceleration> pointer) { pointer_ = std::move(pointer); }
@@ -209,7 +214,7 @@ class Controller : public QObject {
 
   // The notification-area icon, when the desktop has a notification area.
   void setUpTray();
-  // The macro editor's device jobs, its recording hotkey in set.ini.
+  // The macro editor's device jobs, its recording hotkey (from and to set.ini).
   void wireMacroEditor();
 
   device::DeviceLink& link_;
@@ -217,6 +222,8 @@ class Controller : public QObject {
   ui::MainWindow& window_;
   macro::MacroLibrary* library_;
   QPointer<QWidget> macroEditor_;
+  std::function<QWidget*()> makeMacroEditor_;
+  QPointer<QWidget> wiredEditor_;
   Options opts_;
   Waits waits_;
   HostServices host_;
@@ -257,6 +264,8 @@ class Controller : public QObject {
   bool calibrationOpen_ = false;
   std::unique_ptr<host::HorizontalScroll> scroll_;
   std::unique_ptr<host::ProfileSwitcher> switcher_;
+  // The scroll injector, the foreground-window watch, the pointer acceleration and virtual touch.
+  void startHostServices();
   // The virtual-touch button's thread; null unless touchAvailable_.
   void startVirtualTouch();
   bool touchAvailable_ = false;

@@ -51,7 +51,6 @@ MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
     : SkinWindow(art::MainBackground, QSize(layout::WindowWidth, layout::WindowHeight), parent), strings_(strings) {
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QStringLiteral("KORVEN Q-KAL10 20 Config"));
-  setWindowIcon(applicationIcon());
   setCaptionCommand(commandId(MainCommand::Hide));
   appFolder_ = QCoreApplication::applicationDirPath().toStdString();
   setAcceptDrops(true);
@@ -729,6 +728,11 @@ QString MainWindow::toolTipAt(QPointF point) const {
 
 void MainWindow::onItemClicked(int index) { dispatchCommand(static_cast<MainCommand>(item(index).command)); }
 
+void MainWindow::minimiseInsteadOfHiding() {
+  hideHandled_ = true;
+  showMinimized();
+}
+
 void MainWindow::dispatchCommand(MainCommand command) {
   switch (command) {
     case MainCommand::ReportRate:
@@ -750,8 +754,12 @@ void MainWindow::dispatchCommand(MainCommand command) {
       emit macroEditRequested();
       break;
     case MainCommand::Hide:
-      hide();
+      // The owner hears first: without a notification area it minimises the window instead, and
+      // a window that was hidden first could not be minimised in place on Wayland (the
+      // compositor maps a hidden window anew, wherever it likes).
+      hideHandled_ = false;
       emit hideRequested();
+      if (!hideHandled_) hide();
       break;
     case MainCommand::Minimise:
       showMinimized();

@@ -131,6 +131,9 @@ class MainWindow : public SkinWindow {
   // A short, non-blocking notice at the bottom of the window (a device command failed, ...);
   // it fades after a few seconds.
   void showNotice(const QString& text);
+  // Called by a receiver of hideRequested: the window minimises instead of hiding (a desktop
+  // without a notification area could not bring a hidden window back).
+  void minimiseInsteadOfHiding();
   // The options that live in the settings file (mirrored in the option pop-up's check boxes).
   void setOsdEnabled(bool on);
   void setAccelerationDisabled(bool on);
@@ -245,8 +248,9 @@ class MainWindow : public SkinWindow {
   void manualLiftEntered(int value);
   void macroEditRequested();
   void macroListRequested();
-  // Caption buttons: the window hides (stays in the notification area) or minimises itself,
-  // then tells the controller.
+  // Caption buttons. Hide: told first; the window then hides (stays in the notification area)
+  // unless a receiver called minimiseInsteadOfHiding(). Minimise: the window minimises itself,
+  // then tells.
   void hideRequested();
   void minimiseRequested();
 
@@ -339,7 +343,9 @@ class MainWindow : public SkinWindow {
   QString notice_;
   QTimer* noticeTimer_ = nullptr;
   bool noDevice_ = false;
-  QString noDeviceText_;  // empty: the string table's "No device !!"
+  bool hideHandled_ = false;             // a receiver of hideRequested minimised the window instead
+  bool connectedArtPrefetched_ = false;  // the picture of a connected mouse is being made
+  QString noDeviceText_;                 // empty: the string table's "No device !!"
   bool opensChooser_ = true;
   FileChooser fileChooser_;
   MacroRowsSource macroRows_;

@@ -1,5 +1,6 @@
 // Painting of the main window: fixed art, mouse picture, profile tabs, level column, button list,
 // slider rows, version line, "No device !!", notice and progress.
+#include <QtCore/QTimer>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
 
@@ -35,7 +36,16 @@ void drawShadowed(QPainter& painter, const QRectF& box, int flags, const QString
 }  // namespace
 
 void MainWindow::paintBackground(QPainter& painter) {
-  if (!connected()) return SkinWindow::paintBackground(painter);
+  if (!connected()) {
+    SkinWindow::paintBackground(painter);
+    // A load usually ends moments after the first frame: the picture it needs is made on a
+    // worker thread once this frame is out, instead of on this thread when the mouse arrives.
+    if (!connectedArtPrefetched_) {
+      connectedArtPrefetched_ = true;
+      QTimer::singleShot(0, this, [] { prefetchLayeredPicture(art::MainBackground, art::PanelOverlay); });
+    }
+    return;
+  }
   // With a mouse the panels always lie over the background: one picture of both stays decoded
   // instead of two, and the plain background is let go until the mouse goes. The logo and the
   // title strip, drawn next, lie outside the panels.

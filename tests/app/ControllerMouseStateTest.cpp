@@ -91,6 +91,21 @@ TEST(ControllerAcceleration, AppliedAtStartUpAndSwitchedBackOnWhenUnticked) {
   EXPECT_TRUE(none->parameterWrites.empty());
 }
 
+// A visible start shows the window before it opens the desktop's services (the pointer
+// acceleration among them), and opens them once the window has had its first frame.
+TEST(ControllerAcceleration, VisibleStartAppliesItAfterTheFirstFrame) {
+  auto pointer = std::make_shared<platform::FakePointerAcceleration>();
+  pointer->current = {6, 10, 1};
+  Rig rig(
+      "", "[VUV]\r\ndisable_acc=1\r\n", [pointer](Controller& ctl) { ctl.setPointerAcceleration(pointer); },
+      Rig::Backend::Simulated, {}, /*startVisible=*/true);
+  EXPECT_TRUE(rig.window().isVisible());
+  EXPECT_TRUE(pointer->parameterWrites.empty());  // nothing yet: the frame comes first
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  EXPECT_TRUE(waitUntil([&] { return pointer->current == platform::kAccelerationOff; }, 3000));
+  EXPECT_EQ(pointer->parameterWrites.size(), 1u);
+}
+
 // Each kind of editing dialog, opened from the window, closes as Cancel when the loaded mouse
 // changes its profile by itself, goes away, or the program quits; nothing it would have done
 // reaches the controller.

@@ -2,8 +2,9 @@
 // A started controller over simulated mice, with its main window (hidden) and a temporary user
 // data folder. `setIni` is written as set.ini and `beforeStart` may hand the controller other
 // services before it starts; with Backend::PresentedAsReal the controller sees the simulated mice
-// as real hardware (its backend's simulated() is false). The desktop's pointer acceleration, scroll and touch devices
-// and foreground window are fakes, so that no test changes or drives the display it runs on.
+// as real hardware (its backend's simulated() is false); `startVisible` starts it as a visible
+// start does (the window shown, the desktop's services after its first frame). The desktop's pointer acceleration,
+// scroll and touch devices and foreground window are fakes, so that no test changes or drives the display it runs on.
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 
@@ -46,7 +47,8 @@ class ControllerRig {
   explicit ControllerRig(const std::string& devices, const QByteArray& setIni = {},
                          const std::function<void(Controller&)>& beforeStart = {},
                          Backend presented = Backend::Simulated,
-                         const std::function<void(device::testing::HookedBackend&)>& hook = {})
+                         const std::function<void(device::testing::HookedBackend&)>& hook = {},
+                         bool startVisible = false)
       : backend_(devices.empty() ? std::make_unique<sim::SimHidBackend>(clock_) : sim::makeSimBackend(devices, clock_)),
         asReal_(presented != Backend::Simulated ? std::make_unique<device::testing::HookedBackend>(*backend_)
                                                 : nullptr),
@@ -63,7 +65,7 @@ class ControllerRig {
     window_->setAppFolder(QStringLiteral(QKAL_RESOURCES).toStdString());
     Controller::Options o;
     o.paths = {QStringLiteral(QKAL_RESOURCES).toStdString(), home_.path().toStdString()};
-    o.startHidden = true;
+    o.startHidden = !startVisible;
     o.trayIcon = false;
     controller_ = std::make_unique<Controller>(link_, settings::defaultStrings(), *window_, nullptr, nullptr, o);
     controller_->setPointerAcceleration(pointer_);

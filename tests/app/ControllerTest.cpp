@@ -5,6 +5,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
+#include <QtGui/QWindow>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -21,6 +23,7 @@
 #include "platform/clock/Clock.h"
 #include "sim/SimHidBackend.h"
 #include "ui/ButtonSettingsDialog.h"
+#include "ui/MacroEditorWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
 
@@ -250,15 +253,48 @@ TEST(ControllerClicks, HideWithoutNotificationAreaMinimisesAndKeepsRunning) {
   Rig rig("long64");
   ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
   rig.window().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  // Minimised in place: the window is never unmapped on the way (on Wayland a window hidden and
+  // shown minimised comes back unminimised, wherever the compositor puts it).
+  QSignalSpy mapped(rig.window().windowHandle(), &QWindow::visibleChanged);
   const QPoint hide = rig.window().item(ui::MainItem::Close).rect.center().toPoint();
   QTest::mouseClick(&rig.window(), Qt::LeftButton, Qt::NoModifier, hide);
   QTest::qWait(50);
   EXPECT_FALSE(rig.controller().quitting());
   EXPECT_TRUE(rig.window().isVisible());
   EXPECT_TRUE(rig.window().isMinimized());
+  EXPECT_EQ(mapped.count(), 0);
   rig.controller().showWindow();
   EXPECT_TRUE(rig.window().isVisible());
   EXPECT_FALSE(rig.window().isMinimized());
+}
+
+TEST(ControllerMacroEditor, BuiltOnFirstUseWithTheHotkeyOfSetIni) {
+  std::unique_ptr<ui::MacroEditorWindow> editor;  // outlives the controller, as in the program
+  int made = 0;
+  Rig rig("long64", QByteArray("[VUV]\r\nhotkey=59\r\n"), [&](Controller& c) {
+    c.setMacroEditorFactory([&]() -> QWidget* {
+      ++made;
+      editor = std::make_unique<ui::MacroEditorWindow>(settings::defaultStrings(), nullptr);
+      return editor.get();
+    });
+  });
+  ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+  EXPECT_EQ(made, 0);  // a start that never opens the editor does not build it
+
+  emit rig.window().macroEditRequested();
+  ASSERT_EQ(made, 1);
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_EQ(editor->model().recorder().options().hotkey, 59u);  // F1 from set.ini
+  emit rig.window().macroEditRequested();
+  EXPECT_EQ(made, 1);
+
+  // The editor's new hotkey reaches set.ini.
+  emit editor->hotkeyChanged(60);
+  QFile ini(rig.iniPath());
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  const QByteArray text = ini.readAll();
+  EXPECT_TRUE(text.contains("hotkey=60")) << text.toStdString();
 }
 
 }  // namespace

@@ -16,7 +16,9 @@ TEST(SkinArt, EveryArtNumberLoadsWithTheSizeOfTheTable) {
     const QImage image = skinImage(number);
     ASSERT_FALSE(image.isNull()) << artRole(number);
     EXPECT_EQ(image.size(), *artSize(number)) << artRole(number);
-    EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+    // Opaque art is kept opaque (drawn as a copy), the rest premultiplied (blended).
+    const bool opaque = !QImage(QStringLiteral(":/art/%1.png").arg(number)).hasAlphaChannel();
+    EXPECT_EQ(image.format(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
   }
 }
 

@@ -17,7 +17,9 @@ constexpr qint64 DefaultBudget = 20 * 1024 * 1024;
 
 QImage decodedPng(int number) {
   (void)skinPicture(number);  // registers the art resources
-  return QImage(QStringLiteral(":/art/%1.png").arg(number)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  // Opaque art is kept opaque (copied when drawn), the rest premultiplied (blended).
+  const QImage png(QStringLiteral(":/art/%1.png").arg(number));
+  return png.convertToFormat(png.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 // However the cache keeps a picture, what it gives back and what it draws is the PNG itself.

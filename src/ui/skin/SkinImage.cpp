@@ -86,7 +86,9 @@ QRect drawnBounds(const QImage& image) {
 SkinPicture decode(int number) {
   QImage full = readPng(pathOf(number));
   if (full.isNull()) return {};
-  full.convertTo(QImage::Format_ARGB32_Premultiplied);  // in place: no second buffer
+  // Opaque pictures stay opaque (drawn as plain copies); the others are premultiplied once here,
+  // the format QPainter blends fastest. Both conversions work in place.
+  full.convertTo(full.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   SkinPicture picture;
   picture.size = full.size();
   const QRect bounds = drawnBounds(full);
