@@ -1,6 +1,5 @@
 #include "app/Application.h"
 
-#include <fontconfig/fontconfig.h>
 #include <QtCore/QCoreApplication>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
@@ -46,13 +45,6 @@ std::string envOrEmpty(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-// The main window's background starts decoding on a worker thread while the rest of the start
-// runs, so its first paint finds it ready. The picture it shows with a mouse (background and
-// panels) is made once that first frame is out: made now, it would take the second core from the
-// window thread and the display server while they bring up the window. Every other picture is
-// decoded when first shown.
-void prefetchMainWindowArt() { ui::prefetchSkinImages({ui::art::MainBackground}); }
-
 // The part of the start that talks to a running instance only (/close, --status).
 int runMessageOnly(const CommandLine& cmd, const QString& socket) {
   if (cmd.close) {
@@ -83,11 +75,6 @@ int runApplication(int argc, char** argv) {
   // same time: two arenas are enough.
   mallopt(M_ARENA_MAX, 2);
 #endif
-  // Reading the font configuration (some sixty files and the font caches) is the longest single
-  // step before the first frame. It runs on a thread of its own while Qt connects to the display,
-  // and is joined before Qt's font database asks fontconfig for anything.
-  std::jthread fontconfigWarmUp([] { FcInit(); });
-
   std::vector<std::string> args(argv, argv + argc);
   const CommandLine cmd = parseCommandLine(args, envOrEmpty("QKAL_SIMULATE"), envOrEmpty("QKAL_TRACE"));
   if (cmd.help) {
@@ -106,6 +93,15 @@ int runApplication(int argc, char** argv) {
     std::cerr << "Try qkal-config --help.\n";
     return 2;
   }
+
+  // The main window's background, which its first frame shows, is decoded on a thread of its own
+  // while Qt connects to the display and the window is built. The picture it shows with a mouse
+  // (background and panels) is made once that first frame is out: made now, it would take the
+  // second core from the window thread and the display server while they bring the window up.
+  // Every other picture is decoded when first shown.
+  std::jthread backgroundDecode;
+  if (!messageOnly && !cmd.hide)
+    backgroundDecode = std::jthread([] { (void)ui::skinPicture(ui::art::MainBackground); });
 
   std::unique_ptr<QCoreApplication> app;
   if (messageOnly)
@@ -142,12 +138,10 @@ int runApplication(int argc, char** argv) {
     case InstanceServer::Claim::First:
       break;
   }
-  if (!cmd.hide) prefetchMainWindowArt();
   QApplication::setQuitOnLastWindowClosed(false);
   // Qt's own dialogs, message boxes and tool tips take the skin's dark colours.
   ui::applySkinPalette(*static_cast<QApplication*>(app.get()));
 
-  if (fontconfigWarmUp.joinable()) fontconfigWarmUp.join();
   (void)ui::uiFonts();
 
   // The HID backend: simulated mice in virtual time, or the system's mice.

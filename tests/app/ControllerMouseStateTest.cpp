@@ -142,9 +142,17 @@ TEST(ControllerDialogs, EditingDialogsCloseWhenTheMouseChangesOrGoes) {
     whenShown(name, [&](QWidget*) {
       shown = true;
       switch (c.trigger) {
-        case Trigger::ProfileOnTheMouse:
+        case Trigger::ProfileOnTheMouse: {
+          // The input reader is opened after the load and may not read yet: the press is
+          // repeated while the dialog stays open (any profile change closes it).
           rig.mouse(0).pressProfileButton();
+          auto* again = new QTimer(&rig.window());
+          QObject::connect(again, &QTimer::timeout, [&] {
+            if (shownWindow(name)) rig.mouse(0).pressProfileButton();
+          });
+          again->start(250);
           break;
+        }
         case Trigger::Unplug:
           rig.backend().unplug(0);
           break;

@@ -61,7 +61,7 @@ TEST(SkinImageCache, KeptPicturesDrawLikeThePng) {
 }
 
 // The thirty button overlays (640 x 400 each) are kept as their lit part: together under 10% of
-// what they take decoded whole, so building every hit region leaves little memory behind.
+// what they take decoded whole, so the glows of every button, once shown, take little memory.
 TEST(SkinImageCache, ButtonOverlaysAreKeptTrimmed) {
   clearSkinImageCache();
   qint64 kept = 0, whole = 0;
@@ -75,6 +75,18 @@ TEST(SkinImageCache, ButtonOverlaysAreKeptTrimmed) {
   }
   EXPECT_LT(kept * 10, whole);
   EXPECT_EQ(skinImageCacheBytes(), kept);
+}
+
+// The hit regions of every button of a mouse leave nothing decoded behind (the glows are decoded
+// on hover); a picture already kept gives its region without a second decode.
+TEST(SkinImageCache, HitRegionsLeaveNoPictureBehind) {
+  clearSkinImageCache();
+  for (const MouseButtonArt& b : mouseModelArt(MouseModel::QKal20).buttons) {
+    EXPECT_EQ(skinRegion(b.overlay), regionFromImage(skinImage(b.overlay))) << b.overlay;
+    clearSkinImageCache();
+    EXPECT_FALSE(skinRegion(b.overlay).isEmpty());
+    EXPECT_EQ(skinImageCacheBytes(), 0) << b.overlay;
+  }
 }
 
 TEST(SkinImageCache, StaysWithinItsBudgetAndDecodesDroppedPicturesAgain) {

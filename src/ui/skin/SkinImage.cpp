@@ -2,11 +2,14 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QResource>
+#include <QtCore/QSysInfo>
 #include <QtCore/QThreadPool>
 #include <QtCore/QVector>
-#include <QtGui/QImageReader>
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
+
+#include <png.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -54,15 +57,27 @@ QString pathOf(int number) { return QStringLiteral(":/art/%1.png").arg(number); 
 // Cache key of a layered picture; art numbers are positive and below 4096.
 int layeredKey(int base, int overlay) { return -(base * 4096 + overlay); }
 
-// The art is PNG only. Naming the format and turning detection off keeps Qt's reader from loading
-// every image format plugin of the system (and the libraries behind them) to ask each whether it
-// reads the file.
+// The art is PNG only, compiled in uncompressed: libpng reads it straight from the resource's bytes
+// into the picture's pixels. No image plugin is looked up, so pictures can be decoded on a worker
+// thread before the application object exists (the main window's background is). Opaque pictures
+// come back as RGB32, the others as ARGB32 (not premultiplied); null when the bytes are not a PNG.
 QImage readPng(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QImageReader reader(&file, "png");
-  reader.setAutoDetectImageFormat(false);
-  return reader.read();
+  const QResource resource(path);
+  if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return {};
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, resource.data(), static_cast<size_t>(resource.size()))) return {};
+  const bool alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+  // The byte order of a QRgb in memory.
+  png.format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+  QImage image(static_cast<int>(png.width), static_cast<int>(png.height),
+               alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+  if (image.isNull() ||
+      !png_image_finish_read(&png, nullptr, image.bits(), static_cast<png_int_32>(image.bytesPerLine()), nullptr)) {
+    png_image_free(&png);
+    return {};
+  }
+  return image;
 }
 
 // The smallest rectangle holding every pixel that is not fully transparent (empty when none).
@@ -241,7 +256,10 @@ bool drawSkinPicture(QPainter& painter, const QRectF& target, int number) {
 }
 
 QRegion skinRegion(int number) {
-  const SkinPicture picture = skinPicture(number);
+  // A picture decoded only for its region is not kept: the window asks for the regions of every
+  // button of the mouse at once, and their glows are drawn one at a time, on hover.
+  ensureResources();
+  const SkinPicture picture = cachedOrDecoded(number);
   return regionFromImage(picture.image).translated(picture.offset);
 }
 

@@ -38,7 +38,8 @@ QImage skinImage(int number);
 // the full picture. False, and nothing drawn, when there is no such picture.
 bool drawSkinPicture(QPainter& painter, const QRectF& target, int number);
 
-// Hit region of the picture, in picture coordinates (see regionFromImage).
+// Hit region of the picture, in picture coordinates (see regionFromImage). The picture is not
+// added to the cache for it.
 QRegion skinRegion(int number);
 
 // The picture `overlay` drawn over the opaque picture `base`, kept in the cache as one picture of
