@@ -323,6 +323,7 @@ void Controller::startHostServices() {
   window_.setAccelerationAvailable(pointer_->available());
   if (prefs_.disableAcceleration != 0) applyAcceleration();
   startVirtualTouch();
+  window_.setAppSwitchingAvailable(host_.foregroundWindow->available());
   if (host_.foregroundWindow->available()) appSwitchTimer_.start();
 }
 

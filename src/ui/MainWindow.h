@@ -143,6 +143,10 @@ class MainWindow : public SkinWindow {
   // the option says so (its value is still kept in the settings file).
   void setAccelerationAvailable(bool available);
   bool accelerationAvailable() const { return accelerationAvailable_; }
+  // Whether the desktop tells which application is in front, which switching the profile per
+  // application needs; when it does not, the Other options pop-up says so.
+  void setAppSwitchingAvailable(bool available) { appSwitchingAvailable_ = available; }
+  bool appSwitchingAvailable() const { return appSwitchingAvailable_; }
   // A message the user confirms with OK (a file that cannot be used, ...), in the general pop-up.
   void showMessage(const QString& text);
   // The lift value the mouse reports while the lift calibration dialog is open.
@@ -354,6 +358,7 @@ class MainWindow : public SkinWindow {
   bool osd_ = false;
   bool noAcceleration_ = false;
   bool accelerationAvailable_ = true;
+  bool appSwitchingAvailable_ = true;
   bool reportedLevel_[4] = {};
   LevelOsd* levelPopup_ = nullptr;
 };

@@ -120,6 +120,13 @@ void MainWindow::runOtherPopup() {
   openDialog_ = &dlg;
   dlg.setObjectName(QStringLiteral("OtherPopup"));
   dlg.setTitle(item(MainItem::Other).text);
+  // The profiles that set.ini assigns to applications follow the application in front; on a
+  // desktop that does not tell which one that is (a Wayland session), they cannot.
+  if (!appSwitchingAvailable_) {
+    dlg.setMessage(
+        QStringLiteral("Profiles per application are not available here: this desktop does not tell which "
+                       "application is in front."));
+  }
   dlg.addCheckBox(item(MainItem::Osd).text, osd_, item(MainItem::Osd).toolTip);
   // On a desktop whose acceleration the program cannot switch the option says so; its value
   // is still kept in the settings file.

@@ -75,7 +75,9 @@ void OptionPopup::measureContent() {
   messageHeight_ = 0;
   if (!message_.isEmpty()) {
     const QFontMetricsF metrics(uiFonts()[16]);
-    messageHeight_ = metrics.boundingRect(QRectF(0, 0, 1024, 768), Qt::TextWordWrap, message_).height();
+    // Measured in the width it is drawn in (the form's, less its margins): a message that wraps
+    // there gets the height of all its lines.
+    messageHeight_ = metrics.boundingRect(QRectF(0, 0, kWidth - 32, 768), Qt::TextWordWrap, message_).height();
     messageHeight_ = std::min(messageHeight_, 480.0);
   }
 }

@@ -16,6 +16,10 @@
 #include "ControllerRig.h"
 #include "device/Commands.h"
 #include "device/MemoryMap.h"
+#include "platform/clock/Clock.h"
+#include "platform/desktop/ForegroundWindow.h"
+#include "platform/desktop/ScrollInjector.h"
+#include "platform/desktop/TouchInjector.h"
 #include "ui/ButtonSettingsDialog.h"
 #include "ui/EntryDialog.h"
 #include "ui/LevelOsd.h"
@@ -104,6 +108,35 @@ TEST(ControllerAcceleration, VisibleStartAppliesItAfterTheFirstFrame) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
   EXPECT_TRUE(waitUntil([&] { return pointer->current == platform::kAccelerationOff; }, 3000));
   EXPECT_EQ(pointer->parameterWrites.size(), 1u);
+}
+
+// Where the desktop tells no application in front (a Wayland session), the Other options pop-up
+// says that the profiles per application cannot follow it; where it does, the pop-up has no
+// message.
+TEST(ControllerAppSwitching, OtherOptionsSayWhenTheDesktopTellsNoApplicationInFront) {
+  for (const bool present : {true, false}) {
+    auto foreground = std::make_shared<platform::FakeForegroundWindow>();
+    foreground->present = present;
+    Rig rig("long64", {}, [&](Controller& c) {
+      auto touch = std::make_shared<platform::FakeTouchInjector>(platform::systemClock());
+      touch->present = false;
+      c.setHostServices(
+          {std::make_shared<platform::FakeScrollInjector>(), nullptr, foreground, nullptr, touch, nullptr});
+    });
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    EXPECT_EQ(rig.window().appSwitchingAvailable(), present);
+    rig.window().show();
+    QString message = QStringLiteral("(not shown)");
+    whenShown(QStringLiteral("OtherPopup"), [&](QWidget* w) {
+      message = static_cast<ui::OptionPopup*>(w)->message();
+      w->close();
+    });
+    rig.window().dispatchCommand(ui::MainCommand::OtherOptions);
+    if (present)
+      EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+    else
+      EXPECT_TRUE(message.contains(QStringLiteral("not available here"))) << message.toStdString();
+  }
 }
 
 // Each kind of editing dialog, opened from the window, closes as Cancel when the loaded mouse

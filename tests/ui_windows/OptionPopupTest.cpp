@@ -1,4 +1,6 @@
 // The three option pop-ups: sizes, the click rules, sliders, keyboard selection and the list.
+#include <QtCore/QTimer>
+#include <QtGui/QFontMetricsF>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
@@ -12,6 +14,7 @@
 #include "ui/MacroListPopup.h"
 #include "ui/OptionPopup.h"
 #include "ui/SliderRow.h"
+#include "ui/skin/UiFonts.h"
 
 namespace qkal::ui::testing {
 namespace {
@@ -46,6 +49,28 @@ TEST(OptionPopupForm, SizesFollowTheContent) {
   EXPECT_TRUE(buttons.buttonRect(4).isEmpty());
   EXPECT_FALSE(buttons.buttonRect(3).isEmpty());
   EXPECT_LT(buttons.buttonRect(2).right(), buttons.buttonRect(3).left());
+}
+
+// A message that wraps in the form's width moves the check boxes below all of its lines.
+TEST(OptionPopupForm, WrappedMessageKeepsItsLinesAboveTheCheckBoxes) {
+  const auto firstBoxTop = [](const QString& message) {
+    OptionPopup dlg;
+    dlg.setMessage(message);
+    dlg.addCheckBox(QStringLiteral("box"), false);
+    double top = -1;
+    QTimer::singleShot(0, &dlg, [&] {
+      top = dlg.checkRect(0).top();
+      dlg.reject();
+    });
+    dlg.exec();
+    return top;
+  };
+  const double oneLine = firstBoxTop(QStringLiteral("Short."));
+  // Some 1,400 pixels of text: two lines at 1,024 pixels, three or more in the form.
+  const double wrapped =
+      firstBoxTop(QString(QStringLiteral("Profiles per application are not available here. ")).repeated(4));
+  const double lineHeight = QFontMetricsF(uiFonts()[16]).lineSpacing();
+  EXPECT_GE(wrapped - oneLine, 2 * lineHeight - 1);
 }
 
 TEST(OptionPopupForm, ReportRateSliderEndsAndTheOkButton) {
