@@ -141,6 +141,11 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
   w.dispatchCommand(MainCommand::MouseManager);
   grabPopup(shots, QStringLiteral("OtherPopup"), QStringLiteral("popup-other"));
   w.dispatchCommand(MainCommand::OtherOptions);
+  // On a desktop that tells no application in front (a Wayland session) the pop-up says so.
+  w.setAppSwitchingAvailable(false);
+  grabPopup(shots, QStringLiteral("OtherPopup"), QStringLiteral("popup-other-no-app-switching"));
+  w.dispatchCommand(MainCommand::OtherOptions);
+  w.setAppSwitchingAvailable(true);
   grabPopup(shots, QStringLiteral("LiftPopup"), QStringLiteral("popup-lift-adjust"));
   w.dispatchCommand(MainCommand::LiftAdjust);
 
@@ -250,7 +255,7 @@ TEST(Screenshots, RenderMainWindowAndPopups) {
     });
   }
 
-  EXPECT_EQ(shots.written().size(), 5u + 4u + 3u + 7u + 1u + 3u);
+  EXPECT_EQ(shots.written().size(), 5u + 5u + 3u + 7u + 1u + 3u);
   for (const QString& path : shots.written()) {
     const QImage image(path);
     EXPECT_FALSE(image.isNull()) << path.toStdString();
