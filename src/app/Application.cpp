@@ -175,11 +175,8 @@ int runApplication(int argc, char** argv) {
     window.setLanguageId(languageId);
     Controller controller(link, strings, window, &library, nullptr, {paths, cmd.hide, true});
     std::unique_ptr<ui::MacroListWindow> macroList;
-    // The list opens macros in the editor and follows what the editor saves: wired once both exist.
-    const auto wireListToEditor = [&] {
-      if (!editor || !macroList) return;
-      ui::MacroEditorWindow* e = editor.get();
-      ui::MacroListWindow* list = macroList.get();
+    // The list opens macros in the editor and follows what the editor saves.
+    const auto wireListToEditor = [](ui::MacroListWindow* list, ui::MacroEditorWindow* e) {
       QObject::connect(list, &ui::MacroListWindow::libraryChanged, e, [e] { e->refreshLibrary(); });
       QObject::connect(e, &ui::MacroEditorWindow::macroFileSaved, list, &ui::MacroListWindow::reload);
       // "Load", a double click or a drop onto the editor opens the macro in the editor.
@@ -191,7 +188,6 @@ int runApplication(int argc, char** argv) {
     controller.setMacroEditorFactory([&]() -> QWidget* {
       editor = std::make_unique<ui::MacroEditorWindow>(strings, &library);
       editor->setLanguageId(languageId);
-      wireListToEditor();
       return editor.get();
     });
     QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindow);
@@ -203,12 +199,9 @@ int runApplication(int argc, char** argv) {
       if (!macroList) {
         macroList = std::make_unique<ui::MacroListWindow>(library, strings, &window);
         QObject::connect(&controller, &Controller::libraryChanged, macroList.get(), &ui::MacroListWindow::reload);
-        // A macro opened from the list needs the editor: it is built now when it is not yet (its
-        // making wires the two).
-        if (editor)
-          wireListToEditor();
-        else
-          (void)controller.macroEditor();
+        // A macro opened from the list needs the editor: it is built now when it is not yet.
+        (void)controller.macroEditor();
+        wireListToEditor(macroList.get(), editor.get());
       }
       macroList->showWindow();
     });
