@@ -1,7 +1,8 @@
 // Start-up time and idle memory of qkal-config against a minimal Qt Widgets window, side by side on
 // one X server of its own (Xvfb, started here).
 //
-//   bench_window_start [--runs N] [--idle-ms MS] [--simulate DEVICES]
+//   bench_window_start [--runs N] [--idle-ms MS] [--simulate DEVICES] [--compare PROGRAM]
+//                      [--no-session-bus]
 //
 // Each run starts the minimal window and then qkal-config --simulate=DEVICES (each with a fresh home
 // and runtime folder) and measures, from just before exec:
@@ -9,7 +10,10 @@
 //   visible_ms  until that window shows its first frame (at least half of its pixels drawn: the
 //               server's root is black and Qt leaves a new window's background unpainted),
 // and the resident memory (VmRSS) after the program has been idle for --idle-ms. It prints every
-// run, the medians, and the ratios qkal-config / minimal window.
+// run, the medians, and the ratios qkal-config / minimal window. --compare runs another build of
+// qkal-config (an older binary, say) as a third series in the same rounds, so a change is measured
+// side by side with what it replaces. Both programs run on a session bus of the benchmark's own
+// (dbus-daemon), as on a desktop; --no-session-bus leaves them without one.
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -93,6 +97,49 @@ struct XServer {
     return true;
   }
   ~XServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+// A session bus of its own, as every desktop session has one. Without it each Qt program that
+// shows a window asks libdbus for the bus (the accessibility bridge does), which then forks to
+// autolaunch one: a cost no desktop user pays, and one that grows with the size of the process.
+struct SessionBus {
+  pid_t pid = -1;
+  std::string address;
+
+  bool start() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      const std::string fd = "--print-address=" + std::to_string(fds[1]);
+      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", fd.c_str(),
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buf[512] = {};
+    size_t got = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    while (got < sizeof buf - 1 && poll(&p, 1, 10000) > 0) {
+      const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+      if (std::memchr(buf, '\n', got)) break;
+    }
+    close(fds[0]);
+    address.assign(buf, std::strcspn(buf, "\n"));
+    return !address.empty();
+  }
+  ~SessionBus() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
@@ -236,23 +283,47 @@ int main(int argc, char** argv) {
   int runs = 7;
   int idleMs = 2000;
   std::string simulate = "long64";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  std::string compare;
+  bool sessionBus = true;
+  const auto usage = [&] {
+    std::fprintf(stderr,
+                 "usage: %s [--runs N] [--idle-ms MS] [--simulate DEVICES] [--compare PROGRAM] [--no-session-bus]\n",
+                 argv[0]);
+    return 2;
+  };
+  for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--runs")
-      runs = std::max(1, std::atoi(argv[i + 1]));
-    else if (a == "--idle-ms")
-      idleMs = std::max(0, std::atoi(argv[i + 1]));
-    else if (a == "--simulate")
-      simulate = argv[i + 1];
-    else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--idle-ms MS] [--simulate DEVICES]\n", argv[0]);
-      return 2;
+    if (a == "--no-session-bus") {
+      sessionBus = false;
+      continue;
     }
+    if (i + 1 >= argc) return usage();
+    const char* value = argv[++i];
+    if (a == "--runs")
+      runs = std::max(1, std::atoi(value));
+    else if (a == "--idle-ms")
+      idleMs = std::max(0, std::atoi(value));
+    else if (a == "--simulate")
+      simulate = value;
+    else if (a == "--compare")
+      compare = value;
+    else
+      return usage();
   }
   XServer server;
   if (!server.start()) {
     std::fprintf(stderr, "cannot start Xvfb\n");
     return 1;
+  }
+  SessionBus bus;
+  if (sessionBus) {
+    if (!bus.start()) {
+      std::fprintf(stderr, "cannot start dbus-daemon (run with --no-session-bus to measure without one)\n");
+      return 1;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus.address.c_str(), 1);
+  } else {
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
   Watcher x(server.display);
   if (!x.ok()) {
@@ -261,25 +332,33 @@ int main(int argc, char** argv) {
   }
   Series minimal{"minimal window", {QKAL_MINIMAL_WINDOW_EXE}, {}};
   Series program{"qkal-config", {QKAL_CONFIG_EXE, "--simulate=" + simulate}, {}};
+  Series other{"compared", {compare, "--simulate=" + simulate}, {}};
+  std::vector<Series*> series{&minimal, &program};
+  if (!compare.empty()) series.push_back(&other);
   // One start of each before measuring: the first start of a program pays for a cold file cache.
-  (void)runOnce(x, server.display, minimal.argv, 200);
-  (void)runOnce(x, server.display, program.argv, 200);
+  for (Series* s : series) (void)runOnce(x, server.display, s->argv, 200);
   std::printf("%-15s %4s %9s %11s %8s\n", "program", "run", "map_ms", "visible_ms", "rss_mb");
   for (int r = 0; r < runs; ++r) {
-    for (Series* s : {&minimal, &program}) {
+    for (Series* s : series) {
       const Sample v = runOnce(x, server.display, s->argv, idleMs);
       s->samples.push_back(v);
       std::printf("%-15s %4d %9.1f %11.1f %8.1f\n", s->name, r + 1, v.mapMs, v.visibleMs, v.rssMb);
       std::fflush(stdout);
     }
   }
-  std::printf("\nmedians of %d runs (idle %d ms before reading the resident memory)\n", runs, idleMs);
-  for (const Series* s : {&minimal, &program}) {
+  std::printf("\nmedians of %d runs (idle %d ms before reading the resident memory; %s)\n", runs, idleMs,
+              sessionBus ? "session bus" : "no session bus");
+  for (const Series* s : series) {
     std::printf("%-15s map %7.1f ms  visible %7.1f ms  rss %6.1f MB\n", s->name, median(s->field(&Sample::mapMs)),
                 median(s->field(&Sample::visibleMs)), median(s->field(&Sample::rssMb)));
   }
   const double visibleRatio = median(program.field(&Sample::visibleMs)) / median(minimal.field(&Sample::visibleMs));
   const double rssRatio = median(program.field(&Sample::rssMb)) / median(minimal.field(&Sample::rssMb));
   std::printf("ratio qkal-config / minimal: visible %.2f  rss %.2f\n", visibleRatio, rssRatio);
+  if (!compare.empty()) {
+    std::printf("ratio compared / minimal: visible %.2f  rss %.2f\n",
+                median(other.field(&Sample::visibleMs)) / median(minimal.field(&Sample::visibleMs)),
+                median(other.field(&Sample::rssMb)) / median(minimal.field(&Sample::rssMb)));
+  }
   return 0;
 }

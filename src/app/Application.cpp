@@ -142,7 +142,11 @@ int runApplication(int argc, char** argv) {
   // Qt's own dialogs, message boxes and tool tips take the skin's dark colours.
   ui::applySkinPalette(*static_cast<QApplication*>(app.get()));
 
-  (void)ui::uiFonts();
+  // The UI face is chosen from the font database, which Qt fills from fontconfig with every
+  // installed face (milliseconds). Nothing before the first texts needs it: it is read on a
+  // thread of its own while the window is built and shown (the database is thread-safe; the
+  // window thread waits for it only if it is still being read when a text is first drawn).
+  std::jthread fontLookup([] { (void)ui::uiFonts(); });
 
   // The HID backend: simulated mice in virtual time, or the system's mice.
   std::unique_ptr<platform::VirtualClock> virtualClock;

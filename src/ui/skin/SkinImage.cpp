@@ -82,13 +82,15 @@ QImage readPng(const QString& path) {
 
 // The smallest rectangle holding every pixel that is not fully transparent (empty when none).
 QRect drawnBounds(const QImage& image) {
-  int top = image.height(), bottom = -1, left = image.width(), right = -1;
-  for (int y = 0; y < image.height(); ++y) {
+  // The sizes are read once: QImage's accessors are calls into the library, not inlined.
+  const int width = image.width(), height = image.height();
+  int top = height, bottom = -1, left = width, right = -1;
+  for (int y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     int first = 0;
-    while (first < image.width() && qAlpha(row[first]) == 0) ++first;
-    if (first == image.width()) continue;
-    int last = image.width() - 1;
+    while (first < width && qAlpha(row[first]) == 0) ++first;
+    if (first == width) continue;
+    int last = width - 1;
     while (qAlpha(row[last]) == 0) --last;
     top = std::min(top, y);
     bottom = y;

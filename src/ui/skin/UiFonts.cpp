@@ -8,6 +8,15 @@ namespace {
 
 bool installed(const QString& family) { return QFontDatabase::hasFamily(family); }
 
+// The painted texts are laid out glyph by glyph from the face's character map, without kerning
+// or ligatures, as the skin's texts were designed; Qt still shapes the scripts that cannot be
+// written without it. Not shaping also spares loading the large layout tables of the CJK faces
+// (time before the first frame, and memory).
+void setUiStyle(QFont& font) {
+  font.setStyleHint(QFont::SansSerif);
+  font.setStyleStrategy(QFont::PreferNoShaping);
+}
+
 }  // namespace
 
 UiFonts::UiFonts(const QString& faceName) : faceName_(faceName) {
@@ -15,7 +24,7 @@ UiFonts::UiFonts(const QString& faceName) : faceName_(faceName) {
     QFont font(faceName_);
     font.setPixelSize(uiFontFaces[static_cast<size_t>(i)].pixelSize);
     font.setBold(uiFontFaces[static_cast<size_t>(i)].bold);
-    font.setStyleHint(QFont::SansSerif);
+    setUiStyle(font);
     fonts_[static_cast<size_t>(i)] = font;
   }
 }
@@ -52,6 +61,7 @@ QFont fontWithFallback(const QString& face, int pixelSize, bool bold) {
   QFont font(installed(face) ? face : uiFonts().faceName());
   font.setPixelSize(pixelSize);
   font.setBold(bold);
+  setUiStyle(font);
   return font;
 }
 
