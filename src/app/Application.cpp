@@ -128,7 +128,8 @@ int runApplication(int argc, char** argv) {
   const settings::StringTable strings = settings::StringTable::load(languageId, paths.appFolder / "language.ini");
 
   InstanceServer instance;
-  switch (instance.claim(socket, cmd.hide ? QByteArray() : QByteArray("WAIT"))) {
+  // A second start hands its activation token (from the launcher) to the running instance.
+  switch (instance.claim(socket, cmd.hide ? QByteArray() : waitMessage(qgetenv("XDG_ACTIVATION_TOKEN")))) {
     case InstanceServer::Claim::Running:
       return 0;  // the running instance shows itself (or, with /hide, nothing happens)
     case InstanceServer::Claim::Failed:
@@ -194,7 +195,7 @@ int runApplication(int argc, char** argv) {
       editor->setLanguageId(languageId);
       return editor.get();
     });
-    QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindow);
+    QObject::connect(&instance, &InstanceServer::showRequested, &controller, &Controller::showWindowForSecondStart);
     QObject::connect(&instance, &InstanceServer::closeRequested, &controller, &Controller::requestQuit);
     QObject::connect(&instance, &InstanceServer::reloadRequested, &controller, &Controller::reloadFromOtherProgram);
     instance.setStatusProvider([&controller] { return controller.statusLine(); });

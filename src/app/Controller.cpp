@@ -802,6 +802,18 @@ void Controller::closeEditingDialogs() {
 
 // ---- requests --------------------------------------------------------------------------------
 
+bool useActivationToken(const QString& token, QStringView platformName) {
+  if (token.isEmpty() || !platformName.startsWith(u"wayland")) return false;
+  qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+  return true;
+}
+
+void Controller::showWindowForSecondStart(const QString& activationToken) {
+  if (useActivationToken(activationToken, QGuiApplication::platformName()))
+    qInfo("window: activated with the second start's activation token");
+  showWindow();
+}
+
 void Controller::showWindow() {
   if (quitting_.load()) return;
   // A Wayland client cannot take its window back from the minimised state (the compositor has

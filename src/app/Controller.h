@@ -61,6 +61,12 @@ class DeviceWatcher;
 class TrayIcon;
 class UpgradeFlow;
 
+// Hands an activation token to Qt's Wayland plugin, which reads it from the environment
+// (XDG_ACTIVATION_TOKEN) when a window asks to be activated and passes it to the compositor's
+// activation protocol. Returns false, and leaves the environment alone, on other platforms or
+// without a token.
+bool useActivationToken(const QString& token, QStringView platformName);
+
 class Controller : public QObject {
   Q_OBJECT
  public:
@@ -115,6 +121,9 @@ class Controller : public QObject {
   // ---- requests from outside (other processes, the notification icon, the window) ----
   // Shows the window and brings it to the front (also from the notification area).
   void showWindow();
+  // The same for a second start of the program, with the activation token it was given
+  // (empty: none), which lets the window take the focus on Wayland.
+  void showWindowForSecondStart(const QString& activationToken);
   // Ends the program: runs every delayed write at once, lets the worker finish, stops the
   // threads, then emits finished().
   void requestQuit();

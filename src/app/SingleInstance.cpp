@@ -22,7 +22,7 @@
 namespace qkal::app {
 namespace {
 
-constexpr qint64 kMaxLine = 64;      // the longest message line read
+constexpr qint64 kMaxLine = 300;     // the longest message line read (a "WAIT" with its token)
 constexpr int kAcceptRetryMs = 100;  // pause after a failed accept (no descriptor or memory left)
 
 bool socketAddress(const QString& socketPath, sockaddr_un& addr) {
@@ -63,7 +63,16 @@ int connectTo(const QString& socketPath, const QDeadlineTimer& deadline, bool* b
   }
 }
 
+bool usableToken(const QByteArray& token) {
+  return !token.isEmpty() && token.size() <= kMaxActivationTokenLength &&
+         std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
 }  // namespace
+
+QByteArray waitMessage(const QByteArray& activationToken) {
+  return usableToken(activationToken) ? "WAIT " + activationToken : QByteArray("WAIT");
+}
 
 QString instanceSocketPath(QString* error) {
   std::string why;
@@ -167,7 +176,10 @@ InstanceServer::Claim InstanceServer::claim(const QString& socketPath, const QBy
     // An instance whose queue stayed full for the whole second is still an instance: its socket
     // is not taken over.
     if (probe >= 0 || busy) {
-      if (!messageIfRunning.isEmpty()) sendInstanceMessage(socketPath, messageIfRunning);
+      if (!messageIfRunning.isEmpty()) {
+        const auto answer = sendInstanceMessage(socketPath, messageIfRunning);
+        if (answer == "UNKNOWN" && messageIfRunning.startsWith("WAIT ")) sendInstanceMessage(socketPath, "WAIT");
+      }
       return Claim::Running;
     }
   }
@@ -255,7 +267,14 @@ void InstanceServer::onReadable(quint64 id) {
     if (end >= 0 || client.received.size() > kMaxLine) drop(id);
     return;
   }
-  const QByteArray line = client.received.left(end).trimmed();
+  QByteArray line = client.received.left(end).trimmed();
+  // "WAIT" may carry the second start's activation token; one that is not usable is ignored.
+  QString token;
+  if (line.startsWith("WAIT ")) {
+    const QByteArray given = line.mid(5).trimmed();
+    if (usableToken(given)) token = QString::fromLatin1(given);
+    line = "WAIT";
+  }
   // The answer goes out before the request is acted on: CLOSE may end this process.
   const bool known = line == "WAIT" || line == "CLOSE" || line == "RELOAD" || line == "STATUS";
   QByteArray answer = known ? QByteArray("OK") : QByteArray("UNKNOWN");
@@ -265,7 +284,7 @@ void InstanceServer::onReadable(quint64 id) {
   (void)::send(client.fd, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
   drop(id);
   if (line == "WAIT")
-    emit showRequested();
+    emit showRequested(token);
   else if (line == "CLOSE")
     emit closeRequested();
   else if (line == "RELOAD")

@@ -2,7 +2,11 @@
 // One running qkal-config per user, and the messages other processes send it, over a local
 // socket in the user's runtime folder ($XDG_RUNTIME_DIR, or /tmp/qkal-<uid> with mode 0700;
 // the socket itself is user-only):
-//   "WAIT"    a second start: the running instance shows its window and comes to the front
+//   "WAIT" [TOKEN]
+//             a second start: the running instance shows its window and comes to the front;
+//             TOKEN is the second start's XDG activation token, which lets the running
+//             instance's window take the focus on Wayland (the launcher gave it to the start the
+//             user made, not to the running program)
 //   "CLOSE"   a start with /close: the running instance ends
 //   "RELOAD"  another program changed the mouse: it is loaded again and the macro library read
 //             again
@@ -36,6 +40,12 @@ namespace qkal::app {
 inline constexpr const char* kInstanceName = "QKAL10 20GAME5";
 inline constexpr int kMaxInstanceClients = 16;
 inline constexpr int kInstanceClientTimeoutMs = 5000;
+// The longest activation token carried by "WAIT" (compositors' tokens are a few dozen characters).
+inline constexpr int kMaxActivationTokenLength = 255;
+
+// The "WAIT" message of a second start that holds `activationToken` (empty: none). A token that
+// could not be carried whole (too long, or with a character outside printable ASCII) is left out.
+QByteArray waitMessage(const QByteArray& activationToken);
 
 // The socket path in the runtime folder; empty (with the reason in *error) when the folder is
 // unusable.
@@ -59,7 +69,8 @@ class InstanceServer : public QObject {
   ~InstanceServer() override;
 
   // Becomes the running instance at `socketPath`, or, when one runs already, sends it
-  // `messageIfRunning` (an empty message sends nothing).
+  // `messageIfRunning` (an empty message sends nothing). A running instance that does not know a
+  // "WAIT" with a token gets the plain "WAIT" instead.
   Claim claim(const QString& socketPath, const QByteArray& messageIfRunning);
   QString errorString() const { return error_; }
 
@@ -71,7 +82,8 @@ class InstanceServer : public QObject {
   int connectionCount() const { return static_cast<int>(clients_.size()); }
 
  signals:
-  void showRequested();
+  // `activationToken` is empty when the second start brought none.
+  void showRequested(const QString& activationToken);
   void closeRequested();
   void reloadRequested();
 

@@ -249,6 +249,18 @@ TEST(ControllerClicks, UnreadableMacroFileChangesNothing) {
 
 // The rig has no notification area: the window's hide button cannot put the program there, so
 // it minimises the window and the program keeps running (a second start brings it back).
+// The token a second start brings reaches Qt's Wayland plugin through the environment; on X11 it
+// has no use and is not left lying in the environment (where child processes would inherit it).
+TEST(ControllerSecondStart, TheActivationTokenIsHandedOnOnlyOnWayland) {
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+  EXPECT_FALSE(useActivationToken(QStringLiteral("tok-1"), u"xcb"));
+  EXPECT_FALSE(useActivationToken(QString(), u"wayland"));
+  EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+  EXPECT_TRUE(useActivationToken(QStringLiteral("tok-2"), u"wayland-egl"));
+  EXPECT_EQ(qEnvironmentVariable("XDG_ACTIVATION_TOKEN"), QStringLiteral("tok-2"));
+  qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 TEST(ControllerClicks, HideWithoutNotificationAreaMinimisesAndKeepsRunning) {
   Rig rig("long64");
   ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));

@@ -42,7 +42,11 @@ TEST(InstanceProtocol, EachMessageIsAnsweredAndRaisesItsSignal) {
   ASSERT_EQ(server.claim(socket, {}), InstanceServer::Claim::First) << server.errorString().toStdString();
   server.setStatusProvider([] { return QByteArray("visible=1 device=x loading=0"); });
   int shows = 0, closes = 0, reloads = 0;
-  QObject::connect(&server, &InstanceServer::showRequested, [&] { ++shows; });
+  QStringList tokens;
+  QObject::connect(&server, &InstanceServer::showRequested, [&](const QString& token) {
+    ++shows;
+    tokens << token;
+  });
   QObject::connect(&server, &InstanceServer::closeRequested, [&] { ++closes; });
   QObject::connect(&server, &InstanceServer::reloadRequested, [&] { ++reloads; });
 
@@ -52,7 +56,17 @@ TEST(InstanceProtocol, EachMessageIsAnsweredAndRaisesItsSignal) {
   EXPECT_EQ(ask(socket, "STATUS"), QByteArray("visible=1 device=x loading=0"));
   EXPECT_EQ(ask(socket, "wait"), QByteArray("UNKNOWN"));  // the protocol's words are exact
   EXPECT_EQ(ask(socket, "CLOSE"), QByteArray("OK"));
-  EXPECT_EQ(shows, 1);
+  // The activation token of a second start travels with "WAIT"; one that cannot be carried whole
+  // is not passed on, and the window is shown all the same.
+  EXPECT_EQ(ask(socket, waitMessage("gnome-shell/qkal-config/1234-0-host_TIME5678")), QByteArray("OK"));
+  EXPECT_EQ(ask(socket, "WAIT bad\x01token"), QByteArray("OK"));
+  EXPECT_EQ(ask(socket, "WAIT " + QByteArray(kMaxActivationTokenLength + 1, 't')), QByteArray("OK"));
+  EXPECT_EQ(waitMessage(QByteArray(kMaxActivationTokenLength + 1, 't')), QByteArray("WAIT"));
+  EXPECT_EQ(waitMessage("two words"), QByteArray("WAIT"));
+  EXPECT_EQ(waitMessage({}), QByteArray("WAIT"));
+  EXPECT_EQ(tokens, QStringList({QString(), QStringLiteral("gnome-shell/qkal-config/1234-0-host_TIME5678"), QString(),
+                                 QString()}));
+  EXPECT_EQ(shows, 4);
   EXPECT_EQ(reloads, 2);
   EXPECT_EQ(closes, 1);
 
@@ -64,7 +78,7 @@ TEST(InstanceProtocol, EachMessageIsAnsweredAndRaisesItsSignal) {
   while (claimed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready && t.elapsed() < 5000)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   EXPECT_EQ(claimed.get(), InstanceServer::Claim::Running);
-  EXPECT_EQ(shows, 2);
+  EXPECT_EQ(shows, 5);
 }
 
 TEST(InstanceProtocol, AnOverlongLineIsDroppedWithoutAnAction) {
@@ -99,6 +113,42 @@ void serveFor(int ms) {
   QElapsedTimer t;
   t.start();
   while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// An instance of an earlier version, which knows "WAIT" only without a token: a second start
+// that brings one still gets the window shown.
+TEST(InstanceProtocol, AnInstanceThatKnowsNoTokenGetsThePlainWait) {
+  QTemporaryDir dir;
+  const QString socket = QDir(dir.path()).filePath(QStringLiteral("instance"));
+  const QByteArray path = QFile::encodeName(socket);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 8), 0);
+  // The old server: each connection's line is kept; "WAIT" is the only show it knows.
+  auto lines = std::async(std::launch::async, [listener] {
+    std::vector<QByteArray> seen;
+    for (int i = 0; i < 3; ++i) {  // the claim's probe, the message, the fallback
+      const int fd = ::accept(listener, nullptr, nullptr);
+      if (fd < 0) break;
+      QByteArray line;
+      char c;
+      while (::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
+      if (!line.isEmpty()) {
+        const QByteArray answer = line == "WAIT" ? "OK\n" : "UNKNOWN\n";
+        (void)::send(fd, answer.constData(), static_cast<size_t>(answer.size()), MSG_NOSIGNAL);
+        seen.push_back(line);
+      }
+      ::close(fd);
+    }
+    return seen;
+  });
+  InstanceServer second;
+  EXPECT_EQ(second.claim(socket, waitMessage("token-1")), InstanceServer::Claim::Running);
+  EXPECT_EQ(lines.get(), (std::vector<QByteArray>{"WAIT token-1", "WAIT"}));
+  ::close(listener);
 }
 
 TEST(InstanceProtocol, KeepsListeningWhenTheProcessRunsOutOfDescriptors) {

@@ -51,8 +51,10 @@ done
 echo "running: $status"
 
 # A second start finds the first instance, asks it to show its window and ends at once. On
-# Wayland the first instance maps its window anew (a client cannot restore a minimised window).
-timeout 20 "$exe" >"$work/second.log" 2>&1 || fail "the second start failed: $(cat "$work/second.log")"
+# Wayland the first instance maps its window anew (a client cannot restore a minimised window),
+# with the activation token the launcher gave the second start.
+XDG_ACTIVATION_TOKEN=smoke-token-1 timeout 20 "$exe" >"$work/second.log" 2>&1 ||
+  fail "the second start failed: $(cat "$work/second.log")"
 kill -0 "$app_pid" 2>/dev/null || fail "the first instance ended after the second start"
 s=$("$exe" --status 2>/dev/null) && [[ $s == *"visible=1"* ]] || fail "status after the second start: $s"
 for _ in $(seq 100); do
@@ -60,6 +62,8 @@ for _ in $(seq 100); do
   sleep 0.05
 done
 grep -q "window: shown again by mapping it anew" "$work/app.log" || fail "the second start did not map the window anew"
+grep -q "window: activated with the second start's activation token" "$work/app.log" ||
+  fail "the second start's activation token did not reach the running instance"
 
 "$exe" /close >/dev/null 2>&1 || fail "/close was not delivered"
 for _ in $(seq 200); do
