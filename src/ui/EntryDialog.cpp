@@ -16,6 +16,7 @@
 #include "ui/Text.h"
 #include "ui/skin/FirstPressGuard.h"
 #include "ui/skin/SkinColours.h"
+#include "ui/skin/SkinDialog.h"
 #include "ui/skin/SkinPaths.h"
 #include "ui/skin/UiFonts.h"
 
@@ -53,11 +54,12 @@ const char* const kStyle =
 }  // namespace
 
 EntryDialog::EntryDialog(const settings::StringTable& strings, QWidget* parent)
-    // A dialog window on every platform: on Wayland a pop-up surface does not get the keyboard
-    // on every compositor, and this dialog is for typing (there the compositor places it).
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), strings_(strings) {
+    // A form over its owner: a dialog window under X11, a pop-up surface on Wayland, where only
+    // a pop-up can be placed over the window that opened it. Typing reaches it there too: Qt's
+    // pop-up mode hands the keys the compositor sends to the owner's surface to the pop-up.
+    : QDialog(parent, formWindowType() | Qt::FramelessWindowHint), strings_(strings) {
   setObjectName(QStringLiteral("EntryDialog"));
-  setModal(true);
+  setModal(windowType() != Qt::Popup);
   setStyleSheet(QString::fromLatin1(kStyle));
 }
 
@@ -242,6 +244,14 @@ void EntryDialog::tick() {
   }
 }
 
+void EntryDialog::setVisible(bool visible) {
+  // A pop-up runs without modality, even under exec() (which asks for it): a modal pop-up blocks
+  // its owner's window, the one the compositor sends the keys to. While it is open every click
+  // goes to it and one outside closes it, as Cancel.
+  if (visible && !isVisible() && windowType() == Qt::Popup) setWindowModality(Qt::NonModal);
+  QDialog::setVisible(visible);
+}
+
 int EntryDialog::exec() {
   build();
   if (QWidget* owner = parentWidget()) {
@@ -309,7 +319,9 @@ void EntryDialog::mousePressEvent(QMouseEvent* event) {
 }
 
 void EntryDialog::mouseMoveEvent(QMouseEvent* event) {
-  if (event->buttons() & Qt::LeftButton) move(event->globalPosition().toPoint() - dragOffset_);
+  // A pop-up stays where it opened, over its owner; a dialog window is dragged by its background.
+  if ((event->buttons() & Qt::LeftButton) && windowType() != Qt::Popup)
+    move(event->globalPosition().toPoint() - dragOffset_);
   QDialog::mouseMoveEvent(event);
 }
 

@@ -60,6 +60,7 @@ class EntryDialog : public QDialog {
   QString liveValue() const { return liveValue_; }
 
   int exec() override;
+  void setVisible(bool visible) override;
 
   // ---- results after OK ----
   QString text() const { return text_; }

@@ -82,9 +82,13 @@ echo "PASS: started on Wayland, answered a second start and /close"
 # placement cases, run on this compositor).
 forms=$(cd "$(dirname "$exe")" && pwd)/test_ui_windows
 if [ -x "$forms" ]; then
-  (cd "$(dirname "$forms")" && timeout 60 "$forms" --gtest_filter='*FormPlacement*') >"$work/forms.log" 2>&1 ||
+  # Without an input method: under weston's headless backend Qt's Wayland input context
+  # crashes (in QWaylandInputDevice::textInput) when a focused edit is destroyed, which the entry
+  # dialog's cases do; the keys themselves are sent to the windows directly.
+  (cd "$(dirname "$forms")" && QT_IM_MODULE=none timeout 60 "$forms" --gtest_filter='*FormPlacement*') \
+    >"$work/forms.log" 2>&1 ||
     { cat "$work/forms.log"; echo "FAIL: the forms' placement on Wayland"; exit 1; }
-  grep -q "PASSED.* 7 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
+  grep -q "PASSED.* 10 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
   echo "PASS: the pop-up forms are pop-ups of their owner, centred over it, and take the keys"
 else
   echo "note: $forms not built, the forms' placement was not checked"

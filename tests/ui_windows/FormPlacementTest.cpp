@@ -1,5 +1,5 @@
-// Where the short forms (the option, keyboard and macro list pop-ups) open: a window of their
-// owner, centred over it. Under X11 (and offscreen) each is a dialog window that
+// Where the short forms (the option, keyboard and macro list pop-ups, the entry dialog) open: a
+// window of their owner, centred over it. Under X11 (and offscreen) each is a dialog window that
 // the program moves there; on Wayland, where only the compositor places windows on the screen,
 // each is a pop-up surface of its owner at the same offset. And the keys typed while a form is
 // open reach it. The Wayland smoke test runs this suite on Wayland as well.
@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "settings/KeyTables.h"
+#include "ui/EntryDialog.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/MacroListPopup.h"
 #include "ui/OptionPopup.h"
@@ -86,29 +88,54 @@ TEST_P(FormPlacementOver, TakesTheKeysTypedWhileItIsOpen) {
   EXPECT_TRUE(sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, FormPlacementOver,
-                         ::testing::Values(Form{"OptionPopup",
-                                                [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                                                  auto p =
-                                                      std::make_unique<OptionPopup>(settings::defaultStrings(), owner);
-                                                  p->addCancelOk();
-                                                  return p;
-                                                }},
-                                           Form{"KeyboardPopup",
-                                                [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                                                  auto p = std::make_unique<KeyboardPopup>(settings::defaultStrings(),
-                                                                                           owner);
-                                                  p->setLayout({});
-                                                  return p;
-                                                }},
-                                           Form{"MacroListPopup",
-                                                [](QWidget* owner) -> std::unique_ptr<QDialog> {
-                                                  auto p = std::make_unique<MacroListPopup>(settings::defaultStrings(),
-                                                                                            owner);
-                                                  p->setRows({}, QString());
-                                                  return p;
-                                                }}),
-                         [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
+// A name typed into the entry dialog reaches its edit, and Enter takes it, wherever the
+// compositor sends the keys.
+TEST(FormPlacement, TextTypedIntoTheEntryDialogIsTaken) {
+  QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  owner.setFixedSize(1024, 768);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  EntryDialog entry(settings::defaultStrings(), &owner);
+  entry.setPrompt(QStringLiteral("Profile name"));
+  entry.setMaxLength(13);
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  QTimer::singleShot(0, &entry, [&] {
+    QWindow* target = wayland ? owner.windowHandle() : entry.windowHandle();
+    for (char c : std::string("Aim 2")) QTest::keyClick(target, c);
+    QTest::keyClick(target, Qt::Key_Return);
+  });
+  QTimer::singleShot(3000, &entry, [&] { entry.done(QDialog::Rejected); });
+  ASSERT_EQ(entry.exec(), QDialog::Accepted);
+  EXPECT_EQ(entry.text(), QStringLiteral("Aim 2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, FormPlacementOver,
+    ::testing::Values(Form{"OptionPopup",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<OptionPopup>(settings::defaultStrings(), owner);
+                             p->addCancelOk();
+                             return p;
+                           }},
+                      Form{"KeyboardPopup",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<KeyboardPopup>(settings::defaultStrings(), owner);
+                             p->setLayout({});
+                             return p;
+                           }},
+                      Form{"MacroListPopup",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<MacroListPopup>(settings::defaultStrings(), owner);
+                             p->setRows({}, QString());
+                             return p;
+                           }},
+                      Form{"EntryDialog",
+                           [](QWidget* owner) -> std::unique_ptr<QDialog> {
+                             auto p = std::make_unique<EntryDialog>(settings::defaultStrings(), owner);
+                             p->setPrompt(QStringLiteral("Profile name"));
+                             return p;
+                           }}),
+    [](const ::testing::TestParamInfo<Form>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qkal::ui::testing
