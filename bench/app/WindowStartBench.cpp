@@ -62,67 +62,29 @@ double rssMb(pid_t pid) {
   return -1;
 }
 
-// Xvfb on the first free display (it writes the number to the pipe once it accepts clients).
-struct XServer {
+// A program that serves the benchmark for its whole run and writes one line to a pipe once it
+// does (Xvfb its display number, dbus-daemon its address); ended with SIGTERM.
+struct Helper {
   pid_t pid = -1;
-  std::string display;
 
-  bool start() {
+  // Starts `args`, where "{fd}" inside an argument stands for the pipe's descriptor, and returns
+  // the first line written to it (empty when none comes within ten seconds).
+  std::string start(std::vector<std::string> args) {
     int fds[2];
-    if (pipe(fds) != 0) return false;
+    if (pipe(fds) != 0) return {};
+    for (std::string& a : args)
+      if (const size_t at = a.find("{fd}"); at != std::string::npos)
+        a = a.substr(0, at) + std::to_string(fds[1]) + a.substr(at + 4);
     pid = fork();
     if (pid == 0) {
       close(fds[0]);
       const int null = open("/dev/null", O_WRONLY);
       dup2(null, 1);
       dup2(null, 2);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-br",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buf[32] = {};
-    size_t got = 0;
-    pollfd p{fds[0], POLLIN, 0};
-    while (got < sizeof buf - 1 && poll(&p, 1, 10000) > 0) {
-      const ssize_t n = read(fds[0], buf + got, sizeof buf - 1 - got);
-      if (n <= 0) break;
-      got += static_cast<size_t>(n);
-      if (std::memchr(buf, '\n', got)) break;
-    }
-    close(fds[0]);
-    if (got == 0) return false;
-    display = ":" + std::to_string(std::atoi(buf));
-    return true;
-  }
-  ~XServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-// A session bus of its own, as every desktop session has one. Without it each Qt program that
-// shows a window asks libdbus for the bus (the accessibility bridge does), which then forks to
-// autolaunch one: a cost no desktop user pays, and one that grows with the size of the process.
-struct SessionBus {
-  pid_t pid = -1;
-  std::string address;
-
-  bool start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      const std::string fd = "--print-address=" + std::to_string(fds[1]);
-      execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile", fd.c_str(),
-             static_cast<char*>(nullptr));
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
       _exit(127);
     }
     close(fds[1]);
@@ -136,14 +98,40 @@ struct SessionBus {
       if (std::memchr(buf, '\n', got)) break;
     }
     close(fds[0]);
-    address.assign(buf, std::strcspn(buf, "\n"));
-    return !address.empty();
+    return std::string(buf, std::strcspn(buf, "\n"));
   }
-  ~SessionBus() {
+  ~Helper() {
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
     }
+  }
+};
+
+// Xvfb on the first free display.
+struct XServer {
+  Helper helper;
+  std::string display;
+
+  bool start() {
+    const std::string number =
+        helper.start({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-br"});
+    if (number.empty()) return false;
+    display = ":" + std::to_string(std::atoi(number.c_str()));
+    return true;
+  }
+};
+
+// A session bus of its own, as every desktop session has one. Without it each Qt program that
+// shows a window asks libdbus for the bus (the accessibility bridge does), which then forks to
+// autolaunch one: a cost no desktop user pays, and one that grows with the size of the process.
+struct SessionBus {
+  Helper helper;
+  std::string address;
+
+  bool start() {
+    address = helper.start({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"});
+    return !address.empty();
   }
 };
 
