@@ -134,6 +134,10 @@ UpgradeResult UpgradeRun::run(const UpgradePlan& plan, const UpgradeRunOptions& 
 
     int seen = -1;
     int64_t changedAt = clock_.nowMs();
+    // A stall must also last on the wall clock: a virtual clock (simulated mice) is moved on by
+    // every thread that waits on it, so it alone can pass 1.5 s between two steps of a run that
+    // is working.
+    auto changedAtWall = std::chrono::steady_clock::now();
     bool again = false;
     for (;;) {
       // The finished flag first: when it is set, the status and progress read after it are final.
@@ -143,6 +147,7 @@ UpgradeResult UpgradeRun::run(const UpgradePlan& plan, const UpgradeRunOptions& 
       if (progress != seen) {
         seen = progress;
         changedAt = clock_.nowMs();
+        changedAtWall = std::chrono::steady_clock::now();
         if (options.onProgress) options.onProgress(progress);
       }
       if (stopRequested_) {
@@ -177,7 +182,8 @@ UpgradeResult UpgradeRun::run(const UpgradePlan& plan, const UpgradeRunOptions& 
         return result;
       }
       const int64_t still = clock_.nowMs() - changedAt;
-      if (still > kUpgradeStallMs) {
+      const auto wallStill = std::chrono::steady_clock::now() - changedAtWall;
+      if (still > kUpgradeStallMs && wallStill > std::chrono::milliseconds(kUpgradeStallMs)) {
         job.stop();
         result.outcome = UpgradeOutcome::Failed;
         result.status = status;

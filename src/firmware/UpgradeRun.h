@@ -13,8 +13,8 @@
 //      progress. Status 11 (chip identifier of another family) and status 14 (password rejected)
 //      each start one new attempt in the whole run; the second time they fail the run.
 //   4. Progress 100: the run waits for the job to end and has succeeded.
-//   5. No progress for more than kUpgradeStallMs of clock time fails the run (the job is
-//      stopped). A job that ended without reaching 100 has failed at once: nothing would change.
+//   5. No progress for more than kUpgradeStallMs, of clock time and of wall time alike, fails
+//      the run (the job is stopped). A job that ended without reaching 100 has failed at once: nothing would change.
 //
 // A set-up step that refuses (no image, an image refused, no password, no device, start refused)
 // ends the run as NotStarted: the device was not written. Every wait is on the injected Clock,

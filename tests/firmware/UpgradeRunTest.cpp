@@ -143,8 +143,25 @@ TEST(UpgradeRun, RetriesStatus11And14OnceEach) {
   }
 }
 
-// The stall is clock time without progress, however often the run looked. A piece transfer
-// holds the job for `heldMs` of clock time, spread over a tenth as many real milliseconds, so
+// A virtual clock that other threads move on by seconds while a step is under way (as the window
+// program's input readers do with a simulated mouse) does not make a working run a stalled one.
+TEST(UpgradeRun, AClockThatJumpsAheadAloneIsNoStall) {
+  Rig rig(sim::SimKind::Isp7500);
+  rig.hooks.failSet = [&rig, pieces = 0](std::span<const uint8_t> r) mutable {
+    if (r.size() == 9 && r[1] != 0xDB && !(r[2] == 0xAA && r[3] == 0x55) && ++pieces == 100) {
+      rig.clock.advance(5000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  };
+  const UpgradeResult r = rig.run();
+  EXPECT_EQ(r.outcome, UpgradeOutcome::Upgraded) << r.problem;
+  EXPECT_FALSE(r.stalled);
+}
+
+// The stall is clock time without progress, however often the run looked, that has also passed
+// on the wall clock (other threads move a virtual clock on while they wait). A piece transfer
+// holds the job for `heldMs` of clock time, spread over 0.4 times as many real milliseconds, so
 // that the run wakes up many times while the time passes.
 TEST(UpgradeRun, NoProgressForMoreThanOneAndAHalfSecondsOfClockTimeFails) {
   for (const int heldMs : {1000, 5000}) {
@@ -154,7 +171,7 @@ TEST(UpgradeRun, NoProgressForMoreThanOneAndAHalfSecondsOfClockTimeFails) {
       if (r.size() == 9 && r[1] != 0xDB && !(r[2] == 0xAA && r[3] == 0x55) && ++pieces == 100) {
         for (int t = 0; t < heldMs; t += 10) {
           rig.clock.advance(10);
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
       }
       return false;
