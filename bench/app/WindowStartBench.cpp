@@ -170,21 +170,36 @@ class Watcher {
     }
   }
 
-  // Share of the window's pixels that are not black, or -1 when it cannot be read.
+  // Share of the window's pixels that are not black, or -1 when it cannot be read. It is read
+  // from every 16th row: reading the whole window every millisecond (3 MiB) would keep the X
+  // server, which also has to draw the program's frame, busy copying pictures for the benchmark.
+  // A frame arrives whole (Qt sends the window's picture at once), so the sample sees it when
+  // the whole window would.
   double drawnShare(xcb_window_t w) {
     auto* geo = xcb_get_geometry_reply(conn_, xcb_get_geometry(conn_, w), nullptr);
     if (!geo) return -1;
     const uint16_t width = geo->width, height = geo->height;
     std::free(geo);
-    auto* img = xcb_get_image_reply(conn_, xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, width, height, ~0u),
-                                    nullptr);
-    if (!img) return -1;
-    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
-    const size_t n = static_cast<size_t>(xcb_get_image_data_length(img)) / 4;
-    size_t drawn = 0;
-    for (size_t i = 0; i < n; ++i) drawn += (data[i] & 0xFFFFFFu) != 0;
-    std::free(img);
-    return n ? static_cast<double>(drawn) / static_cast<double>(n) : -1;
+    constexpr int kRowStep = 16;
+    std::vector<xcb_get_image_cookie_t> rows;
+    for (int y = 0; y < height; y += kRowStep)
+      rows.push_back(xcb_get_image(conn_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, static_cast<int16_t>(y), width, 1, ~0u));
+    size_t drawn = 0, n = 0;
+    bool failed = false;
+    for (const xcb_get_image_cookie_t& cookie : rows) {
+      auto* img = xcb_get_image_reply(conn_, cookie, nullptr);  // every reply is collected
+      if (!img) {
+        failed = true;
+        continue;
+      }
+      const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+      const size_t count = static_cast<size_t>(xcb_get_image_data_length(img)) / 4;
+      for (size_t i = 0; i < count; ++i) drawn += (data[i] & 0xFFFFFFu) != 0;
+      n += count;
+      std::free(img);
+    }
+    if (failed || n == 0) return -1;
+    return static_cast<double>(drawn) / static_cast<double>(n);
   }
 
  private:

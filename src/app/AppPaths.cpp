@@ -1,6 +1,5 @@
 #include "app/AppPaths.h"
 
-#include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
 
@@ -15,7 +14,7 @@ fs::path findAppFolder(const fs::path& executableFolder) { return dataFolderFor(
 
 AppPaths resolveAppPaths() {
   AppPaths paths;
-  paths.appFolder = findAppFolder(fs::path(QCoreApplication::applicationDirPath().toStdString()));
+  paths.appFolder = findAppFolder(executableFolder());
   QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   if (documents.isEmpty()) documents = QDir::homePath();
   paths.userDataFolder = fs::path(documents.toStdString()) / kUserFolderName;

@@ -20,7 +20,8 @@ inline constexpr const char* kUserFolderName = "KORVEN Q-KAL10 20";
 // The data folder for an executable in `executableFolder`.
 std::filesystem::path findAppFolder(const std::filesystem::path& executableFolder);
 
-// Resolves both folders (needs a QCoreApplication) and creates the user folder and its
+// Resolves both folders (no application object needed: the window's start does it on a thread
+// while Qt connects to the display) and creates the user folder and its
 // "Favorite" subfolder; a folder that cannot be created is not an error here (later writes into
 // it fail where they are attempted).
 AppPaths resolveAppPaths();

@@ -9,8 +9,10 @@
 #include <malloc.h>
 #endif
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +34,6 @@
 #include "ui/MacroEditorWindow.h"
 #include "ui/MacroListWindow.h"
 #include "ui/MainWindow.h"
-#include "ui/skin/ArtCatalog.h"
-#include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinPalette.h"
 #include "ui/skin/UiFonts.h"
 
@@ -59,6 +59,27 @@ int runMessageOnly(const CommandLine& cmd, const QString& socket) {
   }
   std::cout << answer->toStdString() << "\n";
   return 0;
+}
+
+// What the window's start reads from files: the language and its texts, and the macro library
+// (which keeps a reference to the texts: the object is never moved).
+struct StartFiles {
+  bool languageNotStored = false;
+  int languageId = 0;
+  settings::StringTable strings;
+  std::optional<macro::MacroLibrary> library;
+};
+
+// Plain C++ only: Qt takes the first thread that uses it for its main thread.
+std::unique_ptr<StartFiles> readStartFiles(const AppPaths& paths, const std::optional<std::string>& langId) {
+  auto files = std::make_unique<StartFiles>();
+  // The language given on the command line is stored before it is read back.
+  if (langId) files->languageNotStored = !writeLanguage(paths.settingsFile(), *langId);
+  files->languageId = readLanguage(paths.settingsFile());
+  files->strings = settings::StringTable::load(files->languageId, paths.appFolder / "language.ini");
+  files->library.emplace(macro::LibraryPaths{paths.userDataFolder, paths.appFolder}, files->strings);
+  files->library->RebuildLibrary();
+  return files;
 }
 
 }  // namespace
@@ -94,14 +115,22 @@ int runApplication(int argc, char** argv) {
     return 2;
   }
 
-  // The main window's background, which its first frame shows, is decoded on a thread of its own
-  // while Qt connects to the display and the window is built. The picture it shows with a mouse
-  // (background and panels) is made once that first frame is out: made now, it would take the
-  // second core from the window thread and the display server while they bring the window up.
-  // Every other picture is decoded when first shown.
-  std::jthread backgroundDecode;
-  if (!messageOnly && !cmd.hide)
-    backgroundDecode = std::jthread([] { (void)ui::skinPicture(ui::art::MainBackground); });
+  // The folders are found here (Qt's standard paths), on the thread that makes the application
+  // object. The files the window needs (the language table, the macro library: a few
+  // milliseconds) are read on a thread while Qt connects to the display.
+  const AppPaths paths = resolveAppPaths();
+  std::unique_ptr<StartFiles> files;
+  std::exception_ptr filesError;
+  std::jthread fileReader;
+  if (!messageOnly) {
+    fileReader = std::jthread([&files, &filesError, &paths, &cmd] {
+      try {
+        files = readStartFiles(paths, cmd.langId);
+      } catch (...) {
+        filesError = std::current_exception();
+      }
+    });
+  }
 
   std::unique_ptr<QCoreApplication> app;
   if (messageOnly)
@@ -115,17 +144,22 @@ int runApplication(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(
         QString::fromUtf8(host::kDesktopId.data(), static_cast<qsizetype>(host::kDesktopId.size())));
 
-  const AppPaths paths = resolveAppPaths();
-  // The language given on the command line is stored before it is read back below.
-  if (cmd.langId && !writeLanguage(paths.settingsFile(), *cmd.langId))
-    std::cerr << "qkal-config: cannot write the language to " << paths.settingsFile() << "\n";
-
   QString socketError;
   const QString socket = instanceSocketPath(&socketError);
-  if (messageOnly) return runMessageOnly(cmd, socket);
+  if (messageOnly) {
+    // The language given on the command line is stored even when only a message is sent.
+    if (cmd.langId && !writeLanguage(paths.settingsFile(), *cmd.langId))
+      std::cerr << "qkal-config: cannot write the language to " << paths.settingsFile() << "\n";
+    return runMessageOnly(cmd, socket);
+  }
 
-  const int languageId = readLanguage(paths.settingsFile());
-  const settings::StringTable strings = settings::StringTable::load(languageId, paths.appFolder / "language.ini");
+  fileReader.join();
+  if (filesError) std::rethrow_exception(filesError);
+  if (files->languageNotStored)
+    std::cerr << "qkal-config: cannot write the language to " << paths.settingsFile() << "\n";
+  const int languageId = files->languageId;
+  const settings::StringTable& strings = files->strings;
+  macro::MacroLibrary& library = *files->library;
 
   InstanceServer instance;
   // A second start hands its activation token (from the launcher) to the running instance.
@@ -169,8 +203,6 @@ int runApplication(int argc, char** argv) {
   int code = 0;
   {
     device::DeviceLink link(*chosen.backend, *clock, platform::makeProcessLock(platform::kTransportLockName));
-    macro::MacroLibrary library({paths.userDataFolder, paths.appFolder}, strings);
-    library.RebuildLibrary();
     // The macro editor and the macro list are built on their first opening (they read the library
     // then), so a start that never opens them pays nothing for them. Declared before the
     // controller, the editor outlives it; the list is a child of the main window.

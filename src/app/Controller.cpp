@@ -144,6 +144,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   });
   loadTimer_.setSingleShot(true);
   connect(&loadTimer_, &QTimer::timeout, this, [this] {
+    firstLoadDue_ = false;
     if (!quitting_.load()) startLoad();
   });
   setWaits(waits_);
@@ -290,6 +291,9 @@ void Controller::start() {
   } else {
     new AfterFirstPaint(window_, [this] {
       if (quitting_.load()) return;
+      // The mouse is read once the first frame is out, so reading it does not take the second
+      // core from the window thread and the display server while they bring the window up.
+      loadTimer_.start(kFirstLoadMs);
       startHostServices();
       QApplication::setWindowIcon(ui::applicationIcon());
       if (!tray_) setUpTray();
@@ -303,8 +307,9 @@ void Controller::start() {
   if (!opts_.startHidden) {
     window_.show();
     showTimer_.start(kShowRetryMs);
+  } else {
+    loadTimer_.start(kFirstLoadMs);
   }
-  loadTimer_.start(kFirstLoadMs);
 }
 
 void Controller::startHostServices() {
@@ -865,7 +870,7 @@ void Controller::reloadLibrary() {
 QByteArray Controller::statusLine() const {
   return QByteArray("visible=") + (window_.isVisible() ? "1" : "0") +
          " device=" + QByteArray::fromStdString(view_.currentDevicePath) +
-         " loading=" + (session_->loading() ? "1" : "0");
+         " loading=" + (session_->loading() || loadTimer_.isActive() || firstLoadDue_ ? "1" : "0");
 }
 
 bool Controller::settle(int ms) { return session_->settle(ms); }

@@ -249,9 +249,10 @@ class Controller : public QObject {
   DeviceWatcher* watcher_ = nullptr;  // a child
   TrayIcon* tray_ = nullptr;          // a child; null without a notification area
 
-  QTimer showTimer_;       // raises the window once it is shown
-  QTimer loadTimer_;       // the next load, when its time comes
-  QTimer appSwitchTimer_;  // looks at the foreground window for per-application switching
+  QTimer showTimer_;          // raises the window once it is shown
+  QTimer loadTimer_;          // the next load, when its time comes
+  bool firstLoadDue_ = true;  // until the first load starts (a visible start waits for its first frame)
+  QTimer appSwitchTimer_;     // looks at the foreground window for per-application switching
 
   uint64_t inputReportsHandled_ = 0;
   ui::DeviceSwitcher* deviceChoice_ = nullptr;  // a child of the window

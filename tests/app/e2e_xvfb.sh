@@ -48,6 +48,8 @@ for _ in $(seq 200); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.05; don
 kill -0 "$app_pid" 2>/dev/null && fail "qkal-config did not end after /close"
 wait "$app_pid"; rc=$?
 app_pid=
+# Qt takes the first thread that uses it for its main thread: the start's file reader must not.
+grep -q "not created in the main() thread" "$work/app.log" && fail "Qt was used before the application object on another thread: $(cat "$work/app.log")"
 [ "$rc" = 0 ] || fail "qkal-config ended with $rc: $(cat "$work/app.log")"
 
 python3 - "$work/before.bin" "$state" "$target" <<'PY' || exit 1

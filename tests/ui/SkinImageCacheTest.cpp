@@ -1,4 +1,5 @@
 #include "ui/skin/ArtCatalog.h"
+#include "ui/skin/EmbeddedArt.h"
 #include "ui/skin/MouseArt.h"
 #include "ui/skin/SkinImage.h"
 
@@ -62,6 +63,25 @@ TEST(SkinImageCache, KeptPicturesDrawLikeThePng) {
 
 // The thirty button overlays (640 x 400 each) are kept as their lit part: together under 10% of
 // what they take decoded whole, so the glows of every button, once shown, take little memory.
+// The main window's background is carried ready to draw: the cache's picture is the program's
+// embedded pixels themselves (no decoded copy), and letting it go, which gives its pages back to
+// the system, leaves it readable by whoever still holds it and by the next request.
+TEST(SkinImageCache, TheBackgroundIsDrawnFromTheEmbeddedPixels) {
+  EXPECT_TRUE(embeddedArtPixels(art::PanelOverlay).empty());
+  const std::span<const unsigned char> pixels = embeddedArtPixels(art::MainBackground);
+  if (pixels.empty()) GTEST_SKIP() << "this build carries the background as PNG only";
+  clearSkinImageCache();
+  const QImage png = decodedPng(art::MainBackground);
+  const SkinPicture held = skinPicture(art::MainBackground);
+  EXPECT_EQ(held.image.constBits(), pixels.data());
+  EXPECT_EQ(held.image, png);
+  releaseSkinPicture(art::MainBackground);
+  EXPECT_EQ(held.image, png);
+  const SkinPicture again = skinPicture(art::MainBackground);
+  EXPECT_EQ(again.image.constBits(), pixels.data());
+  EXPECT_EQ(again.image, png);
+}
+
 TEST(SkinImageCache, ButtonOverlaysAreKeptTrimmed) {
   clearSkinImageCache();
   qint64 kept = 0, whole = 0;

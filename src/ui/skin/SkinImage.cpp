@@ -10,11 +10,18 @@
 #include <QtGui/QPixmap>
 
 #include <png.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <vector>
+
+#include "ui/skin/ArtCatalog.h"
+#include "ui/skin/EmbeddedArt.h"
 
 // The art is compiled into the static library qkal_art; a static library's resources must be
 // registered explicitly. Q_INIT_RESOURCE may not be used inside a namespace.
@@ -100,7 +107,36 @@ QRect drawnBounds(const QImage& image) {
   return bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
+// A picture carried ready to draw: an image over the program's read-only data, no copy.
+SkinPicture embeddedPicture(int number) {
+  const std::span<const unsigned char> pixels = embeddedArtPixels(number);
+  const std::optional<QSize> size = artSize(number);
+  if (pixels.empty() || !size || pixels.size() != size_t(size->width()) * size_t(size->height()) * 4) return {};
+  SkinPicture picture;
+  picture.size = *size;
+  picture.image =
+      QImage(pixels.data(), size->width(), size->height(), qsizetype(size->width()) * 4, QImage::Format_RGB32);
+  return picture;
+}
+
+// The pages of an embedded picture are dropped from the process once it is let go: untouched
+// since the program was loaded, they are read again from the program file (the page cache) if
+// the picture is shown again, so this is safe even while another thread still reads them.
+void dropEmbeddedPages(int number) {
+#ifdef __linux__
+  const std::span<const unsigned char> pixels = embeddedArtPixels(number);
+  if (pixels.empty()) return;
+  const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = (reinterpret_cast<uintptr_t>(pixels.data()) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<uintptr_t>(pixels.data()) + pixels.size()) / page * page;
+  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)number;
+#endif
+}
+
 SkinPicture decode(int number) {
+  if (SkinPicture picture = embeddedPicture(number); !picture.isNull()) return picture;
   QImage full = readPng(pathOf(number));
   if (full.isNull()) return {};
   // Opaque pictures stay opaque (drawn as plain copies); the others are premultiplied once here,
@@ -225,6 +261,7 @@ void releaseSkinPicture(int number) {
   if (it == c.entries.end() || !it->ready) return;  // one being decoded is filled in by its thread
   c.bytes -= it->picture.image.sizeInBytes();
   c.entries.erase(it);
+  dropEmbeddedPages(number);
 }
 
 QImage skinImage(int number) {
