@@ -117,7 +117,8 @@ struct XServer {
     const std::string number =
         helper.start({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-br"});
     if (number.empty()) return false;
-    display = ":" + std::to_string(std::atoi(number.c_str()));
+    display = ":";
+    display += std::to_string(std::atoi(number.c_str()));  // not ":" + ...: GCC 12 warns wrongly (-Wrestrict)
     return true;
   }
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "app/DesktopNotifications.h"
 #include "app/DeviceWatcher.h"
 #include "app/TrayIcon.h"
 #include "app/UpgradeFlow.h"
@@ -69,6 +70,8 @@ QString backupAdvice(const settings::BackupResult& r) {
 constexpr int kQuitDrainMs = 5000;  // how long the quit path waits for queued writes
 constexpr int kShowRetryMs = 20;    // the window is raised once it shows
 constexpr int kFirstLoadMs = 10;
+// As long as the on-screen display stays (80 steps of 20 ms and its fade).
+constexpr int kLevelNotificationMs = 2000;
 constexpr const char* kWindowTitle = "KORVEN Q-KAL10 20 Config";
 
 // Runs `then` once, from the event loop, after the first paint of the widget it watches (or
@@ -418,12 +421,12 @@ void Controller::onLevelClicked(int level) {
   refreshWindow();
   enqueue(QStringLiteral("Selecting the level"), [level](SettingsSync& s) { return s.SelectLevel(level); });
   writes_->schedule(DelayedWrite::StoreSelection);
-  if (prefs_.osd && window_.levelPopup()) {
+  if (prefs_.osd) {
     const auto& pair = view_.levels[static_cast<size_t>(level)];
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
-    window_.levelPopup()->showChange(ui::LevelOsd::Change::Level,
-                                     {level, pair.x, pair.y, std::max(1, view_.maxDpiStep), view_.currentProfile,
-                                      QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
+    showLevelChange(ui::LevelOsd::Change::Level,
+                    {level, pair.x, pair.y, std::max(1, view_.maxDpiStep), view_.currentProfile,
+                     QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))});
   }
 }
 
@@ -764,16 +767,27 @@ void Controller::onInputReport(const std::string& path, const std::vector<uint8_
     return SyncResult{};
   });
   refreshWindow();
-  if (changed && prefs_.osd && window_.levelPopup()) {
+  if (changed && prefs_.osd) {
     const auto& name = view_.profiles[static_cast<size_t>(view_.currentProfile)].name;
     ui::LevelOsd::Shown shown{st->level,   st->x,
                               st->y,       std::max(1, view_.maxDpiStep),
                               st->profile, QString::fromUtf16(name.data(), static_cast<qsizetype>(name.size()))};
     shown.angleSnapping = st->angleSnapping ? 1 : 0;
     if (st->scrollChangesSensitivity) changed |= ui::LevelOsd::Change::Hint;
-    window_.levelPopup()->showChange(changed, shown);
+    showLevelChange(changed, shown);
   }
 }
+
+void Controller::showLevelChange(ui::LevelOsd::Changes changes, const ui::LevelOsd::Shown& shown) {
+  if (notifications_) {
+    const ui::LevelOsdText text = ui::levelOsdText(changes, shown, strings_);
+    notifications_->show(text.summary, text.body, kLevelNotificationMs);
+  } else if (window_.levelPopup()) {
+    window_.levelPopup()->showChange(changes, shown);
+  }
+}
+
+void Controller::setDesktopNotifications(DesktopNotifications* notifications) { notifications_ = notifications; }
 
 void Controller::switchForForegroundApplication() {
   // Only a loaded mouse that is neither loading nor written in bulk is switched; a window that

@@ -29,6 +29,7 @@
 #include "device/SettingsSync.h"
 #include "settings/SettingsFile.h"
 #include "settings/Strings.h"
+#include "ui/LevelOsd.h"
 
 class QLabel;
 class QWidget;
@@ -57,6 +58,7 @@ class MainWindow;
 
 namespace qkal::app {
 
+class DesktopNotifications;
 class DeviceWatcher;
 class TrayIcon;
 class UpgradeFlow;
@@ -147,6 +149,9 @@ class Controller : public QObject {
   bool loadPending() const { return loadTimer_.isActive(); }
   bool appSwitchActive() const { return appSwitchTimer_.isActive(); }
   bool writePending(DelayedWrite write) const { return writes_->pending(write); }
+  // Level and profile changes go to the desktop's notifications instead of the on-screen display
+  // window (where the program cannot place that window: Wayland); null: the window.
+  void setDesktopNotifications(DesktopNotifications* notifications);
   // "visible=0|1 device=<path> loading=0|1" for the STATUS request.
   QByteArray statusLine() const;
   // Waits up to `ms` (running the window thread's events) until the worker is idle and its
@@ -190,6 +195,8 @@ class Controller : public QObject {
 
   // ---- intents of the window ----
   void onLevelClicked(int level);
+  // Shows a level or profile change (the option is on): the on-screen display or a notification.
+  void showLevelChange(ui::LevelOsd::Changes changes, const ui::LevelOsd::Shown& shown);
   void onProfileClicked(int profile);
   void onLevelSlider(int level, int x, int y);
   void onReportRate(int code);
@@ -249,8 +256,9 @@ class Controller : public QObject {
   DeviceWatcher* watcher_ = nullptr;  // a child
   TrayIcon* tray_ = nullptr;          // a child; null without a notification area
 
-  QTimer showTimer_;          // raises the window once it is shown
-  QTimer loadTimer_;          // the next load, when its time comes
+  DesktopNotifications* notifications_ = nullptr;  // not owned; null: the on-screen display
+  QTimer showTimer_;                               // raises the window once it is shown
+  QTimer loadTimer_;                               // the next load, when its time comes
   bool firstLoadDue_ = true;  // until the first load starts (a visible start waits for its first frame)
   QTimer appSwitchTimer_;     // looks at the foreground window for per-application switching
 

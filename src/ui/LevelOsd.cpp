@@ -1,5 +1,7 @@
 #include "ui/LevelOsd.h"
 
+#include <QtCore/QStringList>
+
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -191,6 +193,24 @@ void LevelOsd::paintContent(QPainter& painter) const {
     painter.drawText(QRectF(Card.center().x() - 110, BarYRowY + 24, 220, 61), Qt::AlignCenter | Qt::TextWordWrap,
                      localText(strings_, TextId::AdjustDpiHint));
   }
+}
+
+LevelOsdText levelOsdText(LevelOsd::Changes changes, const LevelOsd::Shown& shown,
+                          const settings::StringTable& strings) {
+  LevelOsdText text;
+  QStringList summary, body;
+  if (changes.testFlag(LevelOsd::Change::Level) || !changes) {
+    summary << QStringLiteral("Lv.%1").arg(shown.level + 1);
+    body << QStringLiteral("X %1   Y %2").arg(shown.x * device::kDpiPerStep).arg(shown.y * device::kDpiPerStep);
+    if (shown.angleSnapping >= 0)
+      body << localText(strings, TextId::AngleSnapping) +
+                  (shown.angleSnapping ? QStringLiteral(": ON") : QStringLiteral(": OFF"));
+  }
+  if (changes.testFlag(LevelOsd::Change::Profile)) summary << shown.profileName;
+  if (changes.testFlag(LevelOsd::Change::Hint)) body << localText(strings, TextId::AdjustDpiHint).trimmed();
+  text.summary = summary.join(QStringLiteral("  "));
+  text.body = body.join(QLatin1Char('\n'));
+  return text;
 }
 
 }  // namespace qkal::ui

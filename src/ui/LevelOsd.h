@@ -71,4 +71,14 @@ class LevelOsd : public QWidget {
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(LevelOsd::Changes)
 
+// The display as text, for a desktop notification where the window cannot be placed (Wayland):
+// `summary` names the level and the profile that changed, `body` holds the sensitivity, the
+// angle snapping and the hint as the window would show them.
+struct LevelOsdText {
+  QString summary;
+  QString body;
+};
+LevelOsdText levelOsdText(LevelOsd::Changes changes, const LevelOsd::Shown& shown,
+                          const settings::StringTable& strings = settings::defaultStrings());
+
 }  // namespace qkal::ui

@@ -38,5 +38,35 @@ TEST(LevelOsd, ShowsFadesAndRestartsWithoutFlicker) {
   EXPECT_EQ(osd.changes(), LevelOsd::Changes{});
 }
 
+// The notification form of the display says what the window would: the level and its values
+// with the angle snapping when the mouse reported it, the profile's name, the wheel hint.
+TEST(LevelOsd, TextOfANotificationSaysWhatChanged) {
+  LevelOsd::Shown shown;
+  shown.level = 1;
+  shown.x = 32;
+  shown.y = 16;
+  shown.profile = 2;
+  shown.profileName = QStringLiteral("Game");
+  struct Case {
+    LevelOsd::Changes changes;
+    int angleSnapping;
+    const char* summary;
+    const char* body;
+  };
+  const Case cases[] = {
+      {LevelOsd::Change::Level, -1, "Lv.2", "X 1600   Y 800"},
+      {LevelOsd::Change::Level, 1, "Lv.2", "X 1600   Y 800\nAngle snapping: ON"},
+      {LevelOsd::Change::Profile, 0, "Game", ""},
+      {LevelOsd::Change::Level | LevelOsd::Change::Profile | LevelOsd::Change::Hint, 0, "Lv.2  Game",
+       "X 1600   Y 800\nAngle snapping: OFF\nScroll to change DPI"},
+  };
+  for (const Case& c : cases) {
+    shown.angleSnapping = c.angleSnapping;
+    const LevelOsdText text = levelOsdText(c.changes, shown);
+    EXPECT_EQ(text.summary, QString::fromUtf8(c.summary)) << c.body;
+    EXPECT_EQ(text.body, QString::fromUtf8(c.body)) << c.summary;
+  }
+}
+
 }  // namespace
 }  // namespace qkal::ui::testing

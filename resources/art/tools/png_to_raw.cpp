@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if ((png.format & PNG_FORMAT_FLAG_ALPHA) != 0 || png.width != width || png.height != height) {
-    std::fprintf(stderr, "png_to_raw: %s: expected an opaque %lux%lu picture, found %ux%u%s\n", argv[1], width,
-                 height, png.width, png.height, (png.format & PNG_FORMAT_FLAG_ALPHA) != 0 ? " with alpha" : "");
+    std::fprintf(stderr, "png_to_raw: %s: expected an opaque %lux%lu picture, found %ux%u%s\n", argv[1], width, height,
+                 png.width, png.height, (png.format & PNG_FORMAT_FLAG_ALPHA) != 0 ? " with alpha" : "");
     png_image_free(&png);
     return 1;
   }
