@@ -15,9 +15,9 @@ DesktopNotifications::DesktopNotifications(QDBusConnection bus, QObject* parent)
 void DesktopNotifications::show(const QString& summary, const QString& body, int timeoutMs) {
   if (!bus_.isConnected()) return;
   const QString desktopId = QString::fromUtf8(host::kDesktopId.data(), static_cast<qsizetype>(host::kDesktopId.size()));
-  QDBusMessage call =
-      QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-                                     QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+      QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
   QVariantMap hints;
   hints.insert(QStringLiteral("desktop-entry"), desktopId);
   hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(0)));  // low: no sound, no pop-up queue

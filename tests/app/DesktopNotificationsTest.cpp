@@ -98,8 +98,8 @@ TEST(DesktopNotifications, ARunOfChangesIsOneNotificationReplacedInPlace) {
 }
 
 TEST(DesktopNotifications, WithoutAServiceNothingHappens) {
-  DesktopNotifications notifications(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                   QStringLiteral("nowhere")));
+  DesktopNotifications notifications(
+      QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("nowhere")));
   notifications.show(QStringLiteral("Lv.1"), QString(), 2000);
   EXPECT_EQ(notifications.lastId(), 0u);
   QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
