@@ -322,6 +322,17 @@ ConfigFile parseConfigFile(std::string_view text, const std::string& path) {
       if (const size_t colon = reason.find(": ", column); colon != std::string::npos) reason = reason.substr(colon + 2);
     const size_t offset = e.byte == 0 ? 0 : e.byte - 1;
     throw ConfigFileError(path + ":" + std::to_string(lineAt(text, offset)) + ": not valid JSON: " + reason);
+  } catch (const json::out_of_range& e) {
+    // A number too large for a double ("1e600"). The library gives no position, but it names the
+    // number between quotes: its first place in the text gives the line.
+    std::string reason = e.what();
+    if (const size_t close = reason.find("] "); close != std::string::npos) reason = reason.substr(close + 2);
+    size_t line = 1;
+    if (const size_t open = reason.find('\''), end = reason.rfind('\''); open != std::string::npos && end > open + 1) {
+      if (const size_t at = text.find(reason.substr(open + 1, end - open - 1)); at != std::string_view::npos)
+        line = lineAt(text, at);
+    }
+    throw ConfigFileError(path + ":" + std::to_string(line) + ": not valid JSON: " + reason);
   }
   const Reader r(text, path);
   r.object(root, "");

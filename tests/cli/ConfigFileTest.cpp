@@ -244,6 +244,8 @@ TEST_F(ConfigFileCommands, BadFilesAreRefusedWithTheirLineAndChangeNothing) {
       {"{\"x\": 1600, \"y\": 1600}", "{\"x\": 1600, \"y\": 20000}", 5,
        "a DPI value must be from 50 to 12750, not 20000"},
       {"{\"x\": 800,", "{\"x\": 825,", 5, "a DPI value must be a multiple of 50, not 825"},
+      // A number beyond what a double holds is refused by the JSON reader itself.
+      {"{\"x\": 800,", "{\"x\": 1e600,", 5, "not valid JSON: number overflow parsing '1e600'"},
       {"\"reportRate\": 1000", "\"reportRate\": 300", 6, "the report rate is one of"},
       {"\"reportRate\"", "\"reportrate\"", 6, "unknown key \"reportrate\""},
       {"\"#ff0000\"", "\"red\"", 8, "a colour is written #rrggbb"},
