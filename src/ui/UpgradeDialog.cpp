@@ -50,6 +50,8 @@ QRectF UpgradeDialog::barRect() const {
 
 void UpgradeDialog::prepareToShow() {
   setTitle(localText(strings_, TextId::UpgradeTitle));
+  // A window of its own: the task bar and the window switcher name it too.
+  setWindowTitle(localText(strings_, TextId::UpgradeTitle));
   SkinPopup::prepareToShow();
   // No close button while the work runs.
   if (!items().empty()) item(0).visible = !working_ && started_;

@@ -78,8 +78,9 @@ app_pid=
 echo "PASS: started on Wayland, answered a second start and /close"
 
 # The pop-up forms open as pop-up surfaces of the window that opened them, centred over it, and
-# take the keys that weston sends to that window while they are open (the window suite's
-# placement cases, run on this compositor).
+# take the keys that weston sends to that window while they are open; the larger windows are
+# toplevels whose parent is their owner (the window suite's placement cases, run on this
+# compositor).
 forms=$(cd "$(dirname "$exe")" && pwd)/test_ui_windows
 if [ -x "$forms" ]; then
   # Without an input method: under weston's headless backend Qt's Wayland input context
@@ -88,8 +89,8 @@ if [ -x "$forms" ]; then
   (cd "$(dirname "$forms")" && QT_IM_MODULE=none timeout 60 "$forms" --gtest_filter='*FormPlacement*') \
     >"$work/forms.log" 2>&1 ||
     { cat "$work/forms.log"; echo "FAIL: the forms' placement on Wayland"; exit 1; }
-  grep -q "PASSED.* 10 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
-  echo "PASS: the pop-up forms are pop-ups of their owner, centred over it, and take the keys"
+  grep -q "PASSED.* 11 tests" "$work/forms.log" || { cat "$work/forms.log"; echo "FAIL: the forms' placement cases did not run"; exit 1; }
+  echo "PASS: the pop-up forms are pop-ups of their owner, centred over it, and take the keys; the larger windows are its children"
 else
   echo "note: $forms not built, the forms' placement was not checked"
 fi

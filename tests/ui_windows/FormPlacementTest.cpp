@@ -3,6 +3,7 @@
 // the program moves there; on Wayland, where only the compositor places windows on the screen,
 // each is a pop-up surface of its owner at the same offset. And the keys typed while a form is
 // open reach it. The Wayland smoke test runs this suite on Wayland as well.
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QWindow>
@@ -11,16 +12,24 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 
+#include "macro/MacroLibrary.h"
 #include "settings/KeyTables.h"
+#include "ui/ButtonSettingsDialog.h"
 #include "ui/EntryDialog.h"
 #include "ui/KeyboardPopup.h"
 #include "ui/MacroListPopup.h"
+#include "ui/MacroListWindow.h"
 #include "ui/OptionPopup.h"
+#include "ui/UpgradeDialog.h"
 #include "ui/skin/SkinDialog.h"
 
 namespace qkal::ui::testing {
@@ -107,6 +116,55 @@ TEST(FormPlacement, TextTypedIntoTheEntryDialogIsTaken) {
   QTimer::singleShot(3000, &entry, [&] { entry.done(QDialog::Rejected); });
   ASSERT_EQ(entry.exec(), QDialog::Accepted);
   EXPECT_EQ(entry.text(), QStringLiteral("Aim 2"));
+}
+
+// The larger windows (button settings, firmware upgrade, macro list) are windows of their own,
+// not pop-ups: they open file choosers and forms of their own, and the upgrade must not end on a
+// click elsewhere. Each is a transient window of its owner, which is how the compositor learns
+// to keep it above the owner and place it over it (Wayland: the toplevel's parent; X11: the
+// transient-for hint).
+TEST(FormPlacement, TheLargerWindowsAreTransientWindowsOfTheirOwner) {
+  QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  owner.setFixedSize(1024, 768);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  QTemporaryDir dir;
+  const std::filesystem::path root(dir.path().toStdString());
+  macro::MacroLibrary library{{root / "user", root / "app"}};
+  std::atomic<bool> checked = false;
+  const struct {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>()> make;
+  } windows[] = {
+      {"ButtonSettingsDialog",
+       [&] { return std::make_unique<ButtonSettingsDialog>(settings::defaultStrings(), &owner); }},
+      {"UpgradeDialog",
+       [&] {
+         // A run that lasts until the check is over (a dialog without work closes at once).
+         auto dlg = std::make_unique<UpgradeDialog>(settings::defaultStrings(), &owner);
+         dlg->setWork([&](const UpgradeDialog::Progress&) {
+           while (!checked) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+           return UpgradeOutcome{UpgradeOutcome::Result::Finished, {}};
+         });
+         return dlg;
+       }},
+      {"MacroListWindow",
+       [&] { return std::make_unique<MacroListWindow>(library, settings::defaultStrings(), &owner); }},
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    checked = false;
+    std::unique_ptr<QWidget> window = w.make();
+    window->setWindowModality(Qt::NonModal);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_NE(window->windowType(), Qt::Popup);
+    EXPECT_FALSE(window->windowTitle().isEmpty());  // what the task bar shows
+    checked = true;
+    window->hide();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
