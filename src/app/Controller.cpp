@@ -124,8 +124,10 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
       watcher_(new DeviceWatcher(link, quitting_, deviceCurrentFlag_, this)) {
   connect(session_.get(), &DeviceSession::modelReady, this, &Controller::takeModel);
   connect(session_.get(), &DeviceSession::failed, this, &Controller::notice);
-  connect(session_.get(), &DeviceSession::loadStateChanged, this,
-          [this](bool started) { window_.setProgress(started ? 0.0 : -1.0); });
+  connect(session_.get(), &DeviceSession::loadStateChanged, this, [this](bool started) {
+    window_.setProgress(started ? 0.0 : -1.0);
+    if (!started) window_.setFirstLoadPending(false);
+  });
   connect(watcher_, &DeviceWatcher::deviceRemoved, this, &Controller::onDeviceRemoved);
   connect(watcher_, &DeviceWatcher::loadWanted, this, [this](int delayMs) { loadTimer_.start(delayMs); });
   connect(watcher_, &DeviceWatcher::deviceProbed, this, [this] {
@@ -308,6 +310,7 @@ void Controller::start() {
 
   // A hidden start never shows the window, so the show timer runs only for a visible one.
   if (!opts_.startHidden) {
+    window_.setFirstLoadPending(true);
     window_.show();
     showTimer_.start(kShowRetryMs);
   } else {

@@ -249,6 +249,12 @@ void MainWindow::setNoDeviceText(const QString& text) {
   update();
 }
 
+void MainWindow::setFirstLoadPending(bool pending) {
+  if (pending == firstLoadPending_) return;
+  firstLoadPending_ = pending;
+  update();
+}
+
 QString MainWindow::noDeviceText() const { return noDeviceText_.isEmpty() ? text(TextId::NoDevice) : noDeviceText_; }
 
 void MainWindow::refresh() {

@@ -125,6 +125,10 @@ class MainWindow : public SkinWindow {
   void setNoDeviceText(const QString& text);
   // What the window shows while no mouse is loaded.
   QString noDeviceText() const;
+  // Until the first look for a mouse has ended the window does not say "No device !!" (the mouse
+  // is usually there, and shown moments later); it shows the background and the version line.
+  void setFirstLoadPending(bool pending);
+  bool firstLoadPending() const { return firstLoadPending_; }
   // Progress of a load, reset or bulk write, 0 to 1; a negative value hides the bar. While the
   // bar is shown an operation is running and the picture buttons do not react.
   void setProgress(double value);
@@ -350,6 +354,7 @@ class MainWindow : public SkinWindow {
   bool hideHandled_ = false;             // a receiver of hideRequested minimised the window instead
   bool connectedArtPrefetched_ = false;  // the picture of a connected mouse is being made
   QString noDeviceText_;                 // empty: the string table's "No device !!"
+  bool firstLoadPending_ = false;
   bool opensChooser_ = true;
   FileChooser fileChooser_;
   MacroRowsSource macroRows_;

@@ -233,7 +233,7 @@ void MainWindow::paintContent(QPainter& painter) {
       if (!row.visible || (row.page != mainpage::Every && row.page != currentPage())) continue;
       paintSliderRow(painter, row, static_cast<int>(r) == dragRow_);
     }
-  } else {
+  } else if (!firstLoadPending_) {
     painter.setFont(uiFonts()[10]);
     drawShadowed(painter, layout::NoDeviceBox, Qt::AlignCenter, noDeviceText(), colours::argb(colours::LightText), 2);
   }

@@ -48,6 +48,22 @@ TEST(ControllerHotplug, SecondMouseIsListedWithoutReloadAndFollowed) {
   EXPECT_FALSE(rig.controller().loadPending());
 }
 
+// A visible start does not say "No device !!" before it has looked for a mouse: the first frame
+// shows the window without it, and the first load's end shows the mouse or the words.
+TEST(ControllerHotplug, AVisibleStartSaysNoDeviceOnlyAfterItsFirstLook) {
+  for (const char* devices : {"", "long64"}) {
+    SCOPED_TRACE(devices);
+    Rig rig(devices, {}, {}, Rig::Backend::Simulated, {}, /*startVisible=*/true);
+    EXPECT_TRUE(rig.window().firstLoadPending());
+    ASSERT_TRUE(waitUntil([&] { return !rig.window().firstLoadPending(); }, 3000));
+    EXPECT_FALSE(rig.controller().loadPending());
+    EXPECT_EQ(rig.window().connected(), *devices != 0);
+  }
+  // A hidden start shows no window, and a window shown later is past its first look.
+  Rig hidden("");
+  EXPECT_FALSE(hidden.window().firstLoadPending());
+}
+
 TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {
   Rig rig("long64;short9");
   ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));

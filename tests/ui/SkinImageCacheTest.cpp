@@ -61,27 +61,33 @@ TEST(SkinImageCache, KeptPicturesDrawLikeThePng) {
   EXPECT_TRUE(skinPicture(193).isNull());
 }
 
-// The thirty button overlays (640 x 400 each) are kept as their lit part: together under 10% of
-// what they take decoded whole, so the glows of every button, once shown, take little memory.
-// The main window's background is carried ready to draw: the cache's picture is the program's
-// embedded pixels themselves (no decoded copy), and letting it go, which gives its pages back to
-// the system, leaves it readable by whoever still holds it and by the next request.
-TEST(SkinImageCache, TheBackgroundIsDrawnFromTheEmbeddedPixels) {
-  EXPECT_TRUE(embeddedArtPixels(art::PanelOverlay).empty());
-  const std::span<const unsigned char> pixels = embeddedArtPixels(art::MainBackground);
-  if (pixels.empty()) GTEST_SKIP() << "this build carries the background as PNG only";
-  clearSkinImageCache();
-  const QImage png = decodedPng(art::MainBackground);
-  const SkinPicture held = skinPicture(art::MainBackground);
-  EXPECT_EQ(held.image.constBits(), pixels.data());
-  EXPECT_EQ(held.image, png);
-  releaseSkinPicture(art::MainBackground);
-  EXPECT_EQ(held.image, png);
-  const SkinPicture again = skinPicture(art::MainBackground);
-  EXPECT_EQ(again.image.constBits(), pixels.data());
-  EXPECT_EQ(again.image, png);
+// The pictures of the first frame are carried ready to draw: the cache's picture is the program's
+// embedded pixels themselves (no decoded copy), equal to the PNG (the transparent ones
+// premultiplied exactly as the run-time conversion does), and letting one go, which gives its
+// pages back to the system, leaves it readable by whoever still holds it and by the next request.
+TEST(SkinImageCache, TheFirstFrameIsDrawnFromTheEmbeddedPixels) {
+  EXPECT_TRUE(embeddedArt(art::PanelOverlay).pixels.empty());
+  if (embeddedArt(art::MainBackground).pixels.empty()) GTEST_SKIP() << "this build carries its art as PNG only";
+  for (int number : {art::MainBackground, art::Logo, art::TitleStrip, art::CloseNormal, art::MinimiseNormal}) {
+    SCOPED_TRACE(number);
+    const EmbeddedArt embedded = embeddedArt(number);
+    ASSERT_FALSE(embedded.pixels.empty());
+    clearSkinImageCache();
+    const QImage png = decodedPng(number);
+    EXPECT_EQ(embedded.premultipliedAlpha, png.hasAlphaChannel());
+    const SkinPicture held = skinPicture(number);
+    EXPECT_EQ(held.image.constBits(), embedded.pixels.data());
+    EXPECT_EQ(held.image, png);
+    releaseSkinPicture(number);
+    EXPECT_EQ(held.image, png);
+    const SkinPicture again = skinPicture(number);
+    EXPECT_EQ(again.image.constBits(), embedded.pixels.data());
+    EXPECT_EQ(again.image, png);
+  }
 }
 
+// The thirty button overlays (640 x 400 each) are kept as their lit part: together under 10% of
+// what they take decoded whole, so the glows of every button, once shown, take little memory.
 TEST(SkinImageCache, ButtonOverlaysAreKeptTrimmed) {
   clearSkinImageCache();
   qint64 kept = 0, whole = 0;

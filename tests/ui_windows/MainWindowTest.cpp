@@ -76,9 +76,14 @@ TEST(MainWindowShows, NoMouseShowsNoDeviceAndOnlyTheSoftwareVersion) {
   for (int level = 0; level < 4; ++level) EXPECT_TRUE(w.levelPlateText(level).isEmpty());
   EXPECT_TRUE(w.profileTabRect(0).isEmpty());
   EXPECT_EQ(w.uiButtonCount(), 0);
-  // "No device !!" is painted in light text in the middle of the window.
-  const QImage shot = w.grab().toImage();
-  EXPECT_GT(pixelsNear(shot, QRect(300, 380, 420, 60), 0xFEFEFE), 200);
+  // "No device !!" is painted in light text in the middle of the window, but not while the first
+  // look for a mouse is still pending (the mouse is usually there a moment later).
+  const QRect middle(300, 380, 420, 60);
+  EXPECT_GT(pixelsNear(w.grab().toImage(), middle, 0xFEFEFE), 200);
+  w.setFirstLoadPending(true);
+  EXPECT_EQ(pixelsNear(w.grab().toImage(), middle, 0xFEFEFE), 0);
+  w.setFirstLoadPending(false);
+  EXPECT_GT(pixelsNear(w.grab().toImage(), middle, 0xFEFEFE), 200);
 }
 
 struct Generation {

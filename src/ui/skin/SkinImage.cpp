@@ -109,13 +109,13 @@ QRect drawnBounds(const QImage& image) {
 
 // A picture carried ready to draw: an image over the program's read-only data, no copy.
 SkinPicture embeddedPicture(int number) {
-  const std::span<const unsigned char> pixels = embeddedArtPixels(number);
+  const EmbeddedArt art = embeddedArt(number);
   const std::optional<QSize> size = artSize(number);
-  if (pixels.empty() || !size || pixels.size() != size_t(size->width()) * size_t(size->height()) * 4) return {};
+  if (art.pixels.empty() || !size || art.pixels.size() != size_t(size->width()) * size_t(size->height()) * 4) return {};
   SkinPicture picture;
   picture.size = *size;
-  picture.image =
-      QImage(pixels.data(), size->width(), size->height(), qsizetype(size->width()) * 4, QImage::Format_RGB32);
+  picture.image = QImage(art.pixels.data(), size->width(), size->height(), qsizetype(size->width()) * 4,
+                         art.premultipliedAlpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
   return picture;
 }
 
@@ -124,7 +124,7 @@ SkinPicture embeddedPicture(int number) {
 // the picture is shown again, so this is safe even while another thread still reads them.
 void dropEmbeddedPages(int number) {
 #ifdef __linux__
-  const std::span<const unsigned char> pixels = embeddedArtPixels(number);
+  const std::span<const unsigned char> pixels = embeddedArt(number).pixels;
   if (pixels.empty()) return;
   const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
   const auto begin = (reinterpret_cast<uintptr_t>(pixels.data()) + page - 1) / page * page;
