@@ -123,9 +123,9 @@ int runApplication(int argc, char** argv) {
   std::exception_ptr filesError;
   std::jthread fileReader;
   if (!messageOnly) {
-    fileReader = std::jthread([&files, &filesError, &paths, &cmd] {
+    fileReader = std::jthread([&files, &filesError, paths, langId = cmd.langId] {
       try {
-        files = readStartFiles(paths, cmd.langId);
+        files = readStartFiles(paths, langId);
       } catch (...) {
         filesError = std::current_exception();
       }
