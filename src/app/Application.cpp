@@ -8,6 +8,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#ifdef __linux__
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -180,8 +184,15 @@ int runApplication(int argc, char** argv) {
   // The UI face is chosen from the font database, which Qt fills from fontconfig with every
   // installed face (milliseconds). Nothing before the first texts needs it: it is read on a
   // thread of its own while the window is built and shown (the database is thread-safe; the
-  // window thread waits for it only if it is still being read when a text is first drawn).
-  std::jthread fontLookup([] { (void)ui::uiFonts(); });
+  // window thread waits for it only if it is still being read when a text is first drawn). The
+  // thread runs at a lower priority, so on a machine with few cores it takes what the window
+  // thread and the display server leave rather than slowing them while they show the window.
+  std::jthread fontLookup([] {
+#ifdef __linux__
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+#endif
+    (void)ui::uiFonts();
+  });
 
   // The HID backend: simulated mice in virtual time, or the system's mice.
   std::unique_ptr<platform::VirtualClock> virtualClock;
