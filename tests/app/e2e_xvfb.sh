@@ -28,10 +28,11 @@ sleep 0.3
 # Row 4 of the button list (rows of 34 pixels from y 160) opens the button settings dialog of UI
 # button 3.
 xdotool mousemove --window "$win" 720 279 click 1
+# Found by its title: the level pop-up of the click before is a window of the program too.
 chooser=
 for _ in $(seq 100); do
   for w in $(xdotool search --onlyvisible --class qkal-config 2>/dev/null); do
-    [ "$w" != "$win" ] && [ "$(xdotool getwindowname "$w")" != "" ] && chooser=$w
+    [ "$w" != "$win" ] && [ "$(xdotool getwindowname "$w")" = "Button Settings" ] && chooser=$w
   done
   [ -n "$chooser" ] && break
   sleep 0.05
