@@ -39,6 +39,7 @@
 #include "ui/MacroListWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/SkinPalette.h"
+#include "ui/skin/TextAhead.h"
 #include "ui/skin/UiFonts.h"
 
 namespace qkal::app {
@@ -187,11 +188,24 @@ int runApplication(int argc, char** argv) {
   // window thread waits for it only if it is still being read when a text is first drawn). The
   // thread runs at a lower priority, so on a machine with few cores it takes what the window
   // thread and the display server leave rather than slowing them while they show the window.
-  std::jthread fontLookup([] {
+  // On a visible start it then draws the first frame's one text, the version line, for the window
+  // to copy (a thread's first text opens the face: milliseconds the window thread is spared).
+  QString firstVersionLine;
+  if (!cmd.hide) {
+    firstVersionLine = ui::MainWindow::versionLine(strings, nullptr);
+    ui::firstFrameText().expect();
+  }
+  std::jthread fontLookup([firstVersionLine] {
 #ifdef __linux__
     (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
 #endif
-    (void)ui::uiFonts();
+    try {
+      (void)ui::uiFonts();
+      if (!firstVersionLine.isEmpty()) ui::MainWindow::drawFirstVersionLineAhead(firstVersionLine);
+    } catch (...) {
+    }
+    // Nothing drawn (or drawn already): the window draws the line itself.
+    ui::firstFrameText().cancel();
   });
 
   // The HID backend: simulated mice in virtual time, or the system's mice.

@@ -359,12 +359,14 @@ QString MainWindow::reportRateText() const {
   return connected() ? rateText(std::clamp(7 - model_->reportRateCode, 0, 7)) : QString();
 }
 
-QString MainWindow::versionLine() const {
-  const std::u16string software(tableText(strings_, TextId::SoftwareVersion));
-  if (!connected()) return toQString(settings::formatTemplate(u"%s:%s", software, std::u16string(u"1.2")));
+QString MainWindow::versionLine() const { return versionLine(strings_, connected() ? model_ : nullptr); }
+
+QString MainWindow::versionLine(const settings::StringTable& strings, const device::DeviceSettings* model) {
+  const std::u16string software(tableText(strings, TextId::SoftwareVersion));
+  if (!model) return toQString(settings::formatTemplate(u"%s:%s", software, std::u16string(u"1.2")));
   return toQString(settings::formatTemplate(u"%s:%s , %s:%d.%d", software, std::u16string(u"1.2"),
-                                            std::u16string(tableText(strings_, TextId::FirmwareVersion)), 1,
-                                            device::displayedFirmware(model_->generation(), model_->firmwareVersion)));
+                                            std::u16string(tableText(strings, TextId::FirmwareVersion)), 1,
+                                            device::displayedFirmware(model->generation(), model->firmwareVersion)));
 }
 
 QRectF MainWindow::levelPlateRect(int level) const {

@@ -208,6 +208,12 @@ class MainWindow : public SkinWindow {
   const device::DeviceSettings* model() const { return model_; }
   bool connected() const;
   QString versionLine() const;
+  // The version line for `model`, or without a mouse (nullptr).
+  static QString versionLine(const settings::StringTable& strings, const device::DeviceSettings* model);
+  // Called on the font lookup thread of a visible start, after `firstFrameText().expect()`: draws
+  // `line`, the version line of the first frame (`versionLine(strings, nullptr)`: no mouse yet),
+  // ahead for the window thread to copy.
+  static void drawFirstVersionLineAhead(const QString& line);
   QString reportRateText() const;            // "1000Hz" ... of the model's rate code
   static QString rateText(int sliderValue);  // "%dHz" of 1000 / (8 - value)
   QString noticeText() const { return notice_; }

@@ -10,10 +10,12 @@
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
+#include "ui/skin/EmbeddedArt.h"
 #include "ui/skin/MouseArt.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinPaths.h"
+#include "ui/skin/TextAhead.h"
 #include "ui/skin/UiFonts.h"
 
 namespace qkal::ui {
@@ -27,10 +29,11 @@ void drawPicture(QPainter& painter, int number, const QRectF& box) {
 }
 
 void drawShadowed(QPainter& painter, const QRectF& box, int flags, const QString& text, QColor colour, qreal shift) {
-  painter.setPen(colours::argb(colours::Black));
-  painter.drawText(box.translated(shift, shift), flags, text);
-  painter.setPen(colour);
-  painter.drawText(box, flags, text);
+  drawShadowed(painter, ShadowedText{box, flags, text, painter.font(), colour, shift});
+}
+
+ShadowedText versionLineText(const QString& line) {
+  return {layout::VersionBox, Qt::AlignLeft | Qt::AlignBottom, line, uiFonts()[5], QColor(0xB8, 0xBC, 0xC2), 1};
 }
 
 }  // namespace
@@ -243,9 +246,22 @@ void MainWindow::paintContent(QPainter& painter) {
 }
 
 void MainWindow::paintVersionLine(QPainter& painter) {
-  painter.setFont(uiFonts()[5]);
-  drawShadowed(painter, layout::VersionBox, Qt::AlignLeft | Qt::AlignBottom, versionLine(), QColor(0xB8, 0xBC, 0xC2),
-               1);
+  // The first frame's version line may have been drawn ahead (the window has nothing else
+  // under it then: no mouse, no notice).
+  const ShadowedText line = versionLineText(versionLine());
+  if (firstFrameText().drawInto(painter, line)) return;
+  drawShadowed(painter, line);
+}
+
+void MainWindow::drawFirstVersionLineAhead(const QString& line) {
+  const EmbeddedArt background = embeddedArt(art::MainBackground);
+  if (background.pixels.empty() || background.premultipliedAlpha) {
+    firstFrameText().cancel();
+    return;
+  }
+  const QImage picture(background.pixels.data(), layout::WindowWidth, layout::WindowHeight, layout::WindowWidth * 4,
+                       QImage::Format_RGB32);
+  firstFrameText().draw(versionLineText(line), picture);
 }
 
 void MainWindow::paintNoticeAndProgress(QPainter& painter) {

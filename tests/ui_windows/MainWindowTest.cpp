@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -19,6 +20,7 @@
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
+#include "ui/skin/TextAhead.h"
 
 namespace qkal::ui::testing {
 namespace {
@@ -84,6 +86,25 @@ TEST(MainWindowShows, NoMouseShowsNoDeviceAndOnlyTheSoftwareVersion) {
   EXPECT_EQ(pixelsNear(w.grab().toImage(), middle, 0xFEFEFE), 0);
   w.setFirstLoadPending(false);
   EXPECT_GT(pixelsNear(w.grab().toImage(), middle, 0xFEFEFE), 200);
+}
+
+// A visible start draws the first frame's version line ahead on its font lookup thread; the
+// window copies it into that frame, pixel for pixel what it would have drawn. A piece drawn for
+// another line (the mouse loaded before the first frame) is not used.
+TEST(MainWindowShows, TheFirstFrameCopiesTheVersionLineDrawnAhead) {
+  WindowRig rig("");
+  MainWindow& w = rig.window();
+  w.setFirstLoadPending(true);
+  const QImage inPlace = w.grab().toImage();
+  TextAhead& ahead = firstFrameText();
+  const int copied = ahead.piecesCopied();
+  for (const QString& line : {MainWindow::versionLine(settings::defaultStrings(), nullptr),
+                              QStringLiteral("Software version:1.2 , Firmware version:1.30")}) {
+    ahead.expect();
+    std::thread([line] { MainWindow::drawFirstVersionLineAhead(line); }).join();
+    EXPECT_EQ(w.grab().toImage(), inPlace);
+  }
+  EXPECT_EQ(ahead.piecesCopied(), copied + 1);
 }
 
 struct Generation {
