@@ -184,16 +184,6 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
   reloadListener_ = sync.reloadEvent().add([this] { postDeviceMacros(session_->sync().settings(), true); });
 
   window_.setModel(&view_);
-  deviceChoice_ = new ui::DeviceSwitcher(&window_);
-  connect(deviceChoice_, &ui::DeviceSwitcher::deviceChosen, this, &Controller::onDeviceChosen);
-  accessHint_ = new QLabel(&window_);
-  accessHint_->setObjectName(QStringLiteral("accessHint"));
-  accessHint_->setGeometry(112, 462, 800, 64);
-  accessHint_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  accessHint_->setWordWrap(true);
-  accessHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  accessHint_->setStyleSheet(QStringLiteral("color: #E9E9E9; background: transparent;"));
-  accessHint_->hide();
   window_.setOpensButtonChooser(true);
   window_.installEventFilter(this);
   using W = ui::MainWindow;
@@ -679,7 +669,6 @@ void Controller::followInput() {
 }
 
 void Controller::updateDeviceChoice() {
-  if (!deviceChoice_) return;
   std::vector<ui::DeviceSwitcher::Entry> entries;
   for (const device::DeviceRecord& r : link_.records(link_.devicePaths())) {
     const std::string_view name = device::generationModel(r.generation()).name;
@@ -687,7 +676,14 @@ void Controller::updateDeviceChoice() {
                                    .arg(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())))
                                    .arg(r.firmwareVersion)});
   }
-  deviceChoice_->setDevices(std::move(entries), view_.currentDevicePath);
+  // The choice and the hint below are widgets of the window made when first needed: most starts
+  // never show them, and a widget made before the first frame is polished (styled, its font
+  // loaded) on the window thread before that frame.
+  if (!deviceChoice_ && entries.size() > 1) {
+    deviceChoice_ = new ui::DeviceSwitcher(&window_);
+    connect(deviceChoice_, &ui::DeviceSwitcher::deviceChosen, this, &Controller::onDeviceChosen);
+  }
+  if (deviceChoice_) deviceChoice_->setDevices(std::move(entries), view_.currentDevicePath);
   // Only while no mouse is loaded: a denied or busy interface beside a loaded mouse changes
   // nothing. A mouse that answered busy is shown as busy, not as missing.
   const bool none = view_.currentDevicePath.empty();
@@ -695,8 +691,19 @@ void Controller::updateDeviceChoice() {
   const std::string denied = none ? device::AccessDeniedHint(link_.deniedInterfaces()) : std::string();
   const std::string hint = busy.empty() ? denied : denied.empty() ? busy : busy + " " + denied;
   window_.setNoDeviceText(busy.empty() ? QString() : QStringLiteral("Device busy !!"));
-  accessHint_->setText(QString::fromStdString(hint));
-  accessHint_->setVisible(!hint.empty());
+  if (!accessHint_ && !hint.empty()) {
+    accessHint_ = new QLabel(&window_);
+    accessHint_->setObjectName(QStringLiteral("accessHint"));
+    accessHint_->setGeometry(112, 462, 800, 64);
+    accessHint_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    accessHint_->setWordWrap(true);
+    accessHint_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    accessHint_->setStyleSheet(QStringLiteral("color: #E9E9E9; background: transparent;"));
+  }
+  if (accessHint_) {
+    accessHint_->setText(QString::fromStdString(hint));
+    accessHint_->setVisible(!hint.empty());
+  }
 }
 
 void Controller::onDeviceChosen(const QString& path) {
@@ -785,7 +792,7 @@ void Controller::showLevelChange(ui::LevelOsd::Changes changes, const ui::LevelO
   if (notifications_) {
     const ui::LevelOsdText text = ui::levelOsdText(changes, shown, strings_);
     notifications_->show(text.summary, text.body, kLevelNotificationMs);
-  } else if (window_.levelPopup()) {
+  } else {
     window_.levelPopup()->showChange(changes, shown);
   }
 }

@@ -4,14 +4,21 @@
 
 namespace qkal::device {
 
-MemoryCache::MemoryCache() : image_(kSize, 0), valid_(kSize, 0) {}
+// The image and its validity (140 KB) are made on first use, on the thread that reads the mouse:
+// a program that never loads one does not touch them, and the window's start leaves them to the
+// load.
+MemoryCache::MemoryCache() = default;
+
+void MemoryCache::clearLocked() {
+  image_.assign(kSize, 0);
+  valid_.assign(kSize, 0);
+}
 
 void MemoryCache::select(const std::string& path) {
   std::lock_guard lock(mutex_);
   path_ = path;
   selected_ = true;
-  std::fill(image_.begin(), image_.end(), 0);
-  std::fill(valid_.begin(), valid_.end(), 0);
+  clearLocked();
 }
 
 bool MemoryCache::serves(const std::string& path) const {
@@ -21,6 +28,7 @@ bool MemoryCache::serves(const std::string& path) const {
 
 void MemoryCache::store(uint32_t address, std::span<const uint8_t> bytes, bool valid) {
   std::lock_guard lock(mutex_);
+  if (image_.empty()) clearLocked();
   for (size_t i = 0; i < bytes.size(); ++i) {
     const uint64_t at = static_cast<uint64_t>(address) + i;
     if (at >= kSize) break;
@@ -31,7 +39,7 @@ void MemoryCache::store(uint32_t address, std::span<const uint8_t> bytes, bool v
 
 bool MemoryCache::holdsLocked(uint32_t address, size_t length) const {
   const uint64_t end = static_cast<uint64_t>(address) + length;
-  if (address < kFirstCachedAddress || end > kSize) return false;
+  if (address < kFirstCachedAddress || end > kSize || valid_.empty()) return false;
   return std::all_of(valid_.begin() + address, valid_.begin() + static_cast<std::ptrdiff_t>(end),
                      [](uint8_t v) { return v != 0; });
 }

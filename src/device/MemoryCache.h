@@ -31,6 +31,7 @@ class MemoryCache {
 
  private:
   bool holdsLocked(uint32_t address, size_t length) const;
+  void clearLocked();  // sets every byte to 0 and invalid
 
   mutable std::mutex mutex_;
   std::string path_;

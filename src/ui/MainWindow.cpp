@@ -61,8 +61,13 @@ MainWindow::MainWindow(const settings::StringTable& strings, QWidget* parent)
     notice_.clear();
     update();
   });
-  levelPopup_ = new LevelOsd(strings_, nullptr);
   syncFromModel();
+}
+
+LevelOsd* MainWindow::levelPopup() {
+  // Made when first shown: a window of its own the first frame does not need.
+  if (!levelPopup_) levelPopup_ = new LevelOsd(strings_, nullptr);
+  return levelPopup_;
 }
 
 MainWindow::~MainWindow() { delete levelPopup_; }

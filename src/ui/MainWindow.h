@@ -158,8 +158,9 @@ class MainWindow : public SkinWindow {
   // A state report's X and Y of a level, shown on that level's sliders (the model's stored
   // values are not changed; the next refresh() shows them again).
   void showReportedLevel(int level, int x, int y);
-  // The window (for the level pop-up) that shows level and profile changes; owned here.
-  LevelOsd* levelPopup() const { return levelPopup_; }
+  // The window (for the level pop-up) that shows level and profile changes; owned here, made on
+  // the first call.
+  LevelOsd* levelPopup();
   // Folder of "bulitin.ini" and "keyboard.ini" (default: the executable's folder).
   void setAppFolder(const std::filesystem::path& folder);
   // The language of the texts: the on-screen keyboard is the Japanese "keyboard.ini" for 1041

@@ -40,9 +40,12 @@ TEST(AccessHint, NoDeviceNamesTheDeniedNodeAndTheUdevRuleUntilAMouseLoads) {
   controller.setWaits(testing::shortWaits());  // the replugged mouse is probed and loaded at once
   controller.start();
 
-  auto* hint = window.findChild<QLabel*>(QStringLiteral("accessHint"));
-  ASSERT_NE(hint, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return !hint->isHidden(); }));
+  // The hint is a label of the window made when there is something to say.
+  QLabel* hint = nullptr;
+  ASSERT_TRUE(waitUntil([&] {
+    hint = window.findChild<QLabel*>(QStringLiteral("accessHint"));
+    return hint && !hint->isHidden();
+  }));
   EXPECT_FALSE(window.connected());
   EXPECT_TRUE(hint->text().contains(QStringLiteral("permission denied on /dev/hidraw4"))) << hint->text().toStdString();
   EXPECT_TRUE(hint->text().contains(QStringLiteral("70-qkal.rules"))) << hint->text().toStdString();
@@ -63,9 +66,13 @@ TEST(AccessHint, NoDeviceNamesTheDeniedNodeAndTheUdevRuleUntilAMouseLoads) {
 // shown as busy with what to do, not as "No device !!"; once it answers, it loads.
 TEST(AccessHint, BusyMouseIsShownAsBusyUntilItAnswers) {
   testing::ControllerRig rig("long64:busy=100000", {}, [](Controller& c) { c.setWaits(testing::shortWaits()); });
-  auto* hint = rig.window().findChild<QLabel*>(QStringLiteral("accessHint"));
-  ASSERT_NE(hint, nullptr);
-  ASSERT_TRUE(waitUntil([&] { return !hint->isHidden(); }, 10000));
+  QLabel* hint = nullptr;
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        hint = rig.window().findChild<QLabel*>(QStringLiteral("accessHint"));
+        return hint && !hint->isHidden();
+      },
+      10000));
   EXPECT_FALSE(rig.window().connected());
   EXPECT_EQ(rig.window().noDeviceText(), QStringLiteral("Device busy !!"));
   EXPECT_TRUE(hint->text().contains(QStringLiteral("another program may be using it"))) << hint->text().toStdString();

@@ -62,10 +62,8 @@ TEST(SeveralMice, TheWindowNamesTheLoadedMouseAndLoadsAnotherOnRequest) {
 TEST(SeveralMice, OneMouseShowsNoChoice) {
   ControllerRig rig("long64");
   ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
-  ui::DeviceSwitcher* s = switcherOf(rig.window());
-  ASSERT_NE(s, nullptr);
-  EXPECT_TRUE(s->isHidden());
-  EXPECT_TRUE(s->text().isEmpty());
+  // The choice is made only for several mice.
+  EXPECT_EQ(switcherOf(rig.window()), nullptr);
 }
 
 }  // namespace
