@@ -10,7 +10,6 @@
 #include "ui/MainWindow.h"
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
-#include "ui/skin/EmbeddedArt.h"
 #include "ui/skin/MouseArt.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
@@ -254,14 +253,13 @@ void MainWindow::paintVersionLine(QPainter& painter) {
 }
 
 void MainWindow::drawFirstVersionLineAhead(const QString& line) {
-  const EmbeddedArt background = embeddedArt(art::MainBackground);
-  if (background.pixels.empty() || background.premultipliedAlpha) {
+  // The opaque background the first frame draws, straight from the program's pages.
+  const SkinPicture background = embeddedSkinPicture(art::MainBackground);
+  if (background.image.isNull() || background.image.format() != QImage::Format_RGB32) {
     firstFrameText().cancel();
     return;
   }
-  const QImage picture(background.pixels.data(), layout::WindowWidth, layout::WindowHeight, layout::WindowWidth * 4,
-                       QImage::Format_RGB32);
-  firstFrameText().draw(versionLineText(line), picture);
+  firstFrameText().draw(versionLineText(line), background.image);
 }
 
 void MainWindow::paintNoticeAndProgress(QPainter& painter) {
