@@ -414,5 +414,30 @@ TEST(WindowHelp, QtsOwnWidgetsTakeTheSkinsDarkColours) {
   EXPECT_LT(box.palette().color(QPalette::Window).lightness(), 80);
 }
 
+// A tool tip, asked for by the widget under the pointer, is drawn by the skin's rule: the dark
+// fill inside a grey border (the palette alone would give Fusion's light border).
+TEST(WindowHelp, ToolTipsTakeTheSkinsRule) {
+  applySkinPalette(*qApp);
+  applySkinPalette(*qApp);  // a second call adds nothing
+  QWidget widget;
+  widget.setToolTip(QStringLiteral("Lift value"));
+  widget.resize(120, 60);
+  widget.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  for (int shown = 0; shown < 2; ++shown) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(10, 10), widget.mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(&widget, &help);
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String("qtooltip_label") && w->isVisible()) tip = w;
+    ASSERT_NE(tip, nullptr);
+    const QImage image = tip->grab().toImage();
+    EXPECT_EQ(image.pixelColor(0, image.height() / 2), QColor(0x4a, 0x4f, 0x56));
+    EXPECT_EQ(image.pixelColor(2, image.height() / 2), QColor(0x1b, 0x1e, 0x21));
+    QToolTip::hideText();
+  }
+  EXPECT_EQ(qApp->styleSheet().count(QLatin1String("QToolTip")), 1);
+}
+
 }  // namespace
 }  // namespace qkal::ui::testing

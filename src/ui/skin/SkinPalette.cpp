@@ -1,10 +1,41 @@
 #include "ui/skin/SkinPalette.h"
 
+#include <QtCore/QEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QToolTip>
 
 namespace qkal::ui {
+namespace {
+
+// The tool tip window is styled by the platform theme on some desktops whatever its palette says;
+// a style rule of its own always wins. A style sheet on the application puts every widget under
+// Qt's style-sheet style, which parses and matches its rules as each widget is polished
+// (milliseconds before the first frame, for a rule no widget of the window needs): the rule is
+// given to the application when the first tool tip is asked for, before its window is made.
+const char* const kRuleName = "qkal_tooltip_rule";
+
+QString toolTipRule() {
+  return QStringLiteral(
+      "QToolTip { color: #e8eaed; background-color: #1b1e21; border: 1px solid #4a4f56; padding: 3px; }");
+}
+
+class ToolTipRule : public QObject {
+ public:
+  explicit ToolTipRule(QObject* parent) : QObject(parent) { setObjectName(QLatin1String(kRuleName)); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::ToolTip && qApp) {
+      qApp->removeEventFilter(this);
+      qApp->setStyleSheet(qApp->styleSheet() + toolTipRule());
+      deleteLater();
+    }
+    return false;
+  }
+};
+
+}  // namespace
 
 QPalette skinPalette() {
   const QColor window(0x24, 0x27, 0x2b);
@@ -50,11 +81,10 @@ void applySkinPalette(QApplication& app) {
   const QPalette palette = skinPalette();
   app.setPalette(palette);
   QToolTip::setPalette(palette);
-  // The tool tip window is styled by the platform theme on some desktops whatever its palette
-  // says; a style rule of its own always wins.
-  app.setStyleSheet(app.styleSheet() +
-                    QStringLiteral("QToolTip { color: #e8eaed; background-color: #1b1e21; border: 1px solid #4a4f56;"
-                                   " padding: 3px; }"));
+  if (!app.styleSheet().contains(toolTipRule()) &&
+      !app.findChild<QObject*>(QLatin1String(kRuleName), Qt::FindDirectChildrenOnly)) {
+    app.installEventFilter(new ToolTipRule(&app));
+  }
 }
 
 }  // namespace qkal::ui
