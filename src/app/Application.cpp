@@ -8,10 +8,6 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#ifdef __linux__
-#include <sys/resource.h>
-#include <unistd.h>
-#endif
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -27,6 +23,7 @@
 #include "app/Controller.h"
 #include "app/QuitSignals.h"
 #include "app/SingleInstance.h"
+#include "app/UiFaceReader.h"
 #include "device/DeviceLink.h"
 #include "frontend/BackendChoice.h"
 #include "host/Autostart.h"
@@ -39,8 +36,6 @@
 #include "ui/MacroListWindow.h"
 #include "ui/MainWindow.h"
 #include "ui/skin/SkinPalette.h"
-#include "ui/skin/TextAhead.h"
-#include "ui/skin/UiFonts.h"
 
 namespace qkal::app {
 namespace {
@@ -182,32 +177,6 @@ int runApplication(int argc, char** argv) {
   // Qt's own dialogs, message boxes and tool tips take the skin's dark colours.
   ui::applySkinPalette(*static_cast<QApplication*>(app.get()));
 
-  // The UI face is chosen from the font database, which Qt fills from fontconfig with every
-  // installed face (milliseconds). Nothing before the first texts needs it: it is read on a
-  // thread of its own while the window is built and shown (the database is thread-safe; the
-  // window thread waits for it only if it is still being read when a text is first drawn). The
-  // thread runs at a lower priority, so on a machine with few cores it takes what the window
-  // thread and the display server leave rather than slowing them while they show the window.
-  // On a visible start it then draws the first frame's one text, the version line, for the window
-  // to copy (a thread's first text opens the face: milliseconds the window thread is spared).
-  QString firstVersionLine;
-  if (!cmd.hide) {
-    firstVersionLine = ui::MainWindow::versionLine(strings, nullptr);
-    ui::firstFrameText().expect();
-  }
-  std::jthread fontLookup([firstVersionLine] {
-#ifdef __linux__
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
-#endif
-    try {
-      (void)ui::uiFonts();
-      if (!firstVersionLine.isEmpty()) ui::MainWindow::drawFirstVersionLineAhead(firstVersionLine);
-    } catch (...) {
-    }
-    // Nothing drawn (or drawn already): the window draws the line itself.
-    ui::firstFrameText().cancel();
-  });
-
   // The HID backend: simulated mice in virtual time, or the system's mice.
   std::unique_ptr<platform::VirtualClock> virtualClock;
   platform::Clock* clock = &platform::systemClock();
@@ -235,7 +204,18 @@ int runApplication(int argc, char** argv) {
     ui::MainWindow window(strings);
     window.setAppFolder(paths.appFolder);
     window.setLanguageId(languageId);
+    // The UI face is read on a thread of its own (the font database is thread-safe; a text drawn
+    // while it is being read waits for it). The first frame of a visible start has no text: the
+    // face is read once that frame is out, and the version line follows in the next frame. A
+    // hidden start reads it at once, ready for the window's first showing.
+    UiFaceReader faceReader(window);
     Controller controller(link, strings, window, &library, nullptr, {paths, cmd.hide, true});
+    if (cmd.hide) {
+      faceReader.start();
+    } else {
+      window.setWaitingForFace(true);
+      QObject::connect(&controller, &Controller::firstFrameShown, &window, [&faceReader] { faceReader.start(); });
+    }
     std::unique_ptr<ui::MacroListWindow> macroList;
     // The list opens macros in the editor and follows what the editor saves.
     const auto wireListToEditor = [](ui::MacroListWindow* list, ui::MacroEditorWindow* e) {

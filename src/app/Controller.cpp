@@ -143,8 +143,7 @@ Controller::Controller(device::DeviceLink& link, const settings::StringTable& st
       showTimer_.start(kShowRetryMs);  // keeps running until the window shows
       return;
     }
-    window_.raise();
-    window_.activateWindow();
+    raiseWindow();
     refreshWindow();
   });
   loadTimer_.setSingleShot(true);
@@ -286,6 +285,7 @@ void Controller::start() {
   } else {
     new AfterFirstPaint(window_, [this] {
       if (quitting_.load()) return;
+      emit firstFrameShown();
       // The mouse is read once the first frame is out, so reading it does not take the second
       // core from the window thread and the display server while they bring the window up.
       loadTimer_.start(kFirstLoadMs);
@@ -855,9 +855,18 @@ void Controller::showWindow() {
   }
   window_.show();
   window_.setWindowState((window_.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+  raiseWindow();
+  refreshWindow();
+}
+
+void Controller::raiseWindow() {
   window_.raise();
   window_.activateWindow();
-  refreshWindow();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != &window_ && modal->isVisible()) {
+    modal->raise();
+    modal->activateWindow();
+  }
 }
 
 void Controller::postDeviceMacros(const device::DeviceSettings& settings, bool afterLoad) {

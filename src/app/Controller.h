@@ -169,6 +169,9 @@ class Controller : public QObject {
  signals:
   // The quit path is complete; the application may end.
   void finished();
+  // A visible start's first frame is out (the window was painted, or a second passed without it);
+  // what waits for it may start. Once, and never in a hidden start.
+  void firstFrameShown();
   // The window took over a model from the worker.
   void modelTaken();
   // The macro library was read again (a load, a reload request, a macro stored or deleted):
@@ -213,6 +216,11 @@ class Controller : public QObject {
   // Repaints the window from the model and shows again the X and Y the mouse reported for a
   // level, which the model does not store.
   void refreshWindow();
+  // Raises and activates the window, then a modal window open over it (a question the mouse's
+  // load asked while the window was coming up): a window manager keeps a dialog above its parent,
+  // but without one, or before it has seen the dialog, the raised window would cover the dialog
+  // and take the clicks meant for it.
+  void raiseWindow();
 
   // ---- devices ----
   void onDeviceRemoved(const std::string& path);

@@ -260,6 +260,12 @@ void MainWindow::setFirstLoadPending(bool pending) {
   update();
 }
 
+void MainWindow::setWaitingForFace(bool waiting) {
+  if (waiting == waitingForFace_) return;
+  waitingForFace_ = waiting;
+  update();
+}
+
 QString MainWindow::noDeviceText() const { return noDeviceText_.isEmpty() ? text(TextId::NoDevice) : noDeviceText_; }
 
 void MainWindow::refresh() {

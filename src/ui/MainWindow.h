@@ -129,6 +129,12 @@ class MainWindow : public SkinWindow {
   // is usually there, and shown moments later); it shows the background and the version line.
   void setFirstLoadPending(bool pending);
   bool firstLoadPending() const { return firstLoadPending_; }
+  // While the UI face is still being read (a visible start reads the font database after the
+  // first frame), the window leaves out its version line, the one text it shows before the mouse
+  // is loaded, instead of waiting for the face; the end of the wait draws it. Other texts, shown
+  // only later, wait for the face when it is still being read.
+  void setWaitingForFace(bool waiting);
+  bool waitingForFace() const { return waitingForFace_; }
   // Progress of a load, reset or bulk write, 0 to 1; a negative value hides the bar. While the
   // bar is shown an operation is running and the picture buttons do not react.
   void setProgress(double value);
@@ -211,10 +217,6 @@ class MainWindow : public SkinWindow {
   QString versionLine() const;
   // The version line for `model`, or without a mouse (nullptr).
   static QString versionLine(const settings::StringTable& strings, const device::DeviceSettings* model);
-  // Called on the font lookup thread of a visible start, after `firstFrameText().expect()`: draws
-  // `line`, the version line of the first frame (`versionLine(strings, nullptr)`: no mouse yet),
-  // ahead for the window thread to copy.
-  static void drawFirstVersionLineAhead(const QString& line);
   QString reportRateText() const;            // "1000Hz" ... of the model's rate code
   static QString rateText(int sliderValue);  // "%dHz" of 1000 / (8 - value)
   QString noticeText() const { return notice_; }
@@ -362,6 +364,7 @@ class MainWindow : public SkinWindow {
   bool connectedArtPrefetched_ = false;  // the picture of a connected mouse is being made
   QString noDeviceText_;                 // empty: the string table's "No device !!"
   bool firstLoadPending_ = false;
+  bool waitingForFace_ = false;
   bool opensChooser_ = true;
   FileChooser fileChooser_;
   MacroRowsSource macroRows_;

@@ -11,10 +11,10 @@
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/MouseArt.h"
+#include "ui/skin/ShadowedText.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinPaths.h"
-#include "ui/skin/TextAhead.h"
 #include "ui/skin/UiFonts.h"
 
 namespace qkal::ui {
@@ -245,21 +245,8 @@ void MainWindow::paintContent(QPainter& painter) {
 }
 
 void MainWindow::paintVersionLine(QPainter& painter) {
-  // The first frame's version line may have been drawn ahead (the window has nothing else
-  // under it then: no mouse, no notice).
-  const ShadowedText line = versionLineText(versionLine());
-  if (firstFrameText().drawInto(painter, line)) return;
-  drawShadowed(painter, line);
-}
-
-void MainWindow::drawFirstVersionLineAhead(const QString& line) {
-  // The opaque background the first frame draws, straight from the program's pages.
-  const SkinPicture background = embeddedSkinPicture(art::MainBackground);
-  if (background.image.isNull() || background.image.format() != QImage::Format_RGB32) {
-    firstFrameText().cancel();
-    return;
-  }
-  firstFrameText().draw(versionLineText(line), background.image);
+  if (waitingForFace_) return;
+  drawShadowed(painter, versionLineText(versionLine()));
 }
 
 void MainWindow::paintNoticeAndProgress(QPainter& painter) {

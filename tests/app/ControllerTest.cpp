@@ -9,6 +9,7 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,39 @@ TEST(ControllerHotplug, AVisibleStartSaysNoDeviceOnlyAfterItsFirstLook) {
   // A hidden start shows no window, and a window shown later is past its first look.
   Rig hidden("");
   EXPECT_FALSE(hidden.window().firstLoadPending());
+}
+
+// A visible start tells once that its first frame is out (what waits for it starts then: the
+// reading of the UI face, among others), also past the fallback second; a hidden start never does.
+TEST(ControllerStart, AVisibleStartTellsOnceThatItsFirstFrameIsOut) {
+  for (const bool visible : {true, false}) {
+    SCOPED_TRACE(visible);
+    int shown = 0;
+    Rig rig(
+        "long64", {},
+        [&shown](Controller& c) { QObject::connect(&c, &Controller::firstFrameShown, [&shown] { ++shown; }); },
+        Rig::Backend::Simulated, {}, visible);
+    EXPECT_EQ(shown, 0);  // not before the event loop has painted the window
+    ASSERT_TRUE(rig.loadedPath(rig.mouse(0).path()));
+    QTest::qWait(1100);
+    EXPECT_EQ(shown, visible ? 1 : 0);
+  }
+}
+
+// A question that opens while a visible start is bringing its window up (the mouse's load asks
+// about its firmware) stays in front when the window is raised, and so does one open when a
+// second start shows the window.
+TEST(ControllerStart, RaisingTheWindowKeepsAnOpenQuestionInFront) {
+  Rig rig("", {}, {}, Rig::Backend::Simulated, {}, /*startVisible=*/true);
+  QDialog question;
+  question.setWindowModality(Qt::ApplicationModal);
+  question.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.window()));
+  QTest::qWait(100);  // past the raise once the window shows
+  EXPECT_EQ(QApplication::activeWindow(), &question);
+  rig.controller().showWindowForSecondStart({});
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::activeWindow(), &question);
 }
 
 TEST(ControllerHotplug, RemovalOfTheCurrentMouseLoadsTheNextHalfASecondLater) {

@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -20,7 +19,6 @@
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/OptionPopup.h"
-#include "ui/skin/TextAhead.h"
 
 namespace qkal::ui::testing {
 namespace {
@@ -88,23 +86,28 @@ TEST(MainWindowShows, NoMouseShowsNoDeviceAndOnlyTheSoftwareVersion) {
   EXPECT_GT(pixelsNear(w.grab().toImage(), middle, 0xFEFEFE), 200);
 }
 
-// A visible start draws the first frame's version line ahead on its font lookup thread; the
-// window copies it into that frame, pixel for pixel what it would have drawn. A piece drawn for
-// another line (the mouse loaded before the first frame) is not used.
-TEST(MainWindowShows, TheFirstFrameCopiesTheVersionLineDrawnAhead) {
+// A visible start reads the UI face after its first frame: while the face is awaited the window
+// leaves out its version line, and only that, and the end of the wait brings it back.
+TEST(MainWindowShows, TheVersionLineWaitsForTheFace) {
   WindowRig rig("");
   MainWindow& w = rig.window();
   w.setFirstLoadPending(true);
-  const QImage inPlace = w.grab().toImage();
-  TextAhead& ahead = firstFrameText();
-  const int copied = ahead.piecesCopied();
-  for (const QString& line : {MainWindow::versionLine(settings::defaultStrings(), nullptr),
-                              QStringLiteral("Software version:1.2 , Firmware version:1.30")}) {
-    ahead.expect();
-    std::thread([line] { MainWindow::drawFirstVersionLineAhead(line); }).join();
-    EXPECT_EQ(w.grab().toImage(), inPlace);
-  }
-  EXPECT_EQ(ahead.piecesCopied(), copied + 1);
+  const QRect band =
+      layout::VersionBox.toAlignedRect().adjusted(0, static_cast<int>(layout::VersionBox.height()) - 24, 0, 0);
+  const QImage drawn = w.grab().toImage();
+  ASSERT_GT(pixelsNear(drawn, band, 0xB8BCC2), 30);
+  w.setWaitingForFace(true);
+  const QImage waiting = w.grab().toImage();
+  EXPECT_EQ(pixelsNear(waiting, band, 0xB8BCC2), 0);
+  const auto withoutBand = [&band](QImage image) {
+    image.detach();
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      for (int x = band.left(); x <= band.right(); ++x) image.setPixel(x, y, 0);
+    return image;
+  };
+  EXPECT_EQ(withoutBand(waiting), withoutBand(drawn));
+  w.setWaitingForFace(false);
+  EXPECT_EQ(w.grab().toImage(), drawn);
 }
 
 struct Generation {

@@ -244,8 +244,6 @@ SkinPicture layer(int base, int overlay) {
 
 }  // namespace
 
-SkinPicture embeddedSkinPicture(int number) { return embeddedPicture(number); }
-
 SkinPicture skinPicture(int number) {
   if (number <= 0) return {};
   return cachedPicture(number, [number] { return decode(number); });

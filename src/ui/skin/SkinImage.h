@@ -28,10 +28,6 @@ struct SkinPicture {
 // for by the others, not decoded twice. Safe to call from any thread.
 SkinPicture skinPicture(int number);
 
-// The picture carried ready to draw (EmbeddedArt) as an image over the program's read-only pages,
-// without the cache; null when the picture is not carried that way. Safe to call from any thread.
-SkinPicture embeddedSkinPicture(int number);
-
 // The full picture as premultiplied ARGB, or a null image when there is no such picture or it
 // cannot be decoded (callers then draw the fallback fill instead). A picture that the cache
 // keeps whole is returned sharing the cache's pixels; a trimmed one is put back together in a
