@@ -27,6 +27,9 @@ export XDG_RUNTIME_DIR="$work/run" HOME="$work/home" XDG_CONFIG_HOME="$work/home
 export QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY=qkal-smoke
 unset DISPLAY QKAL_SIMULATE QKAL_TRACE
 export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The system's graphics libraries have no frame pointers: leaks inside them are only recognised
+# (and suppressed) with the full stack of their allocation.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}fast_unwind_on_malloc=0"
 
 weston --backend=headless-backend.so --socket="$WAYLAND_DISPLAY" --width=1280 --height=1024 --idle-time=0 \
   >"$work/weston.log" 2>&1 &
