@@ -11,7 +11,6 @@
 #include "ui/Text.h"
 #include "ui/skin/ArtCatalog.h"
 #include "ui/skin/MouseArt.h"
-#include "ui/skin/ShadowedText.h"
 #include "ui/skin/SkinColours.h"
 #include "ui/skin/SkinImage.h"
 #include "ui/skin/SkinPaths.h"
@@ -28,11 +27,10 @@ void drawPicture(QPainter& painter, int number, const QRectF& box) {
 }
 
 void drawShadowed(QPainter& painter, const QRectF& box, int flags, const QString& text, QColor colour, qreal shift) {
-  drawShadowed(painter, ShadowedText{box, flags, text, painter.font(), colour, shift});
-}
-
-ShadowedText versionLineText(const QString& line) {
-  return {layout::VersionBox, Qt::AlignLeft | Qt::AlignBottom, line, uiFonts()[5], QColor(0xB8, 0xBC, 0xC2), 1};
+  painter.setPen(colours::argb(colours::Black));
+  painter.drawText(box.translated(shift, shift), flags, text);
+  painter.setPen(colour);
+  painter.drawText(box, flags, text);
 }
 
 }  // namespace
@@ -246,7 +244,9 @@ void MainWindow::paintContent(QPainter& painter) {
 
 void MainWindow::paintVersionLine(QPainter& painter) {
   if (waitingForFace_) return;
-  drawShadowed(painter, versionLineText(versionLine()));
+  painter.setFont(uiFonts()[5]);
+  drawShadowed(painter, layout::VersionBox, Qt::AlignLeft | Qt::AlignBottom, versionLine(), QColor(0xB8, 0xBC, 0xC2),
+               1);
 }
 
 void MainWindow::paintNoticeAndProgress(QPainter& painter) {
